@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A small INI text kept line by line, so that a save rewrites only the values
+// it sets: other keys, comments and blank lines survive in their places.
+// Section and key names match without regard to ASCII case, as the classic
+// profile functions do.
+class IniFile {
+public:
+    // Parses INI text (CR LF, LF or CR line ends).
+    static IniFile parse(std::string_view text);
+    // Reads the file; a missing or unreadable file gives an empty one.
+    static IniFile load(const std::string& path);
+
+    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    // Overwrites the key in place, or appends it to its section, adding the section at the end when missing.
+    void setValue(std::string_view section, std::string_view key, std::string_view value);
+
+    // The text with CR LF line ends.
+    std::string text() const;
+    // Writes the text beside the file and then replaces it, so a failed save
+    // never leaves a half-written file. False when the file could not be written.
+    bool save(const std::string& path) const;
+
+private:
+    struct Line {
+        std::string raw;
+        std::string section;  // the section the line belongs to (for a header, its own name)
+        bool isHeader = false;
+        bool isEntry = false;
+        std::string key;
+        std::string value;
+    };
+
+    std::vector<Line> lines_;
+};

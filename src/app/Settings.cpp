@@ -1,0 +1,66 @@
+#include "app/Settings.h"
+
+#include "app/IniFile.h"
+#include "app/IntegerText.h"
+
+#include <QDir>
+
+namespace {
+
+constexpr char kCommunication[] = "Communication";
+constexpr char kSerial[] = "Serial";
+constexpr char kEthernet[] = "Ethernet";
+
+std::int32_t readInteger(const IniFile& ini, const char* section, const char* key, std::int32_t fallback)
+{
+    const std::optional<std::string> text = ini.value(section, key);
+    if (!text) return fallback;
+    return StrToInt(std::string_view(*text)).value_or(fallback);
+}
+
+void writeInteger(IniFile& ini, const char* section, const char* key, std::int32_t value)
+{
+    ini.setValue(section, key, std::to_string(value));
+}
+
+} // namespace
+
+QString SettingsPathIn(const QString& directory)
+{
+    return QDir(directory).filePath(QString::fromLatin1(kSettingsFileName));
+}
+
+void LoadSettings(ConnectionSettingsData& s, const QString& path)
+{
+    const IniFile ini = IniFile::load(path.toStdString());
+    const ConnectionSettingsData defaults;
+    s.Type = readInteger(ini, kCommunication, "Type", defaults.Type);
+    s.NetAddr = readInteger(ini, kCommunication, "NetAddr", defaults.NetAddr);
+    s.SerialPort = readInteger(ini, kSerial, "Port", defaults.SerialPort);
+    s.Baudrate = readInteger(ini, kSerial, "Baudrate", defaults.Baudrate);
+    s.Bits = readInteger(ini, kSerial, "Bits", defaults.Bits);
+    s.Parity = readInteger(ini, kSerial, "Parity", defaults.Parity);
+    s.StopBits = readInteger(ini, kSerial, "StopBits", defaults.StopBits);
+    s.Delay = readInteger(ini, kSerial, "Delay", defaults.Delay);
+    s.Modem = readInteger(ini, kSerial, "Modem", defaults.Modem ? 1 : 0) != 0;
+    const std::optional<std::string> ip = ini.value(kEthernet, "IP_Addr");
+    s.IP_Addr = ip ? QString::fromStdString(*ip) : defaults.IP_Addr;
+    s.EthernetPort = readInteger(ini, kEthernet, "Port", defaults.EthernetPort);
+}
+
+bool SaveSettings(const ConnectionSettingsData& s, const QString& path)
+{
+    IniFile ini = IniFile::load(path.toStdString());
+    writeInteger(ini, kCommunication, "Type", s.Type);
+    writeInteger(ini, kCommunication, "NetAddr", s.NetAddr);
+    ini.setValue(kEthernet, "IP_Addr", s.IP_Addr.toStdString());
+    writeInteger(ini, kEthernet, "Port", s.EthernetPort);
+    writeInteger(ini, kSerial, "Port", s.SerialPort);
+    writeInteger(ini, kSerial, "Baudrate", s.Baudrate);
+    writeInteger(ini, kSerial, "Bits", s.Bits);
+    writeInteger(ini, kSerial, "Parity", s.Parity);
+    writeInteger(ini, kSerial, "StopBits", s.StopBits);
+    writeInteger(ini, kSerial, "Delay", s.Delay);
+    writeInteger(ini, kSerial, "Modem", s.Modem ? 1 : 0);
+    return ini.save(path.toStdString());
+}
