@@ -1,0 +1,58 @@
+#include "app/PhoneBook.h"
+
+#include "app/Cp1251.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+QStringList ParsePhoneBook(const QByteArray& bytes)
+{
+    const qsizetype zero = bytes.indexOf('\0');
+    const qsizetype end = zero < 0 ? bytes.size() : zero;
+
+    QStringList entries;
+    qsizetype lineStart = 0;
+    qsizetype i = 0;
+    while (i < end) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') {
+            ++i;
+            continue;
+        }
+        entries << FromCp1251(bytes.mid(lineStart, i - lineStart));
+        i += (c == '\r' && i + 1 < end && bytes[i + 1] == '\n') ? 2 : 1;
+        lineStart = i;
+    }
+    if (lineStart < end) entries << FromCp1251(bytes.mid(lineStart, end - lineStart));
+    return entries;
+}
+
+QByteArray SerializePhoneBook(const QStringList& entries)
+{
+    QByteArray out;
+    for (const QString& entry : entries)
+        out += ToCp1251(entry) + "\r\n";
+    return out;
+}
+
+std::optional<QStringList> ReadPhoneBookFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return ParsePhoneBook(bytes);
+}
+
+bool WritePhoneBookFile(const QString& path, const QStringList& entries)
+{
+    // A failed save must not leave half a phone book behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const QByteArray bytes = SerializePhoneBook(entries);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

@@ -1,0 +1,237 @@
+#include "ui/Connect.h"
+
+#include "ui_Connect.h"
+
+#include "app/Cp1251.h"
+#include "app/PhoneBook.h"
+#include "ui/MessageBox.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString kErrorCaption = QStringLiteral("Ошибка!");
+
+struct AnswerRule {
+    const char* word;
+    const char* status;
+    int result;
+};
+
+// Tested in this order, every one of them: the last word found decides.
+const AnswerRule kAnswerRules[] = {
+    { "CONNECT", "Соединение установлено", ModalOk },
+    { "NO CARRIER", "Соединение не установлено", ModalNone },
+    { "ERROR", "Соединение не установлено", ModalNone },
+    { "NO DIALTONE", "Соединение не установлено", ModalNone },
+    { "BUSY", "Соединение не установлено", ModalNone },
+    { "OK", "Соединение не установлено", ModalNone },
+};
+
+} // namespace
+
+int ChosenItemIndex(const QComboBox& box)
+{
+    const int current = box.currentIndex();
+    if (current >= 0 && box.itemText(current) == box.currentText()) return current;
+    return box.findText(box.currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+TForm3::TForm3(AppState& state, QWidget* parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TForm3>())
+    , state_(state)
+{
+    ui->setupUi(this);
+    connect(ui->Add_Button, &QPushButton::clicked, this, &TForm3::Add_ButtonClick);
+    connect(ui->Delete_Button, &QPushButton::clicked, this, &TForm3::Delete_ButtonClick);
+    connect(ui->Connect_Button, &QPushButton::clicked, this, &TForm3::Connect_ButtonClick);
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+    FormCreate();
+}
+
+TForm3::~TForm3() = default;
+
+QString TForm3::phoneNumber() const
+{
+    return ui->TelNum_ComboBox->currentText();
+}
+
+QString TForm3::statusText() const
+{
+    return ui->StatusBar1->currentMessage();
+}
+
+void TForm3::setStatus(const QString& text)
+{
+    ui->StatusBar1->showMessage(text);
+}
+
+void TForm3::FormCreate()
+{
+    setResult(ModalNone);
+    // Fixed now: later changes of the current directory do not move the phone book.
+    PhoneBookPath = QDir::current().absoluteFilePath(QStringLiteral("tel_numbers.ini"));
+    ui->TelNum_ComboBox->clear();
+    if (QFileInfo::exists(PhoneBookPath)) LoadPhoneBook(PhoneBookPath);
+}
+
+void TForm3::FormShow()
+{
+    // A result left from the last showing must not close the window at once.
+    setResult(ModalNone);
+}
+
+void TForm3::showEvent(QShowEvent* event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TForm3::FormClose()
+{
+    SavePhoneBook(PhoneBookPath);
+}
+
+void TForm3::done(int result)
+{
+    // Closing while a dial waits ends the wait; the dial loop then unwinds on its own.
+    if (dialing_) {
+        DialAborted = true;
+        state_.ComHandle.abortWait();
+    }
+    FormClose();
+    QDialog::done(result);
+}
+
+void TForm3::reject()
+{
+    done(ModalCancel);
+}
+
+void TForm3::LoadPhoneBook(const QString& path)
+{
+    // An unreadable phone book leaves the list empty; the operator can still type a number.
+    const std::optional<QStringList> entries = ReadPhoneBookFile(path);
+    ui->TelNum_ComboBox->clear();
+    if (entries) ui->TelNum_ComboBox->addItems(*entries);
+    ui->TelNum_ComboBox->setCurrentIndex(-1);
+}
+
+bool TForm3::SavePhoneBook(const QString& path)
+{
+    QStringList entries;
+    for (int i = 0; i < ui->TelNum_ComboBox->count(); ++i)
+        entries << ui->TelNum_ComboBox->itemText(i);
+    if (WritePhoneBookFile(path, entries)) return true;
+    ShowMessageBox(QStringLiteral("Не могу сохранить номера телефонов"), kErrorCaption, MessageIcon::Warning);
+    return false;
+}
+
+void TForm3::Add_ButtonClick()
+{
+    QComboBox& box = *ui->TelNum_ComboBox;
+    const int before = box.count();
+    box.addItem(box.currentText());
+    // The list refuses items beyond its maxCount.
+    if (box.count() != before + 1)
+        ShowMessageBox(QStringLiteral("Не могу добавить номер телефона"), kErrorCaption, MessageIcon::Warning);
+}
+
+void TForm3::Delete_ButtonClick()
+{
+    const int index = ChosenItemIndex(*ui->TelNum_ComboBox);
+    if (index >= 0) ui->TelNum_ComboBox->removeItem(index);
+}
+
+void TForm3::SendModemCommand(const QByteArray& command)
+{
+    SerialLine& line = state_.ComHandle;
+    if (!line.isOpen()) return;
+    line.purge();
+    line.write(reinterpret_cast<const std::uint8_t*>(command.constData()), static_cast<int>(command.size()));
+}
+
+int TForm3::ReadModemChunk(std::uint8_t* buffer, int capacity)
+{
+    SerialLine& line = state_.ComHandle;
+    if (!line.isOpen() || capacity <= 0) return 0;
+    const int wanted = std::min(kReadChunkSize, capacity);
+    int count = 0;
+    do {
+        count = line.read(buffer, wanted);
+        // An interrupted read means an abort, a closed port or a quitting
+        // application; reading on would spin.
+    } while (count == 0 && !DialAborted && line.isOpen() && !line.interrupted());
+    return count;
+}
+
+void TForm3::Connect_ButtonClick()
+{
+    // The buttons stay enabled during a dial; a second click must not start a second one.
+    if (dialing_) return;
+    if (!state_.ComHandle.isOpen()) {
+        ShowMessageBox(QStringLiteral("Порт не открыт!"), kErrorCaption, MessageIcon::Error);
+        return;
+    }
+    const ExchangeGate::Hold hold(state_.Exchange);
+    if (!hold) {
+        setStatus(QStringLiteral("Порт занят другим обменом"));
+        return;
+    }
+    const QByteArray number = ToCp1251(phoneNumber());
+    if (number.size() > kMaxNumberLength) {
+        ShowMessageBox(QStringLiteral("Слишком длинный номер телефона"), kErrorCaption, MessageIcon::Warning);
+        return;
+    }
+    const QByteArray command = "ATD" + number + '\r';
+
+    dialing_ = true;
+    SendModemCommand(command);
+    ui->Memo1->appendPlainText(QStringLiteral(">>") + FromCp1251(command));
+    setStatus(QStringLiteral("Ожидание ответа от модема..."));
+
+    DialAborted = false;
+    int received = 0;
+    while (!DialAborted) {
+        const int count = ReadModemChunk(reply_.data() + received, kReplyBufferSize - received);
+        if (DialAborted) break; // the operator's abort wins over bytes that came with it
+        if (count == 0) {
+            // Not aborted, yet nothing read: the port went away under the dial.
+            setStatus(QStringLiteral("Порт не открыт"));
+            break;
+        }
+        received += count;
+        const bool complete = received >= 3 && reply_[received - 2] == '\r' && reply_[received - 1] == '\n';
+        // A full buffer without a line end is judged as it stands: no byte may go beyond it.
+        if (complete || received == kReplyBufferSize) {
+            evaluateAnswer(received);
+            DialAborted = true;
+        }
+    }
+    dialing_ = false;
+
+    if (result() == ModalOk && isVisible()) done(ModalOk);
+}
+
+void TForm3::evaluateAnswer(int length)
+{
+    const QByteArray answer(reinterpret_cast<const char*>(reply_.data()), length);
+    ui->Memo1->appendPlainText(QStringLiteral("<<") + FromCp1251(answer));
+    setStatus(QStringLiteral("Ответ получен"));
+    for (const AnswerRule& rule : kAnswerRules) {
+        if (!answer.contains(rule.word)) continue;
+        setStatus(QString::fromUtf8(rule.status));
+        setResult(rule.result);
+    }
+}
+
+void TForm3::Button1Click()
+{
+    DialAborted = true;
+    setStatus(QStringLiteral("Прервано пользователем"));
+    if (dialing_) state_.ComHandle.abortWait();
+}
