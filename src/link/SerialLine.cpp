@@ -1,8 +1,6 @@
 #include "link/SerialLine.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -13,23 +11,6 @@ namespace {
 constexpr int kWoken = 1;
 
 } // namespace
-
-bool SerialLine::waitAtMost(QEventLoop& loop, QTimer& timer, int ms)
-{
-    timer.start(std::max(ms, 0));
-    activeWait_ = &loop;
-    const int code = loop.exec();
-    activeWait_ = nullptr;
-    timer.stop();
-    if (code != kWoken) interrupted_ = true;
-    return !interrupted_;
-}
-
-void SerialLine::abortWait()
-{
-    interrupted_ = true;
-    if (activeWait_) activeWait_->exit(kWoken);
-}
 
 SerialLine::SerialLine() = default;
 
@@ -55,61 +36,81 @@ void SerialLine::purge()
     port_.clear(QSerialPort::AllDirections);
 }
 
-int SerialLine::write(const std::uint8_t* data, int length)
+bool SerialLine::waitAtMost(QEventLoop& loop, QTimer& timer, int ms, bool& interrupted)
 {
-    interrupted_ = false;
-    if (!port_.isOpen() || length <= 0) return 0;
-    const qint64 handed = port_.write(reinterpret_cast<const char*>(data), length);
-    if (handed <= 0) return 0;
-
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { loop.exit(kWoken); });
-    QObject::connect(&port_, &QSerialPort::bytesWritten, &loop, [&] {
-        if (port_.bytesToWrite() == 0) loop.exit(kWoken);
-    });
     QObject::connect(&port_, &QIODevice::aboutToClose, &loop, [&] {
-        interrupted_ = true;
+        interrupted = true;
         loop.exit(kWoken);
     });
-    if (port_.bytesToWrite() > 0) waitAtMost(loop, deadline, timeouts_.writeTotalFor(length));
-    return static_cast<int>(handed);
+    timer.start(std::max(ms, 0));
+    activeWaits_.push_back({ &loop, &interrupted });
+    const int code = loop.exec();
+    activeWaits_.pop_back();
+    timer.stop();
+    QObject::disconnect(&port_, &QIODevice::aboutToClose, &loop, nullptr);
+    if (code != kWoken || !port_.isOpen()) interrupted = true;
+    return !interrupted;
+}
+
+void SerialLine::abortWait()
+{
+    for (const ActiveWait& wait : activeWaits_) {
+        *wait.interrupted = true;
+        wait.loop->exit(kWoken);
+    }
+}
+
+int SerialLine::write(const std::uint8_t* data, int length)
+{
+    bool interrupted = false;
+    int handed = 0;
+    if (port_.isOpen() && length > 0) {
+        handed = static_cast<int>(std::max<qint64>(0, port_.write(reinterpret_cast<const char*>(data), length)));
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { loop.exit(kWoken); });
+        QObject::connect(&port_, &QSerialPort::bytesWritten, &loop, [&] {
+            if (port_.bytesToWrite() == 0) loop.exit(kWoken);
+        });
+        if (handed > 0 && port_.bytesToWrite() > 0)
+            waitAtMost(loop, deadline, timeouts_.writeTotalFor(length), interrupted);
+    }
+    interrupted_ = interrupted;
+    return handed;
 }
 
 int SerialLine::read(std::uint8_t* buffer, int length)
 {
-    interrupted_ = false;
-    if (!port_.isOpen() || length <= 0) return 0;
-
+    bool interrupted = false;
     int received = 0;
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    QElapsedTimer sinceLastByte;
+    if (port_.isOpen() && length > 0) {
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        QElapsedTimer sinceLastByte;
 
-    QEventLoop loop;
-    QTimer wake;
-    wake.setSingleShot(true);
-    QObject::connect(&wake, &QTimer::timeout, &loop, [&] { loop.exit(kWoken); });
-    QObject::connect(&port_, &QIODevice::readyRead, &loop, [&] { loop.exit(kWoken); });
-    QObject::connect(&port_, &QIODevice::aboutToClose, &loop, [&] {
-        interrupted_ = true;
-        loop.exit(kWoken);
-    });
+        QEventLoop loop;
+        QTimer wake;
+        wake.setSingleShot(true);
+        QObject::connect(&wake, &QTimer::timeout, &loop, [&] { loop.exit(kWoken); });
+        QObject::connect(&port_, &QIODevice::readyRead, &loop, [&] { loop.exit(kWoken); });
 
-    const int total = timeouts_.readTotalFor(length);
-    for (;;) {
-        const qint64 got = port_.read(reinterpret_cast<char*>(buffer) + received, length - received);
-        if (got > 0) {
-            received += static_cast<int>(got);
-            sinceLastByte.start();
+        const int total = timeouts_.readTotalFor(length);
+        for (;;) {
+            const qint64 got = port_.read(reinterpret_cast<char*>(buffer) + received, length - received);
+            if (got > 0) {
+                received += static_cast<int>(got);
+                sinceLastByte.start();
+            }
+            if (received >= length) break;
+
+            int remaining = total - static_cast<int>(sinceStart.elapsed());
+            if (sinceLastByte.isValid())
+                remaining = std::min(remaining, timeouts_.readIntervalMs - static_cast<int>(sinceLastByte.elapsed()));
+            if (remaining <= 0 || !waitAtMost(loop, wake, remaining, interrupted)) break;
         }
-        if (received >= length || interrupted_ || !port_.isOpen()) break;
-
-        int remaining = total - static_cast<int>(sinceStart.elapsed());
-        if (sinceLastByte.isValid())
-            remaining = std::min(remaining, timeouts_.readIntervalMs - static_cast<int>(sinceLastByte.elapsed()));
-        if (remaining <= 0 || !waitAtMost(loop, wake, remaining)) break;
     }
+    // Set last, so that after nested waits it speaks for this read.
+    interrupted_ = interrupted;
     return received;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 // The serial port the instrument (or its modem) hangs on.
 //
@@ -45,10 +46,16 @@ public:
     bool interrupted() const { return interrupted_; }
 
 private:
-    bool waitAtMost(QEventLoop& loop, QTimer& timer, int ms);
+    bool waitAtMost(QEventLoop& loop, QTimer& timer, int ms, bool& interrupted);
 
     QSerialPort port_;
     SerialTimeouts timeouts_ = kStandardSerialTimeouts;
+    // Waits can nest (a handler that runs inside one wait may start another);
+    // an abort must reach every one of them.
+    struct ActiveWait {
+        QEventLoop* loop;
+        bool* interrupted;
+    };
+    std::vector<ActiveWait> activeWaits_;
     bool interrupted_ = false;
-    QEventLoop* activeWait_ = nullptr;
 };

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/ExchangeGate.h"
+
+// Held by an operation for its whole run. When another exchange (or a dial)
+// already runs, the operation does not start and the operator is told why.
+class OperationScope {
+public:
+    explicit OperationScope(ExchangeGate& gate);
+    explicit operator bool() const { return static_cast<bool>(hold_); }
+
+private:
+    ExchangeGate::Hold hold_;
+};
+
+// The text shown when an operation is refused for that reason.
+extern const char kExchangeBusyMessage[];
