@@ -24,8 +24,18 @@ PtyPair::PtyPair()
     slavePath_ = QString::fromLocal8Bit(name);
 }
 
+void PtyPair::respond(std::function<void(const QByteArray&)> onBytes)
+{
+    notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, onBytes = std::move(onBytes)] {
+        const QByteArray bytes = drain();
+        if (!bytes.isEmpty()) onBytes(bytes);
+    });
+}
+
 PtyPair::~PtyPair()
 {
+    notifier_.reset();
     if (master_ >= 0) ::close(master_);
     if (slaveKeepAlive_ >= 0) ::close(slaveKeepAlive_);
 }

@@ -1,0 +1,190 @@
+#include "app/SerialPortSetup.h"
+#include "common/Hex.h"
+#include "common/PtyPair.h"
+#include "link/Crc16.h"
+#include "link/SerialTransaction.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+// Short time-outs keep the suite fast; one test below runs the real ones.
+constexpr SerialTimeouts kFast{ 100, 2, 200, 10, 100 };
+
+QByteArray withCrc(const char* hex)
+{
+    std::vector<std::uint8_t> frame = Bytes(hex);
+    const auto length = static_cast<std::uint8_t>(frame.size());
+    frame.resize(frame.size() + 2);
+    AppendCrc16(frame.data(), length);
+    return Raw(frame);
+}
+
+QByteArray currentDataReply()
+{
+    std::string hex = "01 04 5A";
+    for (int i = 0; i < 90; ++i) hex += " " + std::to_string(10 + i % 80);
+    return withCrc(hex.c_str());
+}
+
+class SerialTransactionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.isValid());
+        OpenSerialPort(line, pty.slavePath());
+        ASSERT_TRUE(line.isOpen());
+        SetSerialTimeouts(line, kFast);
+    }
+
+    int run(const QByteArray& request, int expected)
+    {
+        progress.clear();
+        return SerialTransaction(line,
+            std::span(reinterpret_cast<const std::uint8_t*>(request.constData()), static_cast<std::size_t>(request.size())),
+            std::span(reply.data(), static_cast<std::size_t>(expected)),
+            [this](const QString& text) { progress << text; });
+    }
+
+    QByteArray replyBytes(int count) const { return QByteArray(reinterpret_cast<const char*>(reply.data()), count); }
+
+    PtyPair pty;
+    SerialLine line;
+    std::array<std::uint8_t, 256> reply{};
+    QStringList progress;
+    const QByteArray request = Raw("01 04 10 00 00 2D 34 D7");
+};
+
+TEST_F(SerialTransactionTest, SendsTheRequestAndTakesAFullReply)
+{
+    QByteArray seen;
+    pty.respond([&](const QByteArray& bytes) {
+        seen += bytes;
+        if (seen.size() == request.size()) pty.send(currentDataReply());
+    });
+    const int received = run(request, 95);
+    EXPECT_EQ(HexOf(seen), HexOf(request));
+    ASSERT_EQ(received, 95);
+    EXPECT_EQ(replyBytes(95), currentDataReply());
+    EXPECT_EQ(progress, (QStringList{ "", "Передача запроса", "Ожидание ответа", "Принято 95 байт" }));
+}
+
+TEST_F(SerialTransactionTest, ReplyInPiecesIsCollectedUpToTheExpectedLength)
+{
+    pty.respond([&](const QByteArray&) {
+        const QByteArray full = currentDataReply();
+        pty.send(full.left(40));
+        QTimer::singleShot(30, [this, full] { pty.send(full.mid(40)); });
+    });
+    EXPECT_EQ(run(request, 95), 95);
+    EXPECT_EQ(replyBytes(95), currentDataReply());
+}
+
+TEST_F(SerialTransactionTest, ShortReplyEndsOnTheIntervalTimeout)
+{
+    const QByteArray exception = withCrc("01 84 02");
+    pty.respond([&](const QByteArray&) { pty.send(exception); });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(run(request, 95), 5);
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_GE(elapsed, kFast.readIntervalMs - 5);
+    EXPECT_LT(elapsed, kFast.readTotalFor(95));
+    EXPECT_EQ(replyBytes(5), exception);
+    EXPECT_EQ(progress.last(), "Принято 5 байт");
+}
+
+TEST_F(SerialTransactionTest, SilentLineReturnsNothingAfterTheTotalTimeoutAndKeepsTheWindowAlive)
+{
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(run(request, 95), 0);
+    EXPECT_GE(timer.elapsed(), kFast.readTotalFor(95) - 5);
+    EXPECT_LT(timer.elapsed(), kFast.readTotalFor(95) + 1000);
+    EXPECT_GE(ticks, 5);  // the event loop ran while the line was silent
+    EXPECT_EQ(progress.last(), "Принято 0 байт");
+}
+
+TEST_F(SerialTransactionTest, BytesLeftFromAnEarlierRequestAreDiscarded)
+{
+    pty.send(Raw("01 04 5A AA BB CC"));  // the tail of a reply that came too late
+    QTest::qWait(50);
+    pty.respond([&](const QByteArray&) { pty.send(withCrc("01 84 02")); });
+    ASSERT_EQ(run(request, 95), 5);
+    EXPECT_EQ(replyBytes(5), withCrc("01 84 02"));
+}
+
+TEST_F(SerialTransactionTest, ClosedPortReturnsAtOnceWithoutTouchingTheLine)
+{
+    line.close();
+    EXPECT_EQ(run(request, 95), 0);
+    EXPECT_EQ(progress, QStringList{ "" });
+    EXPECT_TRUE(pty.drain().isEmpty());
+}
+
+TEST_F(SerialTransactionTest, ClosingThePortEndsAWaitingRead)
+{
+    QTimer::singleShot(50, [this] { line.close(); });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(run(request, 95), 0);
+    EXPECT_TRUE(line.interrupted());
+    EXPECT_LT(timer.elapsed(), kFast.readTotalFor(95));
+}
+
+TEST_F(SerialTransactionTest, RealIntervalTimeoutIsOneSecond)
+{
+    SetSerialTimeouts(line);
+    pty.respond([&](const QByteArray&) { pty.send(withCrc("01 84 02")); });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(run(request, 95), 5);
+    EXPECT_GE(timer.elapsed(), 990);
+    EXPECT_LT(timer.elapsed(), 1900);
+}
+
+TEST(SerialExchange, FramesThePduAndHandsBackTheReplyPdu)
+{
+    PtyPair pty;
+    SerialLine line;
+    OpenSerialPort(line, pty.slavePath());
+    ASSERT_TRUE(line.isOpen());
+    SetSerialTimeouts(line, kFast);
+    std::array<std::uint8_t, 256> tx{};
+    std::array<std::uint8_t, 256> rx{};
+    std::int32_t txLength = 0;
+    std::int32_t rxLength = 0;
+    std::int32_t netAddr = 0x107;  // only the low byte goes out
+    SerialExchange exchange(line, { tx, rx, txLength, rxLength }, netAddr, [](const QString&) {});
+
+    QByteArray seen;
+    pty.respond([&](const QByteArray& bytes) {
+        seen += bytes;
+        if (seen.size() == 8) pty.send(withCrc("07 03 02 12 34"));
+    });
+    const auto pdu = Bytes("03 00 00 00 01");
+    std::copy(pdu.begin(), pdu.end(), tx.begin() + 1);
+    const ExchangeResult result = exchange.exchange(5, 7);
+    EXPECT_EQ(HexOf(seen), HexOf(withCrc("07 03 00 00 00 01")));
+    EXPECT_EQ(txLength, 8);
+    ASSERT_EQ(result.outcome, ExchangeOutcome::Ok);
+    EXPECT_EQ(HexOf(Raw({ result.pdu.begin(), result.pdu.end() })), "03 02 12 34");
+
+    pty.respond([&](const QByteArray&) { pty.send(Raw("07 03 02 12 34 00 00")); });
+    EXPECT_EQ(exchange.exchange(5, 7).outcome, ExchangeOutcome::CrcError);
+    pty.respond([](const QByteArray&) {});
+    EXPECT_EQ(exchange.exchange(5, 7).outcome, ExchangeOutcome::NoAnswer);
+    EXPECT_EQ(rxLength, 0);
+}
+
+} // namespace
