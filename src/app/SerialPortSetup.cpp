@@ -40,10 +40,13 @@ void ConfigureSerialPort(SerialLine& line, std::int32_t baudrate, std::int32_t b
     port.setBaudRate(settings.baudRate);
     port.setDataBits(settings.dataBits);
     port.setParity(settings.parity);
-    // Serial drivers outside Windows know no 1.5 stop bits; two stop bits are
-    // the closest setting a receiver expecting 1.5 still accepts.
-    if (!port.setStopBits(settings.stopBits) && settings.stopBits == QSerialPort::OneAndHalfStop)
-        port.setStopBits(QSerialPort::TwoStop);
+    QSerialPort::StopBits stopBitsSetting = settings.stopBits;
+#ifndef Q_OS_WIN
+    // Serial drivers outside Windows know no 1.5 stop bits (the port would
+    // quietly send one); two are the closest a receiver expecting 1.5 accepts.
+    if (stopBitsSetting == QSerialPort::OneAndHalfStop) stopBitsSetting = QSerialPort::TwoStop;
+#endif
+    port.setStopBits(stopBitsSetting);
     port.clearError();
 }
 
