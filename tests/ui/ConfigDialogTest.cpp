@@ -1,0 +1,477 @@
+#include "app/AppState.h"
+#include "common/MessageRecorder.h"
+#include "common/PtyPair.h"
+#include "ui/Config_Unit.h"
+#include "ui/Connect.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr SerialTimeouts kFastTimeouts { 40, 5, 60, 10, 100 };
+
+const QString kIpError = QString::fromUtf8("Ошибка ввода IP-адреса!");
+const QString kPortError = QString::fromUtf8("Ошибка ввода номера порта!");
+const QString kAddressError = QString::fromUtf8("Ошибка ввода адреса прибора!");
+const QString kSpeedError = QString::fromUtf8("Ошибка ввода скорости обмена!");
+
+class ConfigFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(firstPort.isValid() && secondPort.isValid() && dir.isValid());
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(dir.path()); // the dialer keeps its phone book here
+        state.Timing.serial = kFastTimeouts;
+        ports = { firstPort.slavePath(), secondPort.slavePath() };
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        dialer.reset();
+        QDir::setCurrent(previousDir);
+    }
+
+    TForm2& makeDialog()
+    {
+        dialer = std::make_unique<TForm3>(state);
+        dialog = std::make_unique<TForm2>(state, *dialer, nullptr, [this] { return ports; });
+        dialog->show();
+        return *dialog;
+    }
+
+    QComboBox* combo(const char* name) const { return dialog->findChild<QComboBox*>(name); }
+    QLineEdit* edit(const char* name) const { return dialog->findChild<QLineEdit*>(name); }
+    QGroupBox* group(const char* name) const { return dialog->findChild<QGroupBox*>(name); }
+    QCheckBox* modemBox() const { return dialog->findChild<QCheckBox*>("ModemConnect_CheckBox"); }
+    static QStringList itemsOf(const QComboBox* box)
+    {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    }
+    bool stillOpen() const { return dialog->isVisible() && dialog->result() == ModalNone; }
+
+    PtyPair firstPort;
+    PtyPair secondPort;
+    QTemporaryDir dir;
+    QString previousDir;
+    QStringList ports;
+    AppState state;
+    MessageRecorder messages;
+    std::unique_ptr<TForm3> dialer;
+    std::unique_ptr<TForm2> dialog;
+};
+
+using ConfigDialog = ConfigFixture;
+
+TEST_F(ConfigDialog, ControlsAtCreationWithTheDefaults)
+{
+    makeDialog();
+    EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Параметры соединения"));
+    EXPECT_EQ(dialog->size(), QSize(514, 336));
+    EXPECT_EQ(group("RadioGroup1")->title(), QString::fromUtf8("Тип интерфейса"));
+    EXPECT_EQ(dialog->radioGroupIndex(), 0);
+    EXPECT_FALSE(group("GroupBox1")->isHidden());
+    EXPECT_TRUE(group("GroupBox3")->isHidden());
+    EXPECT_EQ(group("GroupBox3")->geometry(), group("GroupBox1")->geometry());
+
+    EXPECT_EQ(itemsOf(combo("ComboBox1")), ports);
+    EXPECT_EQ(combo("ComboBox1")->currentText(), ports[0]);
+    EXPECT_EQ(itemsOf(combo("ComboBox2")), (QStringList { "1200", "2400", "4800", "9600", "19200", "38400" }));
+    EXPECT_EQ(combo("ComboBox2")->currentText(), "9600");
+    EXPECT_EQ(itemsOf(combo("ComboBox3")), (QStringList { "5", "6", "7", "8" }));
+    EXPECT_EQ(combo("ComboBox3")->currentText(), "8");
+    EXPECT_EQ(itemsOf(combo("ComboBox4")),
+        (QStringList { QString::fromUtf8("Чет"), QString::fromUtf8("Нечет"), QString::fromUtf8("Нет"),
+            QString::fromUtf8("Маркер"), QString::fromUtf8("Пробел") }));
+    EXPECT_EQ(combo("ComboBox4")->currentText(), QString::fromUtf8("Нет"));
+    EXPECT_EQ(itemsOf(combo("ComboBox5")), (QStringList { "1", "1,5", "2" }));
+    EXPECT_EQ(combo("ComboBox5")->currentText(), "1");
+    for (const char* name : { "ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5" })
+        EXPECT_TRUE(combo(name)->isEditable()) << name;
+
+    EXPECT_EQ(edit("Edit1")->text(), "1");
+    EXPECT_EQ(edit("Edit2")->text(), state.ConnectionSettings.IP_Addr);
+    EXPECT_EQ(edit("Edit3")->text(), "502");
+    EXPECT_EQ(edit("Edit4")->text(), "100");
+    EXPECT_TRUE(edit("Edit4")->isEnabled());
+    EXPECT_FALSE(modemBox()->isChecked());
+    EXPECT_FALSE(state.ComHandle.isOpen());
+}
+
+TEST_F(ConfigDialog, ControlsAtCreationFollowTheStoredSettings)
+{
+    ConnectionSettingsData& s = state.ConnectionSettings;
+    s.Type = 1;
+    s.SerialPort = 1;
+    s.Baudrate = 57600;
+    s.Bits = 2;
+    s.Parity = 0;
+    s.StopBits = 2;
+    s.NetAddr = 17;
+    s.IP_Addr = "10.0.0.7";
+    s.EthernetPort = 8502;
+    s.Delay = 12345; // longer than the edit takes by typing, shown whole all the same
+    s.Modem = true;
+    makeDialog();
+
+    EXPECT_EQ(dialog->radioGroupIndex(), 1);
+    EXPECT_TRUE(group("GroupBox1")->isHidden());
+    EXPECT_FALSE(group("GroupBox3")->isHidden());
+    EXPECT_FALSE(edit("Edit4")->isEnabled());
+    EXPECT_EQ(combo("ComboBox1")->currentText(), ports[1]);
+    EXPECT_EQ(combo("ComboBox2")->currentText(), "57600");
+    EXPECT_EQ(combo("ComboBox3")->currentText(), "7");
+    EXPECT_EQ(combo("ComboBox4")->currentText(), QString::fromUtf8("Чет"));
+    EXPECT_EQ(combo("ComboBox5")->currentText(), "2");
+    EXPECT_EQ(edit("Edit1")->text(), "17");
+    EXPECT_EQ(edit("Edit2")->text(), "10.0.0.7");
+    EXPECT_EQ(edit("Edit3")->text(), "8502");
+    EXPECT_EQ(edit("Edit4")->text(), "12345");
+    EXPECT_TRUE(modemBox()->isChecked());
+    EXPECT_FALSE(state.ComHandle.isOpen());
+}
+
+TEST_F(ConfigDialog, AStoredPortPlaceBeyondTheListChoosesNone)
+{
+    state.ConnectionSettings.SerialPort = 5;
+    state.ConnectionSettings.Bits = 9;
+    makeDialog();
+    EXPECT_EQ(combo("ComboBox1")->currentIndex(), -1);
+    EXPECT_EQ(combo("ComboBox1")->currentText(), QString());
+    EXPECT_EQ(combo("ComboBox3")->currentIndex(), -1);
+}
+
+TEST_F(ConfigDialog, TheRadioGroupShowsTheChosenInterface)
+{
+    makeDialog();
+    struct Step {
+        int set;
+        int chosen;
+        bool serial;
+    };
+    for (const Step step : { Step { 1, 1, false }, Step { 0, 0, true }, Step { 7, 1, false }, Step { 0, 0, true },
+             Step { -3, -1, false } }) {
+        dialog->setRadioGroupIndex(step.set);
+        EXPECT_EQ(dialog->radioGroupIndex(), step.chosen) << step.set;
+        EXPECT_EQ(group("GroupBox1")->isHidden(), !step.serial) << step.set;
+        EXPECT_EQ(group("GroupBox3")->isHidden(), step.serial) << step.set;
+        EXPECT_EQ(edit("Edit4")->isEnabled(), step.serial) << step.set;
+        EXPECT_FALSE(group("GroupBox2")->isHidden());
+    }
+}
+
+struct IpCase {
+    const char* text;
+    bool accepted;
+    std::array<std::uint8_t, 4> octets;
+};
+
+class ConfigDialogIp : public ConfigFixture, public ::testing::WithParamInterface<IpCase> { };
+
+TEST_P(ConfigDialogIp, EthernetApplyStoresOrRefusesTheAddress)
+{
+    const IpCase& c = GetParam();
+    state.ConnectionSettings.IpOctets = { 9, 9, 9, 9 };
+    state.ConnectionSettings.IP_Addr = "9.9.9.9";
+    makeDialog();
+    dialog->setRadioGroupIndex(1);
+    edit("Edit2")->setText(QString::fromUtf8(c.text));
+    dialog->Button1Click();
+
+    if (c.accepted) {
+        EXPECT_EQ(state.ConnectionSettings.IpOctets, c.octets);
+        EXPECT_EQ(state.ConnectionSettings.IP_Addr, QString::fromUtf8(c.text)); // as typed
+        EXPECT_EQ(dialog->result(), ModalOk);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_TRUE(messages.texts().isEmpty());
+    } else {
+        EXPECT_EQ(state.ConnectionSettings.IpOctets, (std::array<std::uint8_t, 4> { 9, 9, 9, 9 }));
+        EXPECT_EQ(state.ConnectionSettings.IP_Addr, "9.9.9.9");
+        EXPECT_TRUE(stillOpen());
+        EXPECT_EQ(messages.texts(), QStringList { kIpError });
+    }
+    EXPECT_EQ(state.ConnectionSettings.Type, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfigDialog, ConfigDialogIp,
+    ::testing::Values(IpCase { "192.168.0.010", true, { 192, 168, 0, 8 } },
+        IpCase { "0x0A.0.0.1", true, { 10, 0, 0, 1 } }, IpCase { "1.2.3.4.5", true, { 1, 2, 3, 4 } },
+        IpCase { "192.168.0", false, {} }, IpCase { "256.1.1.1", false, {} }, IpCase { "-1.2.3.4", false, {} },
+        IpCase { "192.168.000.0010.123", false, {} }));
+
+TEST_F(ConfigDialog, EthernetReportsBothBadEntriesInTurnAndTouchesNothingSerial)
+{
+    makeDialog();
+    ConnectionSettingsData before = state.ConnectionSettings;
+    dialog->setRadioGroupIndex(1);
+    edit("Edit2")->setText("1.2.3");
+    edit("Edit3")->setText("5o2");
+    edit("Edit1")->setText("77");
+    edit("Edit4")->setText("9");
+    modemBox()->setChecked(true);
+    dialog->Button1Click();
+
+    EXPECT_EQ(messages.texts(), (QStringList { kIpError, kPortError }));
+    EXPECT_TRUE(stillOpen());
+    before.Type = 1;
+    EXPECT_EQ(state.ConnectionSettings, before);
+    EXPECT_FALSE(state.ComHandle.isOpen());
+}
+
+TEST_F(ConfigDialog, EthernetStoresAnyIntegerPortAndLeavesAnOpenSerialPortOpen)
+{
+    makeDialog();
+    dialog->Button1Click(); // serial first: opens the first port
+    ASSERT_TRUE(state.ComHandle.isOpen());
+
+    dialog->show();
+    dialog->setRadioGroupIndex(1);
+    edit("Edit2")->setText("10.1.2.3");
+    edit("Edit3")->setText("70000");
+    edit("Edit1")->setText("99");
+    dialog->Button1Click();
+
+    EXPECT_EQ(dialog->result(), ModalOk);
+    EXPECT_EQ(state.ConnectionSettings.EthernetPort, 70000);
+    EXPECT_EQ(state.ConnectionSettings.IpOctets, (std::array<std::uint8_t, 4> { 10, 1, 2, 3 }));
+    EXPECT_EQ(state.ConnectionSettings.NetAddr, 1);
+    EXPECT_TRUE(state.ComHandle.isOpen());
+}
+
+TEST_F(ConfigDialog, SerialApplyOpensAndConfiguresTheChosenPort)
+{
+    makeDialog();
+    combo("ComboBox1")->setCurrentIndex(0);
+    combo("ComboBox2")->setEditText("57600"); // not an item: stored and set unchanged
+    combo("ComboBox3")->setCurrentIndex(2);
+    combo("ComboBox4")->setCurrentIndex(0);
+    combo("ComboBox5")->setCurrentIndex(2);
+    edit("Edit1")->setText("42");
+    edit("Edit4")->setText("-5");
+    dialog->Button1Click();
+
+    EXPECT_EQ(dialog->result(), ModalOk);
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_TRUE(state.ComHandle.isOpen());
+    QSerialPort& port = state.ComHandle.port();
+    // A pseudo-terminal keeps 8 data bits and no parity whatever it is told;
+    // speed and stop bits show that the line settings reached the port.
+    EXPECT_EQ(port.baudRate(), 57600);
+    EXPECT_EQ(port.stopBits(), QSerialPort::TwoStop);
+    EXPECT_EQ(state.ComHandle.timeouts().readIntervalMs, kFastTimeouts.readIntervalMs);
+    EXPECT_EQ(state.ComHandle.timeouts().readTotalConstantMs, kFastTimeouts.readTotalConstantMs);
+
+    const ConnectionSettingsData& s = state.ConnectionSettings;
+    EXPECT_EQ(state.ComPortName, ports[0]);
+    EXPECT_EQ(s.Type, 0);
+    EXPECT_EQ(s.SerialPort, 0);
+    EXPECT_EQ(s.Baudrate, 57600);
+    EXPECT_EQ(s.Bits, 2);
+    EXPECT_EQ(s.Parity, 0);
+    EXPECT_EQ(s.StopBits, 2);
+    EXPECT_EQ(s.NetAddr, 42);
+    EXPECT_EQ(s.Delay, -5);
+    EXPECT_FALSE(s.Modem);
+
+    // The port really carries bytes.
+    const std::uint8_t probe[] = { 0x01, 0x04 };
+    state.ComHandle.write(probe, 2);
+    EXPECT_EQ(firstPort.receive(2, 500), QByteArray("\x01\x04"));
+}
+
+TEST_F(ConfigDialog, TheSamePortIsNotReopenedButReconfiguredAnotherIsSwapped)
+{
+    makeDialog();
+    dialog->Button1Click();
+    ASSERT_TRUE(state.ComHandle.isOpen());
+    int closes = 0;
+    QObject::connect(&state.ComHandle.port(), &QIODevice::aboutToClose, [&] { ++closes; });
+
+    dialog->show();
+    combo("ComboBox2")->setEditText("4800");
+    combo("ComboBox5")->setCurrentIndex(2);
+    dialog->Button1Click();
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(state.ComHandle.isOpen());
+    EXPECT_EQ(state.ComHandle.port().baudRate(), 4800);
+    EXPECT_EQ(state.ComHandle.port().stopBits(), QSerialPort::TwoStop);
+    EXPECT_EQ(state.ConnectionSettings.Baudrate, 4800);
+
+    dialog->show();
+    combo("ComboBox1")->setCurrentIndex(1);
+    dialog->Button1Click();
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(state.ComHandle.isOpen());
+    EXPECT_EQ(state.ComPortName, ports[1]);
+    EXPECT_EQ(state.ConnectionSettings.SerialPort, 1);
+    const std::uint8_t probe[] = { 0x7E };
+    state.ComHandle.write(probe, 1);
+    EXPECT_EQ(secondPort.receive(1, 500), QByteArray("\x7E"));
+    EXPECT_EQ(firstPort.drain(), QByteArray());
+}
+
+TEST_F(ConfigDialog, APortThatDoesNotOpenKeepsTheLineSettingsAndStillCloses)
+{
+    makeDialog();
+    const ConnectionSettingsData before = state.ConnectionSettings;
+    combo("ComboBox1")->setEditText(dir.filePath("no-such-port"));
+    combo("ComboBox2")->setEditText("1200");
+    combo("ComboBox3")->setCurrentIndex(0);
+    edit("Edit1")->setText("5");
+    dialog->Button1Click();
+
+    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_EQ(dialog->result(), ModalOk);
+    EXPECT_EQ(state.ComPortName, dir.filePath("no-such-port"));
+    EXPECT_EQ(state.ConnectionSettings.SerialPort, -1); // a typed name is no place in the list
+    EXPECT_EQ(state.ConnectionSettings.Baudrate, before.Baudrate);
+    EXPECT_EQ(state.ConnectionSettings.Bits, before.Bits);
+    EXPECT_EQ(state.ConnectionSettings.NetAddr, 5);
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+struct AddressCase {
+    const char* address;
+    const char* delay;
+    std::int32_t netAddr;
+    std::int32_t storedDelay;
+    bool closes;
+};
+
+class ConfigDialogAddress : public ConfigFixture, public ::testing::WithParamInterface<AddressCase> { };
+
+TEST_P(ConfigDialogAddress, AddressAndDelayEntries)
+{
+    const AddressCase& c = GetParam();
+    state.ConnectionSettings.NetAddr = 7;
+    makeDialog();
+    edit("Edit1")->setText(c.address);
+    edit("Edit4")->setText(c.delay);
+    dialog->Button1Click();
+
+    EXPECT_EQ(state.ConnectionSettings.NetAddr, c.netAddr);
+    EXPECT_EQ(state.ConnectionSettings.Delay, c.storedDelay);
+    EXPECT_TRUE(state.ComHandle.isOpen()); // the steps before the address ran
+    if (c.closes) {
+        EXPECT_EQ(dialog->result(), ModalOk);
+        EXPECT_TRUE(messages.texts().isEmpty());
+    } else {
+        EXPECT_TRUE(stillOpen());
+        EXPECT_EQ(messages.texts(), QStringList { kAddressError });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfigDialog, ConfigDialogAddress,
+    ::testing::Values(AddressCase { "42", "250", 42, 250, true }, AddressCase { "255", "0", 255, 0, true },
+        AddressCase { "0", "100", 7, 100, true }, AddressCase { "300", "100", 7, 100, true },
+        AddressCase { "-1", "100", 7, 100, true }, AddressCase { "0x10", "x", 16, 100, true },
+        AddressCase { "abc", "", 7, 100, false }, AddressCase { "", "12", 7, 12, false }));
+
+TEST_F(ConfigDialog, ASpeedThatIsNoNumberIsRefusedBeforeAnythingIsApplied)
+{
+    makeDialog();
+    const ConnectionSettingsData before = state.ConnectionSettings;
+    combo("ComboBox2")->setEditText("96OO");
+    combo("ComboBox1")->setCurrentIndex(1);
+    edit("Edit1")->setText("200");
+    modemBox()->setChecked(true);
+    dialog->Button1Click();
+
+    EXPECT_EQ(messages.texts(), QStringList { kSpeedError });
+    EXPECT_TRUE(stillOpen());
+    EXPECT_EQ(state.ConnectionSettings, before);
+    EXPECT_EQ(state.ComPortName, QString());
+    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_FALSE(dialer->isVisible());
+}
+
+TEST_F(ConfigDialog, ASpeedThatIsNoNumberLeavesAnOpenPortAsItWas)
+{
+    makeDialog();
+    dialog->Button1Click();
+    ASSERT_TRUE(state.ComHandle.isOpen());
+    dialog->show();
+    combo("ComboBox2")->setEditText("fast");
+    combo("ComboBox3")->setCurrentIndex(0);
+    combo("ComboBox5")->setCurrentIndex(2);
+    dialog->Button1Click();
+
+    EXPECT_EQ(messages.texts(), QStringList { kSpeedError });
+    EXPECT_TRUE(state.ComHandle.isOpen());
+    EXPECT_EQ(state.ComHandle.port().baudRate(), 9600);
+    EXPECT_EQ(state.ComHandle.port().stopBits(), QSerialPort::OneStop);
+    EXPECT_EQ(state.ConnectionSettings.Bits, 3);
+    EXPECT_EQ(state.ConnectionSettings.StopBits, 0);
+}
+
+TEST_F(ConfigDialog, CancelStoresNothingAndKeepsTheEditedTexts)
+{
+    makeDialog();
+    const ConnectionSettingsData before = state.ConnectionSettings;
+    combo("ComboBox2")->setEditText("38400");
+    edit("Edit1")->setText("99");
+    edit("Edit2")->setText("10.0.0.1");
+    modemBox()->setChecked(true);
+    dialog->Button2Click();
+
+    EXPECT_EQ(dialog->result(), ModalCancel);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(state.ConnectionSettings, before);
+    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_EQ(combo("ComboBox2")->currentText(), "38400");
+    EXPECT_EQ(edit("Edit1")->text(), "99");
+}
+
+TEST_F(ConfigDialog, ExecReturnsOkForApplyAndCancelForTheTitleBar)
+{
+    makeDialog();
+    dialog->hide();
+    QTimer::singleShot(0, dialog.get(), [&] { dialog->findChild<QPushButton*>("Button1")->click(); });
+    EXPECT_EQ(dialog->exec(), ModalOk);
+
+    QTimer::singleShot(0, dialog.get(), [&] { dialog->close(); });
+    EXPECT_EQ(dialog->exec(), ModalCancel);
+}
+
+// With the modem box ticked the dialer's result is the dialog's, whatever the address said.
+TEST_F(ConfigDialog, TheDialerDecidesTheResultThroughTheModem)
+{
+    makeDialog();
+    dialer->findChild<QComboBox*>("TelNum_ComboBox")->setEditText("123");
+    modemBox()->setChecked(true);
+    edit("Edit1")->setText("not a number");
+    QTimer::singleShot(0, dialer.get(), [&] { dialer->Connect_ButtonClick(); });
+    QTimer::singleShot(50, dialer.get(), [&] { firstPort.send("\r\nCONNECT 9600\r\n"); });
+    dialog->Button1Click();
+
+    EXPECT_EQ(firstPort.drain(), QByteArray("ATD123\r"));
+    EXPECT_EQ(messages.texts(), QStringList { kAddressError });
+    EXPECT_EQ(dialog->result(), ModalOk);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialog->modemChecked());
+    EXPECT_TRUE(state.ConnectionSettings.Modem);
+
+    dialog->show();
+    edit("Edit1")->setText("3");
+    QTimer::singleShot(0, dialer.get(), [&] { dialer->close(); });
+    dialog->Button1Click();
+    EXPECT_EQ(dialog->result(), ModalCancel);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(state.ConnectionSettings.NetAddr, 3);
+}
+
+} // namespace
