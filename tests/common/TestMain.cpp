@@ -1,12 +1,14 @@
-#include <QApplication>
+#include "ui/Application.h"
+
 #include <gtest/gtest.h>
 
-// Every test program runs inside a QApplication on the offscreen platform, so
-// sockets, serial ports, timers and widgets all have their event loop.
+// Every test program runs inside the program's own application object on the
+// offscreen platform, so sockets, serial ports, timers and widgets all have
+// their event loop, and uncaught exceptions meet the same handler as in use.
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     return RUN_ALL_TESTS();
 }

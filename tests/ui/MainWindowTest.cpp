@@ -1,0 +1,456 @@
+#include "common/Hex.h"
+#include "common/MessageRecorder.h"
+#include "common/ModalDriver.h"
+#include "common/PtyPair.h"
+#include "common/ScriptedTcpServer.h"
+#include "ui/About_Unit.h"
+#include "ui/Config_Unit.h"
+#include "ui/Connect.h"
+#include "ui/Mirat_Modbus.h"
+#include "ui/OperationScope.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr SerialTimeouts kFast{ 100, 2, 200, 10, 100 };
+
+const char* const kOperationButtons[] = { "Button1", "Button2", "Button3", "Button4", "Button5", "Button6",
+    "ReadConf_Button", "WriteConf_Button", "ReadTime_Button", "WriteTime_Button", "Button11" };
+// In the order of kOperationButtons.
+const QStringList kEnabledOnConnect = { "Button1", "Button5", "Button6", "ReadConf_Button", "WriteConf_Button",
+    "ReadTime_Button", "WriteTime_Button" };
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(pty.isValid());
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());  // the phone book lands beside the settings
+        state.Timing.serial = kFast;
+        state.Timing.modemHangupPauseMs = 50;
+        state.Timing.tcpConnectTimeoutMs = 2000;
+        form1 = std::make_unique<TForm1>(state, dir.path());
+        about = std::make_unique<TAboutBox>(form1.get());
+        form3 = std::make_unique<TForm3>(state, form1.get());
+        form2 = std::make_unique<TForm2>(state, *form3, form1.get(), [this] { return QStringList{ pty.slavePath() }; });
+        form1->attachWindows(about.get(), form3.get(), form2.get());
+        form1->show();
+    }
+
+    void TearDown() override
+    {
+        form2.reset();
+        form3.reset();
+        about.reset();
+        form1.reset();
+        QDir::setCurrent(previousDir);
+    }
+
+    template <class T> T* child(QWidget* window, const char* name)
+    {
+        T* found = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QPushButton* button(const char* name) { return child<QPushButton>(form1.get(), name); }
+    QAction* action(const char* name) { return child<QAction>(form1.get(), name); }
+
+    QStringList enabledOperationButtons()
+    {
+        QStringList names;
+        for (const char* name : kOperationButtons)
+            if (button(name)->isEnabled()) names << QString::fromLatin1(name);
+        return names;
+    }
+
+    // Connects over the serial line through the real dialog, as the operator does.
+    void connectSerial(bool modem = false)
+    {
+        WhenShown(form2.get(), [this, modem] {
+            form2->setRadioGroupIndex(0);
+            child<QCheckBox>(form2.get(), "ModemConnect_CheckBox")->setChecked(modem);
+            child<QPushButton>(form2.get(), "Button1")->click();
+        });
+        if (modem) WhenShown(form3.get(), [this] { child<QPushButton>(form3.get(), "Connect_Button")->click(); });
+        form1->ConnectClick();
+    }
+
+    void connectTcp(quint16 port)
+    {
+        WhenShown(form2.get(), [this, port] {
+            form2->setRadioGroupIndex(1);
+            child<QLineEdit>(form2.get(), "Edit2")->setText("127.0.0.1");
+            child<QLineEdit>(form2.get(), "Edit3")->setText(QString::number(port));
+            child<QPushButton>(form2.get(), "Button1")->click();
+        });
+        form1->ConnectClick();
+    }
+
+    bool connectedMenu() { return !action("Connect")->isVisible() && action("Disconnect")->isVisible(); }
+    bool disconnectedMenu() { return action("Connect")->isVisible() && !action("Disconnect")->isVisible(); }
+
+    QByteArray settingsFile()
+    {
+        QFile file(form1->settingsPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    PtyPair pty;
+    QString previousDir;
+    AppState state;
+    MessageRecorder messages;
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TAboutBox> about;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<TForm2> form2;
+};
+
+TEST_F(MainWindowTest, OpensNotConnectedWithEveryOperationDisabled)
+{
+    EXPECT_EQ(form1->windowTitle(), "ModBus");
+    EXPECT_EQ(form1->size(), QSize(800, 600));
+    EXPECT_EQ(form1->panelText(0), "Порт не открыт");
+    EXPECT_TRUE(enabledOperationButtons().isEmpty());
+    for (const char* abort : { "Button7", "Button8", "Button9" }) {
+        EXPECT_TRUE(button(abort)->isEnabled()) << abort;
+        EXPECT_EQ(button(abort)->text(), "Прервать чтение");
+    }
+    EXPECT_TRUE(disconnectedMenu());
+    EXPECT_EQ(state.TransactionId, 0);
+}
+
+TEST_F(MainWindowTest, GroupBoxesStandWhereTheOperatorExpectsThem)
+{
+    struct Box {
+        const char* name;
+        const char* title;
+        QRect place;
+    };
+    const Box boxes[] = {
+        { "GroupBox1", "Данные", { 16, 0, 297, 193 } },
+        { "GroupBox6", "Часовой архив", { 320, 0, 161, 145 } },
+        { "GroupBox7", "Суточный архив", { 320, 152, 161, 137 } },
+        { "GroupBox2", "Архив", { 320, 296, 161, 145 } },
+        { "GroupBox3", "Параметры коммуникации", { 16, 200, 297, 329 } },
+        { "GroupBox8", "Установка времени и даты", { 320, 440, 465, 89 } },
+        { "GroupBox9", "Конфигурация", { 488, 0, 297, 441 } },
+    };
+    for (const Box& box : boxes) {
+        QGroupBox* found = child<QGroupBox>(form1.get(), box.name);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->title(), QString::fromUtf8(box.title)) << box.name;
+        EXPECT_EQ(found->geometry(), box.place) << box.name;
+    }
+    EXPECT_EQ(child<QLineEdit>(form1.get(), "HourNum_Edit")->text(), "0");
+    EXPECT_EQ(child<QLineEdit>(form1.get(), "Year_Edit")->text(), "2000");
+    EXPECT_EQ(child<QComboBox>(form1.get(), "DayOfWeek_ComboBox")->currentIndex(), -1);
+    EXPECT_EQ(child<QComboBox>(form1.get(), "DayOfWeek_ComboBox")->currentText(), "Понедельник");
+    EXPECT_EQ(child<QComboBox>(form1.get(), "ComboBox11")->count(), 19);
+    EXPECT_EQ(child<QComboBox>(form1.get(), "ComboBox1")->count(), 31);
+    EXPECT_EQ(button("Button11")->text(), "Сохранить в файл");
+}
+
+TEST_F(MainWindowTest, SetPanelsEnabledLeavesTheConfigurationUsable)
+{
+    connectSerial();
+    form1->SetPanelsEnabled(false);
+    for (const char* name : { "GroupBox1", "GroupBox2", "GroupBox3", "GroupBox6", "GroupBox7", "GroupBox8" })
+        EXPECT_FALSE(child<QGroupBox>(form1.get(), name)->isEnabled()) << name;
+    EXPECT_TRUE(child<QGroupBox>(form1.get(), "GroupBox9")->isEnabled());
+    EXPECT_TRUE(button("ReadConf_Button")->isEnabled());
+    EXPECT_TRUE(button("WriteConf_Button")->isEnabled());
+    EXPECT_FALSE(button("Button1")->isEnabled());
+    form1->SetPanelsEnabled(true);
+    EXPECT_TRUE(button("Button1")->isEnabled());
+}
+
+TEST_F(MainWindowTest, AboutBoxShowsTheVersionAndClosesWithOk)
+{
+    QString version;
+    WhenShown(about.get(), [&] {
+        version = child<QLabel>(about.get(), "Version")->text();
+        EXPECT_EQ(child<QLabel>(about.get(), "ProductName")->text(), "ModBus клиент");
+        child<QPushButton>(about.get(), "OKButton")->click();
+    });
+    action("N3")->trigger();
+    EXPECT_EQ(version, "Version 2.0");
+    EXPECT_EQ(about->result(), QDialog::Accepted);
+    EXPECT_FALSE(about->isVisible());
+
+    WhenShown(about.get(), [&] { QTest::keyClick(about.get(), Qt::Key_Return); });
+    form1->N3Click();
+    EXPECT_EQ(about->result(), QDialog::Accepted);
+}
+
+TEST_F(MainWindowTest, ExitAndTheTitleBarBothSaveTheSettingsAndClosePort)
+{
+    const QByteArray defaults = "[Communication]\r\nType=0\r\nNetAddr=1\r\n"
+                                "[Ethernet]\r\nIP_Addr=192.168.0.1\r\nPort=502\r\n"
+                                "[Serial]\r\nPort=0\r\nBaudrate=9600\r\nBits=3\r\nParity=2\r\nStopBits=0\r\nDelay=100\r\nModem=0\r\n";
+    action("Exit1")->trigger();
+    EXPECT_FALSE(form1->isVisible());
+    EXPECT_EQ(settingsFile(), defaults);
+
+    QFile::remove(form1->settingsPath());
+    form1->show();
+    connectSerial();
+    ASSERT_TRUE(state.ComHandle.isOpen());
+    form1->close();  // as the title bar closes it
+    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_EQ(settingsFile(), defaults);
+}
+
+TEST_F(MainWindowTest, AFailedSaveIsReported)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Mirat_modbus.ini"));
+    form1->close();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith("Не удалось сохранить настройки в файл: "));
+}
+
+TEST_F(MainWindowTest, SerialConnectAndDisconnect)
+{
+    connectSerial();
+    ASSERT_TRUE(state.ComHandle.isOpen());
+    EXPECT_EQ(form1->panelText(0), pty.slavePath() + ":9600:8:None:1");
+    EXPECT_EQ(enabledOperationButtons(), kEnabledOnConnect);
+    EXPECT_TRUE(connectedMenu());
+
+    action("Disconnect")->trigger();
+    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_EQ(form1->panelText(0), "");
+    EXPECT_EQ(form1->panelText(1), "Соединение разорвано");
+    EXPECT_TRUE(enabledOperationButtons().isEmpty());
+    EXPECT_TRUE(disconnectedMenu());
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(MainWindowTest, CancellingTheDialogChangesNothing)
+{
+    WhenShown(form2.get(), [this] { child<QPushButton>(form2.get(), "Button2")->click(); });
+    form1->ConnectClick();
+    EXPECT_EQ(form1->panelText(0), "Порт не открыт");
+    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_TRUE(disconnectedMenu());
+}
+
+TEST_F(MainWindowTest, ModemConnectThenHangUp)
+{
+    QByteArray heard;
+    pty.respond([&](const QByteArray& bytes) {
+        heard += bytes;
+        if (bytes.startsWith("ATD")) pty.send("\r\nCONNECT 9600\r\n");
+        if (bytes == "+++") pty.send("\r\nOK\r\n");
+        if (bytes == "ATH\r") pty.send("\r\nOK\r\n");
+    });
+    child<QComboBox>(form3.get(), "TelNum_ComboBox")->setEditText("123");
+    connectSerial(true);
+    ASSERT_TRUE(state.ComHandle.isOpen());
+    EXPECT_EQ(form1->panelText(0), pty.slavePath() + ":9600:8:None:1 Соед: 123");
+    EXPECT_TRUE(connectedMenu());
+
+    heard.clear();
+    QElapsedTimer timer;
+    timer.start();
+    action("Disconnect")->trigger();
+    EXPECT_EQ(heard, "+++ATH\r");
+    EXPECT_GE(timer.elapsed(), 2 * state.Timing.modemHangupPauseMs);
+    EXPECT_EQ(form1->panelText(1), "Соединение разорвано");
+    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_TRUE(disconnectedMenu());
+}
+
+TEST_F(MainWindowTest, ModemThatIgnoresTheHangUpStillLosesThePort)
+{
+    QByteArray heard;
+    pty.respond([&](const QByteArray& bytes) {
+        heard += bytes;
+        if (bytes.startsWith("ATD")) pty.send("\r\nCONNECT 9600\r\n");
+        if (bytes == "+++") pty.send("\r\nOK\r\n");  // but no answer to ATH
+    });
+    connectSerial(true);
+    ASSERT_TRUE(state.ComHandle.isOpen());
+    heard.clear();
+    action("Disconnect")->trigger();
+    EXPECT_EQ(heard, "+++ATH\r");
+    EXPECT_EQ(form1->panelText(1), "Командный режим");
+    EXPECT_FALSE(state.ComHandle.isOpen());
+}
+
+TEST_F(MainWindowTest, ModemThatDoesNotConnectLeavesTheWindowNotConnected)
+{
+    pty.respond([&](const QByteArray& bytes) {
+        if (bytes.startsWith("ATD")) pty.send("\r\nBUSY\r\n");
+    });
+    child<QComboBox>(form3.get(), "TelNum_ComboBox")->setEditText("555");
+    WhenShown(form3.get(), [this] {
+        child<QPushButton>(form3.get(), "Connect_Button")->click();
+        QTimer::singleShot(50, form3.get(), [this] { form3->close(); });
+    });
+    WhenShown(form2.get(), [this] {
+        form2->setRadioGroupIndex(0);
+        child<QCheckBox>(form2.get(), "ModemConnect_CheckBox")->setChecked(true);
+        child<QPushButton>(form2.get(), "Button1")->click();
+    });
+    form1->ConnectClick();
+    EXPECT_EQ(form1->panelText(0), pty.slavePath() + ":9600:8:None:1 Нет соед:555");
+    EXPECT_TRUE(disconnectedMenu());
+    EXPECT_TRUE(enabledOperationButtons().isEmpty());
+}
+
+TEST_F(MainWindowTest, TcpConnectShowsProgressThenTheConnection)
+{
+    ScriptedTcpServer server;
+    connectTcp(server.port());
+    const QString target = "127.0.0.1, порт:" + QString::number(server.port());
+    EXPECT_EQ(form1->panelText(0), "Подключение к " + target + "...");
+    EXPECT_TRUE(enabledOperationButtons().isEmpty());
+    EXPECT_TRUE(disconnectedMenu());
+    state.TransactionId = 41;
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connectedMenu(); }, 2000));
+    EXPECT_EQ(form1->panelText(0), "Подключено к " + target);
+    EXPECT_EQ(enabledOperationButtons(), kEnabledOnConnect);
+    EXPECT_EQ(state.TransactionId, 0);
+
+    action("Disconnect")->trigger();
+    EXPECT_EQ(form1->panelText(0), "");
+    EXPECT_EQ(form1->panelText(1), "Соединение разорвано");
+    EXPECT_TRUE(disconnectedMenu());
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(MainWindowTest, RefusedTcpConnectionIsReportedAndReturnsToNotConnected)
+{
+    quint16 freePort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        freePort = probe.serverPort();
+    }
+    connectTcp(freePort);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.texts().isEmpty(); }, 3000));
+    EXPECT_EQ(messages.texts().first(),
+        "Не удалось подключиться к 127.0.0.1, порт:" + QString::number(freePort) + ": подключение отклонено");
+    EXPECT_EQ(form1->panelText(0), "");
+    EXPECT_TRUE(disconnectedMenu());
+    EXPECT_TRUE(enabledOperationButtons().isEmpty());
+}
+
+TEST_F(MainWindowTest, DroppedTcpConnectionIsReportedAndReturnsToNotConnected)
+{
+    ScriptedTcpServer server;
+    connectTcp(server.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connectedMenu() && server.lastClient(); }, 2000));
+    server.lastClient()->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disconnectedMenu(); }, 2000));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith("Соединение с прибором разорвано: "));
+    EXPECT_EQ(form1->panelText(1), "Соединение разорвано");
+    EXPECT_TRUE(enabledOperationButtons().isEmpty());
+}
+
+TEST_F(MainWindowTest, TcpReadEventShowsTheBytesWaiting)
+{
+    ScriptedTcpServer server([](QTcpSocket& client, const QByteArray& request) {
+        client.write(TcpReplyTo(request, Raw("04 04 00 01 00 02")));
+    });
+    connectTcp(server.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connectedMenu(); }, 2000));
+    const auto pdu = Bytes("04 10 00 00 00 02");
+    std::copy(pdu.begin(), pdu.end(), state.TxFrame.begin() + 1);
+    const ExchangeResult result = form1->transaction().exchange(5, 9);
+    ASSERT_EQ(result.outcome, ExchangeOutcome::Ok);
+    EXPECT_EQ(form1->panelText(2), "Получено байт: 13");
+    EXPECT_TRUE(state.ReplyReady);
+    EXPECT_EQ(HexOf(server.requests().first()), "01 00 00 00 00 06 FF 04 10 00 00 00");
+}
+
+TEST_F(MainWindowTest, OnlyOneExchangeRunsAtATime)
+{
+    connectSerial();
+    OperationScope first(state.Exchange);
+    ASSERT_TRUE(first);
+    bool secondStarted = true;
+    const auto txBefore = state.TxFrame;
+    QTimer::singleShot(30, [&] {
+        OperationScope second(state.Exchange);
+        secondStarted = static_cast<bool>(second);
+    });
+    const auto pdu = Bytes("04 10 00 00 2D");
+    std::copy(pdu.begin(), pdu.end(), state.TxFrame.begin() + 1);
+    const ExchangeResult result = form1->transaction().exchange(5, 95);  // a silent instrument
+    EXPECT_EQ(result.outcome, ExchangeOutcome::NoAnswer);
+    EXPECT_FALSE(secondStarted);
+    EXPECT_EQ(messages.texts(), QStringList{ QString::fromUtf8(kExchangeBusyMessage) });
+    EXPECT_NE(state.TxFrame, txBefore);  // only the first operation wrote into the buffers
+}
+
+TEST_F(MainWindowTest, DisconnectingOrClosingWhileAnExchangeWaitsEndsItQuietly)
+{
+    for (const bool closeWindow : { false, true }) {
+        form1->show();
+        connectSerial();
+        ASSERT_TRUE(state.ComHandle.isOpen());
+        state.ComHandle.setTimeouts({ 1000, 200, 2000, 10, 100 });
+        QTimer::singleShot(50, [&] {
+            if (closeWindow)
+                form1->close();
+            else
+                form1->DisconnectClick();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        const auto pdu = Bytes("04 10 00 00 2D");
+        std::copy(pdu.begin(), pdu.end(), state.TxFrame.begin() + 1);
+        const ExchangeResult result = form1->transaction().exchange(5, 95);
+        EXPECT_EQ(result.outcome, ExchangeOutcome::Interrupted) << closeWindow;
+        EXPECT_LT(timer.elapsed(), 1000) << closeWindow;
+        EXPECT_FALSE(state.ComHandle.isOpen());
+        if (!closeWindow) EXPECT_TRUE(disconnectedMenu());
+    }
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_FALSE(settingsFile().isEmpty());
+}
+
+class ThrowingObject : public QObject {
+public:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User) throw std::runtime_error("сбой обработчика");
+        return QObject::event(event);
+    }
+};
+
+TEST(UncaughtErrors, AreShownAndTheProgramGoesOn)
+{
+    MessageRecorder messages;
+    ThrowingObject object;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&object, &event);
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(messages.messages().first().text, "сбой обработчика");
+    EXPECT_EQ(messages.messages().first().icon, MessageIcon::Error);
+}
+
+} // namespace
