@@ -86,6 +86,11 @@ TForm1::TForm1(AppState& state, const QString& startupDirectory, QWidget* parent
 
 TForm1::~TForm1()
 {
+    // A socket still connected reports its disconnection while it is destroyed;
+    // by then this window must no longer listen.
+    ClientSocket1.disconnect(this);
+    connectTimer_.disconnect(this);
+    ClientSocket1.abort();
     delete ui;
 }
 
