@@ -53,6 +53,7 @@ TEST(InstrumentClock, RunsAcrossMidnightAndTheMonthEnd)
     auto state = sim::BuiltInInstrument(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58), Qt::UTC));
     ClockedInstrument clocked(std::move(state));
     EXPECT_EQ(ClockRegisters(clocked.instrument), QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58), Qt::UTC));
+    EXPECT_EQ(clocked.instrument.readHolding(0x000C, 1)[0], 0) << "31 December 2023 is a Sunday, day 0";
     clocked.advanceSeconds(3);
     EXPECT_EQ(ClockRegisters(clocked.instrument), QDateTime(QDate(2024, 1, 1), QTime(0, 0, 1), Qt::UTC));
     EXPECT_EQ(clocked.instrument.readHolding(0x000C, 1)[0], 1) << "1 January 2024 is a Monday";
