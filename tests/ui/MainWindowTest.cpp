@@ -1,12 +1,9 @@
 #include "common/Hex.h"
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
+#include "common/ProgramWindows.h"
 #include "common/PtyPair.h"
 #include "common/ScriptedTcpServer.h"
-#include "ui/About_Unit.h"
-#include "ui/Config_Unit.h"
-#include "ui/Connect.h"
-#include "ui/Mirat_Modbus.h"
 #include "ui/OperationScope.h"
 
 #include <QAction>
@@ -48,31 +45,27 @@ protected:
         state.Timing.serial = kFast;
         state.Timing.modemHangupPauseMs = 50;
         state.Timing.tcpConnectTimeoutMs = 2000;
-        form1 = std::make_unique<TForm1>(state, dir.path());
-        about = std::make_unique<TAboutBox>(form1.get());
-        form3 = std::make_unique<TForm3>(state, form1.get());
-        form2 = std::make_unique<TForm2>(state, *form3, form1.get(), [this] { return QStringList{ pty.slavePath() }; });
-        form1->attachWindows(about.get(), form3.get(), form2.get());
-        form1->show();
+        windows = std::make_unique<ProgramWindows>(state, dir.path(), QStringList{ pty.slavePath() });
+        form1 = &windows->main();
+        about = &windows->about();
+        form3 = &windows->dialer();
+        form2 = &windows->dialog();
     }
 
     void TearDown() override
     {
-        form2.reset();
-        form3.reset();
-        about.reset();
-        form1.reset();
+        windows.reset();
         QDir::setCurrent(previousDir);
     }
 
     template <class T> T* child(QWidget* window, const char* name)
     {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
+        T* found = Child<T>(*window, name);
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    QPushButton* button(const char* name) { return child<QPushButton>(form1.get(), name); }
-    QAction* action(const char* name) { return child<QAction>(form1.get(), name); }
+    QPushButton* button(const char* name) { return child<QPushButton>(form1, name); }
+    QAction* action(const char* name) { return windows->action(name); }
 
     QStringList enabledOperationButtons()
     {
@@ -82,31 +75,13 @@ protected:
         return names;
     }
 
-    // Connects over the serial line through the real dialog, as the operator does.
-    void connectSerial(bool modem = false)
+    void connectSerial(bool modem = false, const QString& number = QString())
     {
-        WhenShown(form2.get(), [this, modem] {
-            form2->setRadioGroupIndex(0);
-            child<QCheckBox>(form2.get(), "ModemConnect_CheckBox")->setChecked(modem);
-            child<QPushButton>(form2.get(), "Button1")->click();
-        });
-        if (modem) WhenShown(form3.get(), [this] { child<QPushButton>(form3.get(), "Connect_Button")->click(); });
-        form1->ConnectClick();
+        windows->connectSerial(0, modem, number);
     }
-
-    void connectTcp(quint16 port)
-    {
-        WhenShown(form2.get(), [this, port] {
-            form2->setRadioGroupIndex(1);
-            child<QLineEdit>(form2.get(), "Edit2")->setText("127.0.0.1");
-            child<QLineEdit>(form2.get(), "Edit3")->setText(QString::number(port));
-            child<QPushButton>(form2.get(), "Button1")->click();
-        });
-        form1->ConnectClick();
-    }
-
-    bool connectedMenu() { return !action("Connect")->isVisible() && action("Disconnect")->isVisible(); }
-    bool disconnectedMenu() { return action("Connect")->isVisible() && !action("Disconnect")->isVisible(); }
+    void connectTcp(quint16 port) { windows->connectTcp("127.0.0.1", port); }
+    bool connectedMenu() { return windows->connectedMenu(); }
+    bool disconnectedMenu() { return windows->disconnectedMenu(); }
 
     QByteArray settingsFile()
     {
@@ -119,10 +94,11 @@ protected:
     QString previousDir;
     AppState state;
     MessageRecorder messages;
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TAboutBox> about;
-    std::unique_ptr<TForm3> form3;
-    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<ProgramWindows> windows;
+    TForm1* form1 = nullptr;
+    TAboutBox* about = nullptr;
+    TForm3* form3 = nullptr;
+    TForm2* form2 = nullptr;
 };
 
 TEST_F(MainWindowTest, OpensNotConnectedWithEveryOperationDisabled)
@@ -156,17 +132,17 @@ TEST_F(MainWindowTest, GroupBoxesStandWhereTheOperatorExpectsThem)
         { "GroupBox9", "Конфигурация", { 488, 0, 297, 441 } },
     };
     for (const Box& box : boxes) {
-        QGroupBox* found = child<QGroupBox>(form1.get(), box.name);
+        QGroupBox* found = child<QGroupBox>(form1, box.name);
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->title(), QString::fromUtf8(box.title)) << box.name;
         EXPECT_EQ(found->geometry(), box.place) << box.name;
     }
-    EXPECT_EQ(child<QLineEdit>(form1.get(), "HourNum_Edit")->text(), "0");
-    EXPECT_EQ(child<QLineEdit>(form1.get(), "Year_Edit")->text(), "2000");
-    EXPECT_EQ(child<QComboBox>(form1.get(), "DayOfWeek_ComboBox")->currentIndex(), -1);
-    EXPECT_EQ(child<QComboBox>(form1.get(), "DayOfWeek_ComboBox")->currentText(), "Понедельник");
-    EXPECT_EQ(child<QComboBox>(form1.get(), "ComboBox11")->count(), 19);
-    EXPECT_EQ(child<QComboBox>(form1.get(), "ComboBox1")->count(), 31);
+    EXPECT_EQ(child<QLineEdit>(form1, "HourNum_Edit")->text(), "0");
+    EXPECT_EQ(child<QLineEdit>(form1, "Year_Edit")->text(), "2000");
+    EXPECT_EQ(child<QComboBox>(form1, "DayOfWeek_ComboBox")->currentIndex(), -1);
+    EXPECT_EQ(child<QComboBox>(form1, "DayOfWeek_ComboBox")->currentText(), "Понедельник");
+    EXPECT_EQ(child<QComboBox>(form1, "ComboBox11")->count(), 19);
+    EXPECT_EQ(child<QComboBox>(form1, "ComboBox1")->count(), 31);
     EXPECT_EQ(button("Button11")->text(), "Сохранить в файл");
 }
 
@@ -175,8 +151,8 @@ TEST_F(MainWindowTest, SetPanelsEnabledLeavesTheConfigurationUsable)
     connectSerial();
     form1->SetPanelsEnabled(false);
     for (const char* name : { "GroupBox1", "GroupBox2", "GroupBox3", "GroupBox6", "GroupBox7", "GroupBox8" })
-        EXPECT_FALSE(child<QGroupBox>(form1.get(), name)->isEnabled()) << name;
-    EXPECT_TRUE(child<QGroupBox>(form1.get(), "GroupBox9")->isEnabled());
+        EXPECT_FALSE(child<QGroupBox>(form1, name)->isEnabled()) << name;
+    EXPECT_TRUE(child<QGroupBox>(form1, "GroupBox9")->isEnabled());
     EXPECT_TRUE(button("ReadConf_Button")->isEnabled());
     EXPECT_TRUE(button("WriteConf_Button")->isEnabled());
     EXPECT_FALSE(button("Button1")->isEnabled());
@@ -187,17 +163,17 @@ TEST_F(MainWindowTest, SetPanelsEnabledLeavesTheConfigurationUsable)
 TEST_F(MainWindowTest, AboutBoxShowsTheVersionAndClosesWithOk)
 {
     QString version;
-    WhenShown(about.get(), [&] {
-        version = child<QLabel>(about.get(), "Version")->text();
-        EXPECT_EQ(child<QLabel>(about.get(), "ProductName")->text(), "ModBus клиент");
-        child<QPushButton>(about.get(), "OKButton")->click();
+    WhenShown(about, [&] {
+        version = child<QLabel>(about, "Version")->text();
+        EXPECT_EQ(child<QLabel>(about, "ProductName")->text(), "ModBus клиент");
+        child<QPushButton>(about, "OKButton")->click();
     });
     action("N3")->trigger();
     EXPECT_EQ(version, "Version 2.0");
     EXPECT_EQ(about->result(), QDialog::Accepted);
     EXPECT_FALSE(about->isVisible());
 
-    WhenShown(about.get(), [&] { QTest::keyClick(about.get(), Qt::Key_Return); });
+    WhenShown(about, [&] { QTest::keyClick(about, Qt::Key_Return); });
     form1->N3Click();
     EXPECT_EQ(about->result(), QDialog::Accepted);
 }
@@ -247,7 +223,7 @@ TEST_F(MainWindowTest, SerialConnectAndDisconnect)
 
 TEST_F(MainWindowTest, CancellingTheDialogChangesNothing)
 {
-    WhenShown(form2.get(), [this] { child<QPushButton>(form2.get(), "Button2")->click(); });
+    WhenShown(form2, [this] { child<QPushButton>(form2, "Button2")->click(); });
     form1->ConnectClick();
     EXPECT_EQ(form1->panelText(0), "Порт не открыт");
     EXPECT_FALSE(state.ComHandle.isOpen());
@@ -263,8 +239,7 @@ TEST_F(MainWindowTest, ModemConnectThenHangUp)
         if (bytes == "+++") pty.send("\r\nOK\r\n");
         if (bytes == "ATH\r") pty.send("\r\nOK\r\n");
     });
-    child<QComboBox>(form3.get(), "TelNum_ComboBox")->setEditText("123");
-    connectSerial(true);
+    connectSerial(true, "123");
     ASSERT_TRUE(state.ComHandle.isOpen());
     EXPECT_EQ(form1->panelText(0), pty.slavePath() + ":9600:8:None:1 Соед: 123");
     EXPECT_TRUE(connectedMenu());
@@ -302,17 +277,7 @@ TEST_F(MainWindowTest, ModemThatDoesNotConnectLeavesTheWindowNotConnected)
     pty.respond([&](const QByteArray& bytes) {
         if (bytes.startsWith("ATD")) pty.send("\r\nBUSY\r\n");
     });
-    child<QComboBox>(form3.get(), "TelNum_ComboBox")->setEditText("555");
-    WhenShown(form3.get(), [this] {
-        child<QPushButton>(form3.get(), "Connect_Button")->click();
-        QTimer::singleShot(50, form3.get(), [this] { form3->close(); });
-    });
-    WhenShown(form2.get(), [this] {
-        form2->setRadioGroupIndex(0);
-        child<QCheckBox>(form2.get(), "ModemConnect_CheckBox")->setChecked(true);
-        child<QPushButton>(form2.get(), "Button1")->click();
-    });
-    form1->ConnectClick();
+    connectSerial(true, "555");
     EXPECT_EQ(form1->panelText(0), pty.slavePath() + ":9600:8:None:1 Нет соед:555");
     EXPECT_TRUE(disconnectedMenu());
     EXPECT_TRUE(enabledOperationButtons().isEmpty());

@@ -1,0 +1,158 @@
+#include "common/Hex.h"
+#include "common/MessageRecorder.h"
+#include "common/ProgramWindows.h"
+#include "link/ReplyCheck.h"
+#include "link/RtuFrame.h"
+#include "sim/Simulator.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The program's own windows and link against the simulated instrument, over
+// Modbus TCP, over a pseudo-terminal, and through the simulated modem.
+
+namespace {
+
+constexpr SerialTimeouts kFast{ 150, 5, 300, 10, 100 };
+
+class LinkWithSimulator : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        state.Timing.serial = kFast;
+        state.Timing.modemHangupPauseMs = 120;
+        simulator.modemSettings().guardTimeMs = 60;
+    }
+
+    void TearDown() override
+    {
+        windows.reset();
+        simulator.stop();
+        QDir::setCurrent(previousDir);
+    }
+
+    void openWindows(const QStringList& ports = {})
+    {
+        windows = std::make_unique<ProgramWindows>(state, dir.path(), ports);
+    }
+
+    // Reads the 45 current-data registers through whichever interface is connected.
+    ExchangeResult readCurrentData()
+    {
+        const int pduLength = BuildReadRegisters(std::span(state.TxFrame).subspan(1), Modbus::ReadInputRegisters, 0x1000, 45);
+        return windows->main().transaction().exchange(pduLength, ReadRegistersReplyLength(45));
+    }
+
+    void expectCurrentData(const ExchangeResult& result)
+    {
+        ASSERT_EQ(result.outcome, ExchangeOutcome::Ok);
+        ASSERT_EQ(result.pdu.size(), 92u);
+        state.ReplyData.fill(0xEE);
+        const ReplyVerdict verdict = CheckReply(result.pdu, state.ReplyData);
+        EXPECT_FALSE(verdict.refused) << verdict.message.toStdString();
+        // The serial number sits at bytes 58..59 of the block.
+        const int serial = state.ReplyData[58] << 8 | state.ReplyData[59];
+        EXPECT_GT(serial, 0);
+    }
+
+    QTemporaryDir dir;
+    QString previousDir;
+    AppState state;
+    MessageRecorder messages;
+    sim::Simulator simulator;
+    std::unique_ptr<ProgramWindows> windows;
+};
+
+TEST_F(LinkWithSimulator, ModbusTcp)
+{
+    const quint16 port = simulator.startTcp();
+    ASSERT_NE(port, 0);
+    openWindows();
+    windows->connectTcp("127.0.0.1", port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows->connectedMenu(); }, 3000));
+    EXPECT_EQ(windows->main().panelText(0), "Подключено к 127.0.0.1, порт:" + QString::number(port));
+
+    expectCurrentData(readCurrentData());
+    EXPECT_EQ(state.TransactionId, 1);
+    expectCurrentData(readCurrentData());
+    EXPECT_EQ(state.TransactionId, 2);
+    EXPECT_EQ(windows->main().panelText(2), "Получено байт: 99");
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(LinkWithSimulator, ModbusTcpFaultsAreRefusedAndTheNextExchangeRecovers)
+{
+    const quint16 port = simulator.startTcp();
+    openWindows();
+    windows->connectTcp("127.0.0.1", port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows->connectedMenu(); }, 3000));
+    state.Timing.tcpReplyTimeoutMs = 400;
+
+    simulator.faults().wrongUnitIdEvery = 1;
+    EXPECT_EQ(readCurrentData().outcome, ExchangeOutcome::Failed);
+    EXPECT_EQ(windows->main().panelText(2), "Неправильный идентификатор устройства!");
+    simulator.faults().wrongUnitIdEvery = 0;
+
+    simulator.faults().replyDelayMs = 600;  // answers after the exchange gave up
+    EXPECT_EQ(readCurrentData().outcome, ExchangeOutcome::Failed);
+    simulator.faults().replyDelayMs = 0;
+    QTest::qWait(400);  // the late reply is on the socket now
+    expectCurrentData(readCurrentData());
+
+    simulator.faults().tcpSplitPauseMs = 50;
+    expectCurrentData(readCurrentData());
+}
+
+TEST_F(LinkWithSimulator, ModbusRtuOnAPseudoTerminal)
+{
+    const QString path = simulator.startRtuOnPty(1, false);
+    ASSERT_FALSE(path.isEmpty());
+    openWindows({ path });
+    windows->connectSerial();
+    ASSERT_TRUE(state.ComHandle.isOpen());
+    expectCurrentData(readCurrentData());
+    EXPECT_EQ(windows->main().panelText(2), "Принято 95 байт");
+
+    simulator.faults().corruptCrcEvery = 1;
+    EXPECT_EQ(readCurrentData().outcome, ExchangeOutcome::CrcError);
+    simulator.faults().corruptCrcEvery = 0;
+
+    state.ConnectionSettings.NetAddr = 2;  // nobody answers to that address
+    EXPECT_EQ(readCurrentData().outcome, ExchangeOutcome::NoAnswer);
+    EXPECT_EQ(windows->main().panelText(2), "Принято 0 байт");
+}
+
+TEST_F(LinkWithSimulator, ThroughTheModemAndHangingUp)
+{
+    const QString path = simulator.startRtuOnPty(1, true);
+    ASSERT_FALSE(path.isEmpty());
+    openWindows({ path });
+    windows->connectSerial(0, true, "84951234567");
+    ASSERT_TRUE(windows->connectedMenu());
+    EXPECT_TRUE(windows->main().panelText(0).endsWith(" Соед: 84951234567"));
+    expectCurrentData(readCurrentData());
+
+    windows->action("Disconnect")->trigger();
+    EXPECT_EQ(windows->main().panelText(1), "Соединение разорвано");
+    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_TRUE(windows->disconnectedMenu());
+}
+
+TEST_F(LinkWithSimulator, ABusyLineLeavesTheProgramNotConnected)
+{
+    simulator.modemSettings().dialAnswer = "BUSY";
+    const QString path = simulator.startRtuOnPty(1, true);
+    openWindows({ path });
+    windows->connectSerial(0, true, "123");
+    EXPECT_TRUE(windows->disconnectedMenu());
+    EXPECT_TRUE(windows->main().panelText(0).endsWith(" Нет соед:123"));
+}
+
+} // namespace
