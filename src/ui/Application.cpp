@@ -11,9 +11,11 @@ Application::Application(int& argc, char** argv)
 {
     setApplicationName(QStringLiteral("ModBus"));
     setApplicationDisplayName(QStringLiteral("ModBus"));
-    // The windows are laid out in pixels for a compact 8-point face.
+    // The windows are laid out in pixels for a compact face: 11 pixels high,
+    // narrow where the platform has a condensed one.
     QFont compact = font();
-    compact.setPointSize(8);
+    compact.setPixelSize(11);
+    compact.setStretch(QFont::SemiCondensed);
     setFont(compact);
 }
 
