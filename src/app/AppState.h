@@ -11,7 +11,7 @@
 #include <cstdint>
 
 inline constexpr int kFrameBufferSize = 256;
-inline constexpr int kReplyDataSize = 90;  // the largest register block read: 45 registers
+inline constexpr int kReplyDataSize = 90; // the largest register block read: 45 registers
 
 // The state every window and operation shares. One instance lives from
 // start-up to exit and is handed to whoever needs it; all of it is touched on
@@ -19,13 +19,13 @@ inline constexpr int kReplyDataSize = 90;  // the largest register block read: 4
 struct AppState {
     ConnectionSettingsData ConnectionSettings;
     QString ComPortName;
-    SerialLine ComHandle;  // the serial port; closed until the connection dialog opens it
+    SerialLine ComHandle; // the serial port; closed until the connection dialog opens it
 
-    std::array<std::uint8_t, kFrameBufferSize> TxFrame{};
-    std::array<std::uint8_t, kFrameBufferSize> RxFrame{};
+    std::array<std::uint8_t, kFrameBufferSize> TxFrame {};
+    std::array<std::uint8_t, kFrameBufferSize> RxFrame {};
     std::int32_t TxLength = 0;
     std::int32_t RxLength = 0;
-    std::array<std::uint8_t, kReplyDataSize> ReplyData{};
+    std::array<std::uint8_t, kReplyDataSize> ReplyData {};
 
     std::uint16_t TransactionId = 0;
     bool ReplyReady = false;

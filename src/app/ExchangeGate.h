@@ -9,7 +9,8 @@ public:
 
     class Hold {
     public:
-        explicit Hold(ExchangeGate& gate) : gate_(gate.busy_ ? nullptr : &gate)
+        explicit Hold(ExchangeGate& gate)
+            : gate_(gate.busy_ ? nullptr : &gate)
         {
             if (gate_) gate_->busy_ = true;
         }

@@ -29,7 +29,7 @@ public:
 private:
     struct Line {
         std::string raw;
-        std::string section;  // the section the line belongs to (for a header, its own name)
+        std::string section; // the section the line belongs to (for a header, its own name)
         bool isHeader = false;
         bool isEntry = false;
         std::string key;

@@ -4,14 +4,20 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 int digitValue(char c, int base)
 {
     int value = -1;
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
     return value < base ? value : -1;
 }
 
@@ -19,8 +25,10 @@ int digitValue(char c, int base)
 
 std::optional<std::int32_t> StrToInt(std::string_view text)
 {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
 
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -42,7 +50,7 @@ std::optional<std::int32_t> StrToInt(std::string_view text)
         const int digit = digitValue(c, base);
         if (digit < 0) return std::nullopt;
         magnitude = magnitude * base + digit;
-        if (magnitude > std::int64_t{1} << 32) return std::nullopt;
+        if (magnitude > std::int64_t { 1 } << 32) return std::nullopt;
     }
     // Hexadecimal texts may spell the 32-bit pattern of a negative number.
     if (base == 16 && !negative && magnitude <= 0xFFFFFFFFLL)

@@ -6,6 +6,6 @@
 struct LinkTiming {
     SerialTimeouts serial = kStandardSerialTimeouts;
     int tcpReplyTimeoutMs = 3000;
-    int tcpConnectTimeoutMs = 10000;  // a connection attempt never hangs in "connecting"
-    int modemHangupPauseMs = 1000;  // the silence around "+++" before the modem listens
+    int tcpConnectTimeoutMs = 10000; // a connection attempt never hangs in "connecting"
+    int modemHangupPauseMs = 1000; // the silence around "+++" before the modem listens
 };

@@ -19,12 +19,12 @@ struct SerialLineSettings {
 };
 
 // Indexes outside their lists fall back to 8 data bits, no parity, 1 stop bit.
-SerialLineSettings MapSerialSettings(std::int32_t baudrate, std::int32_t bits, std::int32_t parity,
-    std::int32_t stopBits);
+SerialLineSettings MapSerialSettings(
+    std::int32_t baudrate, std::int32_t bits, std::int32_t parity, std::int32_t stopBits);
 
 // Opens the named port exclusively; the line stays closed when it cannot be opened.
 void OpenSerialPort(SerialLine& line, const QString& portName);
 // Applies the line settings; failures leave the port as it was and are not reported.
-void ConfigureSerialPort(SerialLine& line, std::int32_t baudrate, std::int32_t bits, std::int32_t parity,
-    std::int32_t stopBits);
+void ConfigureSerialPort(
+    SerialLine& line, std::int32_t baudrate, std::int32_t bits, std::int32_t parity, std::int32_t stopBits);
 void SetSerialTimeouts(SerialLine& line, const SerialTimeouts& timeouts = kStandardSerialTimeouts);

@@ -12,7 +12,7 @@ constexpr int kOneStopBit = 0;
 template <std::size_t N> const char* nameAt(const std::array<const char*, N>& names, int index, int fallback)
 {
     return names[(index >= 0 && static_cast<std::size_t>(index) < N) ? static_cast<std::size_t>(index)
-                                                                      : static_cast<std::size_t>(fallback)];
+                                                                     : static_cast<std::size_t>(fallback)];
 }
 
 } // namespace

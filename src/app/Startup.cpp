@@ -20,7 +20,7 @@ namespace {
 
 struct DemoInstrument {
     std::unique_ptr<sim::Simulator> simulator;
-    std::unique_ptr<QTemporaryDir> settingsDir;  // the demo leaves the operator's own settings alone
+    std::unique_ptr<QTemporaryDir> settingsDir; // the demo leaves the operator's own settings alone
     quint16 port = 0;
 };
 

@@ -7,8 +7,8 @@ namespace {
 // The two tables of the serial-line standard, derived from the polynomial at
 // compile time instead of being typed in.
 struct CrcTables {
-    std::array<std::uint8_t, 256> high{};
-    std::array<std::uint8_t, 256> low{};
+    std::array<std::uint8_t, 256> high {};
+    std::array<std::uint8_t, 256> low {};
 };
 
 constexpr CrcTables makeTables()

@@ -10,20 +10,32 @@ constexpr std::size_t kArchiveRecordSize = 40;
 constexpr std::size_t kArchiveRecordOffset = 3;
 constexpr std::size_t kArchiveMinimumPdu = kArchiveRecordOffset + kArchiveRecordSize;
 
-ReplyVerdict refuse(const QString& message) { return { true, message }; }
-ReplyVerdict wrongLength() { return refuse(QStringLiteral("Неправильная длина ответа!")); }
+ReplyVerdict refuse(const QString& message)
+{
+    return { true, message };
+}
+ReplyVerdict wrongLength()
+{
+    return refuse(QStringLiteral("Неправильная длина ответа!"));
+}
 
 } // namespace
 
 QString ExceptionMessage(std::uint8_t code)
 {
     switch (code) {
-    case 1: return QStringLiteral("Функция не поддерживается!");
-    case 2: return QStringLiteral("Недопустимый адрес данных!");
-    case 3: return QStringLiteral("Ошибка в данных!");
-    case 4: return QStringLiteral("Ошибка устройства!");
-    case 6: return QStringLiteral("Устройство не готово!");
-    default: break;
+    case 1:
+        return QStringLiteral("Функция не поддерживается!");
+    case 2:
+        return QStringLiteral("Недопустимый адрес данных!");
+    case 3:
+        return QStringLiteral("Ошибка в данных!");
+    case 4:
+        return QStringLiteral("Ошибка устройства!");
+    case 6:
+        return QStringLiteral("Устройство не готово!");
+    default:
+        break;
     }
     // The "х" after the zero is Cyrillic, as the instrument's documentation writes it.
     return QStringLiteral("Ошибка: 0х") + QString::number(code, 16).rightJustified(2, QLatin1Char('0')).toUpper();

@@ -8,7 +8,7 @@
 // The verdict on a reply PDU that passed the transport's own checks.
 struct ReplyVerdict {
     bool refused = false;
-    QString message;  // what the operator is shown when refused
+    QString message; // what the operator is shown when refused
 };
 
 // Classifies a reply PDU (function code first). A good register reply has its

@@ -14,8 +14,7 @@ void putWord(std::uint8_t* at, std::uint16_t value)
 
 } // namespace
 
-int BuildReadRegisters(std::span<std::uint8_t> pdu, std::uint8_t function, std::uint16_t address,
-    std::uint16_t count)
+int BuildReadRegisters(std::span<std::uint8_t> pdu, std::uint8_t function, std::uint16_t address, std::uint16_t count)
 {
     if (pdu.size() < 5) return 0;
     pdu[0] = function;

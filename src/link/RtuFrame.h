@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/ModbusFunctions.h"
+
 #include <cstdint>
 #include <span>
 
@@ -8,24 +10,16 @@
 // Each builder writes into `pdu` and returns the PDU length, or 0 when the
 // buffer is too small.
 
-namespace Modbus {
-inline constexpr std::uint8_t ReadHoldingRegisters = 3;
-inline constexpr std::uint8_t ReadInputRegisters = 4;
-inline constexpr std::uint8_t WriteMultipleRegisters = 16;
-inline constexpr std::uint8_t ReadHourlyRecord = 70;
-inline constexpr std::uint8_t ReadDailyRecord = 71;
-inline constexpr std::uint8_t ReadMonthlyRecord = 72;
-inline constexpr std::uint8_t ExceptionFlag = 0x80;
-} // namespace Modbus
-
-int BuildReadRegisters(std::span<std::uint8_t> pdu, std::uint8_t function, std::uint16_t address,
-    std::uint16_t count);
+int BuildReadRegisters(std::span<std::uint8_t> pdu, std::uint8_t function, std::uint16_t address, std::uint16_t count);
 // `values` are the register bytes as they travel, two per register.
 int BuildWriteRegisters(std::span<std::uint8_t> pdu, std::uint16_t address, std::span<const std::uint8_t> values);
 int BuildReadArchiveRecord(std::span<std::uint8_t> pdu, std::uint8_t function, std::uint16_t recordIndex);
 
 // Whole RTU reply frames: address, PDU, two CRC bytes.
-constexpr int ReadRegistersReplyLength(int registerCount) { return 5 + 2 * registerCount; }
+constexpr int ReadRegistersReplyLength(int registerCount)
+{
+    return 5 + 2 * registerCount;
+}
 inline constexpr int WriteRegistersReplyLength = 8;
 inline constexpr int ArchiveRecordReplyLength = 46;
 inline constexpr int ExceptionReplyLength = 5;

@@ -4,8 +4,8 @@
 
 #include <QEventLoop>
 #include <QSerialPort>
-#include <QTimer>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <vector>

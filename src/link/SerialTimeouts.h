@@ -16,4 +16,4 @@ struct SerialTimeouts {
 };
 
 // The fixed values the instrument link always runs with.
-inline constexpr SerialTimeouts kStandardSerialTimeouts{};
+inline constexpr SerialTimeouts kStandardSerialTimeouts {};

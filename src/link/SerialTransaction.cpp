@@ -18,8 +18,8 @@ int SerialTransaction(SerialLine& port, std::span<const std::uint8_t> request, s
     return received;
 }
 
-SerialExchange::SerialExchange(SerialLine& port, FrameBuffers buffers, const std::int32_t& netAddr,
-    ProgressText progress)
+SerialExchange::SerialExchange(
+    SerialLine& port, FrameBuffers buffers, const std::int32_t& netAddr, ProgressText progress)
     : port_(port)
     , buffers_(buffers)
     , netAddr_(netAddr)
@@ -43,9 +43,12 @@ ExchangeResult SerialExchange::exchange(int pduLength, int expectedReplyFrameLen
 
     const std::span<const std::uint8_t> frame(rx.data(), static_cast<std::size_t>(received));
     switch (CheckRtuReply(frame)) {
-    case RtuReplyStatus::NoAnswer: return { ExchangeOutcome::NoAnswer, {} };
-    case RtuReplyStatus::CrcError: return { ExchangeOutcome::CrcError, {} };
-    case RtuReplyStatus::Ok: break;
+    case RtuReplyStatus::NoAnswer:
+        return { ExchangeOutcome::NoAnswer, {} };
+    case RtuReplyStatus::CrcError:
+        return { ExchangeOutcome::CrcError, {} };
+    case RtuReplyStatus::Ok:
+        break;
     }
     return { ExchangeOutcome::Ok, frame.subspan(1, frame.size() - 3) };
 }

@@ -18,7 +18,7 @@ int BuildTcpRequest(std::span<std::uint8_t> frame, std::uint16_t transactionId, 
     const std::size_t length = kHeaderSize + pdu.size();
     if (pdu.empty() || length > frame.size()) return 0;
     const std::size_t lengthField = pdu.size() + 1;
-    frame[0] = static_cast<std::uint8_t>(transactionId & 0xFF);  // low byte first, unlike every other field
+    frame[0] = static_cast<std::uint8_t>(transactionId & 0xFF); // low byte first, unlike every other field
     frame[1] = static_cast<std::uint8_t>(transactionId >> 8);
     frame[2] = 0;
     frame[3] = 0;
@@ -29,8 +29,8 @@ int BuildTcpRequest(std::span<std::uint8_t> frame, std::uint16_t transactionId, 
     return static_cast<int>(length);
 }
 
-TcpReplyStatus CheckTcpReply(std::span<const std::uint8_t> received, std::uint16_t transactionId,
-    std::size_t replyCapacity)
+TcpReplyStatus CheckTcpReply(
+    std::span<const std::uint8_t> received, std::uint16_t transactionId, std::size_t replyCapacity)
 {
     if (received.size() < kHeaderSize) return TcpReplyStatus::Incomplete;
     if ((received[0] | received[1] << 8) != transactionId) return TcpReplyStatus::WrongId;
@@ -47,18 +47,23 @@ TcpReplyStatus CheckTcpReply(std::span<const std::uint8_t> received, std::uint16
 QString TcpReplyMessage(TcpReplyStatus status)
 {
     switch (status) {
-    case TcpReplyStatus::WrongId: return QStringLiteral("Неправильный идентификатор пакета!");
-    case TcpReplyStatus::WrongProtocol: return QStringLiteral("Неправильный идентификатор протокола!");
-    case TcpReplyStatus::WrongUnit: return QStringLiteral("Неправильный идентификатор устройства!");
+    case TcpReplyStatus::WrongId:
+        return QStringLiteral("Неправильный идентификатор пакета!");
+    case TcpReplyStatus::WrongProtocol:
+        return QStringLiteral("Неправильный идентификатор протокола!");
+    case TcpReplyStatus::WrongUnit:
+        return QStringLiteral("Неправильный идентификатор устройства!");
     case TcpReplyStatus::WrongLength:
-    case TcpReplyStatus::Incomplete: return QStringLiteral("Неправильная длина пакета!");
-    case TcpReplyStatus::Ok: break;
+    case TcpReplyStatus::Incomplete:
+        return QStringLiteral("Неправильная длина пакета!");
+    case TcpReplyStatus::Ok:
+        break;
     }
     return {};
 }
 
-TcpTransactionRunner::TcpTransactionRunner(QTcpSocket& socket, std::uint16_t& transactionId, bool& replyReady,
-    const int& timeoutMs, ProgressText progress)
+TcpTransactionRunner::TcpTransactionRunner(
+    QTcpSocket& socket, std::uint16_t& transactionId, bool& replyReady, const int& timeoutMs, ProgressText progress)
     : socket_(socket)
     , transactionId_(transactionId)
     , replyReady_(replyReady)
@@ -89,8 +94,8 @@ bool TcpTransactionRunner::waitForMore(int remainingMs)
     return !interrupted_;
 }
 
-int TcpTransactionRunner::run(std::span<const std::uint8_t> pdu, std::span<std::uint8_t> reply,
-    std::int32_t& replyLength)
+int TcpTransactionRunner::run(
+    std::span<const std::uint8_t> pdu, std::span<std::uint8_t> reply, std::int32_t& replyLength)
 {
     interrupted_ = false;
     ++transactionId_;
@@ -113,8 +118,8 @@ int TcpTransactionRunner::run(std::span<const std::uint8_t> pdu, std::span<std::
     std::size_t received = 0;
     TcpReplyStatus status = TcpReplyStatus::Incomplete;
     for (;;) {
-        const qint64 got = socket_.read(reinterpret_cast<char*>(rxFrame_.data()) + received,
-            static_cast<qint64>(rxFrame_.size() - received));
+        const qint64 got = socket_.read(
+            reinterpret_cast<char*>(rxFrame_.data()) + received, static_cast<qint64>(rxFrame_.size() - received));
         if (got > 0) received += static_cast<std::size_t>(got);
         status = CheckTcpReply(std::span(rxFrame_.data(), received), transactionId_, reply.size());
         if (status != TcpReplyStatus::Incomplete) break;
@@ -150,8 +155,8 @@ ExchangeResult TcpExchange::exchange(int pduLength, int /*expectedReplyFrameLeng
     auto& tx = buffers_.TxFrame;
     if (pduLength <= 0 || pduLength >= static_cast<int>(tx.size())) return { ExchangeOutcome::Failed, {} };
     buffers_.TxLength = pduLength;
-    const int result = runner_.run(std::span(tx.data() + 1, static_cast<std::size_t>(pduLength)), buffers_.RxFrame,
-        buffers_.RxLength);
+    const int result = runner_.run(
+        std::span(tx.data() + 1, static_cast<std::size_t>(pduLength)), buffers_.RxFrame, buffers_.RxLength);
     if (runner_.interrupted()) return { ExchangeOutcome::Interrupted, {} };
     if (result != 0) return { ExchangeOutcome::Failed, {} };
     return { ExchangeOutcome::Ok,

@@ -19,8 +19,8 @@ enum class TcpReplyStatus { Ok, Incomplete, WrongId, WrongProtocol, WrongUnit, W
 // Checks a received Modbus TCP reply against the identifier sent. While the
 // header is sound but bytes are still owed, the verdict is Incomplete.
 // `replyCapacity` bounds the PDU the caller can take.
-TcpReplyStatus CheckTcpReply(std::span<const std::uint8_t> received, std::uint16_t transactionId,
-    std::size_t replyCapacity);
+TcpReplyStatus CheckTcpReply(
+    std::span<const std::uint8_t> received, std::uint16_t transactionId, std::size_t replyCapacity);
 
 // The operator's text for a refused header (empty for Ok and Incomplete).
 QString TcpReplyMessage(TcpReplyStatus status);
@@ -46,8 +46,8 @@ private:
     const int& timeoutMs_;
     ProgressText progress_;
     bool interrupted_ = false;
-    std::array<std::uint8_t, kTcpFrameBufferSize> txFrame_{};
-    std::array<std::uint8_t, kTcpFrameBufferSize> rxFrame_{};
+    std::array<std::uint8_t, kTcpFrameBufferSize> txFrame_ {};
+    std::array<std::uint8_t, kTcpFrameBufferSize> rxFrame_ {};
 };
 
 // The TCP side of Transaction: the PDU from TxFrame[1] in, the reply PDU at RxFrame[0] out.

@@ -9,11 +9,11 @@
 
 // What became of one request/reply exchange.
 enum class ExchangeOutcome {
-    Ok,           // `pdu` holds the reply PDU, function code first
-    NoAnswer,     // serial: nothing arrived
-    CrcError,     // serial: the frame failed its CRC (or held no PDU)
-    Failed,       // TCP: no reply in time or a bad header (panel 2 says which)
-    Interrupted,  // the line was closed, the wait aborted or the program is quitting
+    Ok, // `pdu` holds the reply PDU, function code first
+    NoAnswer, // serial: nothing arrived
+    CrcError, // serial: the frame failed its CRC (or held no PDU)
+    Failed, // TCP: no reply in time or a bad header (panel 2 says which)
+    Interrupted, // the line was closed, the wait aborted or the program is quitting
 };
 
 struct ExchangeResult {

@@ -40,7 +40,7 @@ QByteArray ReadRegisters(Instrument& instrument, QByteArrayView pdu)
     const int first = GetU16(Data(pdu) + 1);
     const int count = GetU16(Data(pdu) + 3);
     if (count < 1 || count > kMaxReadCount) return ExceptionReply(function, ExceptionCode::IllegalDataValue);
-    if (function == function::kReadHolding) {
+    if (function == Modbus::ReadHoldingRegisters) {
         if (!RangeInside(first, count, reg::kHoldingFirst, reg::kHoldingCount))
             return ExceptionReply(function, ExceptionCode::IllegalDataAddress);
         return RegisterReply(function, instrument.readHolding(static_cast<std::uint16_t>(first), count));
@@ -52,7 +52,7 @@ QByteArray ReadRegisters(Instrument& instrument, QByteArrayView pdu)
 
 QByteArray WriteRegisters(Instrument& instrument, QByteArrayView pdu)
 {
-    const std::uint8_t function = function::kWriteMultiple;
+    const std::uint8_t function = Modbus::WriteMultipleRegisters;
     if (pdu.size() < 6) return ExceptionReply(function, ExceptionCode::IllegalDataValue);
     const int first = GetU16(Data(pdu) + 1);
     const int count = GetU16(Data(pdu) + 3);
@@ -73,7 +73,7 @@ QByteArray ReadArchiveRecord(Instrument& instrument, QByteArrayView pdu)
 {
     const std::uint8_t function = Data(pdu)[0];
     if (pdu.size() != 3) return ExceptionReply(function, ExceptionCode::IllegalDataValue);
-    const auto kind = static_cast<ArchiveKind>(function - function::kHourlyRecord);
+    const auto kind = static_cast<ArchiveKind>(function - Modbus::ReadHourlyRecord);
     const int index = GetU16(Data(pdu) + 1);
     const auto record = instrument.record(kind, index);
     if (!record) return ExceptionReply(function, ExceptionCode::IllegalDataAddress);
@@ -96,14 +96,14 @@ QByteArray HandleRequest(Instrument& instrument, QByteArrayView requestPdu)
 {
     if (requestPdu.isEmpty()) return {};
     switch (Data(requestPdu)[0]) {
-    case function::kReadHolding:
-    case function::kReadInput:
+    case Modbus::ReadHoldingRegisters:
+    case Modbus::ReadInputRegisters:
         return ReadRegisters(instrument, requestPdu);
-    case function::kWriteMultiple:
+    case Modbus::WriteMultipleRegisters:
         return WriteRegisters(instrument, requestPdu);
-    case function::kHourlyRecord:
-    case function::kDailyRecord:
-    case function::kMonthlyRecord:
+    case Modbus::ReadHourlyRecord:
+    case Modbus::ReadDailyRecord:
+    case Modbus::ReadMonthlyRecord:
         return ReadArchiveRecord(instrument, requestPdu);
     default:
         return ExceptionReply(Data(requestPdu)[0], ExceptionCode::IllegalFunction);

@@ -20,14 +20,14 @@ int RtuFramer::ExpectedRequestLength(const QByteArray& start)
 {
     if (start.size() < 2) return 0;
     switch (static_cast<std::uint8_t>(start[1])) {
-    case function::kReadHolding:
-    case function::kReadInput:
+    case Modbus::ReadHoldingRegisters:
+    case Modbus::ReadInputRegisters:
         return 8;
-    case function::kWriteMultiple:
+    case Modbus::WriteMultipleRegisters:
         return start.size() < 7 ? 0 : 9 + static_cast<std::uint8_t>(start[6]);
-    case function::kHourlyRecord:
-    case function::kDailyRecord:
-    case function::kMonthlyRecord:
+    case Modbus::ReadHourlyRecord:
+    case Modbus::ReadDailyRecord:
+    case Modbus::ReadMonthlyRecord:
         return 6;
     default:
         return -1;

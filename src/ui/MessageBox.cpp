@@ -14,10 +14,14 @@ MessageHook& currentHook()
 QMessageBox::Icon toQtIcon(MessageIcon icon)
 {
     switch (icon) {
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Error: return QMessageBox::Critical;
-    case MessageIcon::None: break;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -28,8 +32,8 @@ void show(const ShownMessage& message)
         hook(message);
         return;
     }
-    QMessageBox box(toQtIcon(message.icon), message.caption, message.text, QMessageBox::Ok,
-        QApplication::activeWindow());
+    QMessageBox box(
+        toQtIcon(message.icon), message.caption, message.text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 

@@ -24,12 +24,18 @@ constexpr std::array<int, 3> kPanelWidths = { 250, 300, 50 };
 QString socketErrorText(QAbstractSocket::SocketError error, const QString& fallback)
 {
     switch (error) {
-    case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("подключение отклонено");
-    case QAbstractSocket::RemoteHostClosedError: return QStringLiteral("соединение закрыто прибором");
-    case QAbstractSocket::HostNotFoundError: return QStringLiteral("адрес не найден");
-    case QAbstractSocket::SocketTimeoutError: return QStringLiteral("истекло время ожидания");
-    case QAbstractSocket::NetworkError: return QStringLiteral("ошибка сети");
-    default: return fallback;
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("подключение отклонено");
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("соединение закрыто прибором");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("адрес не найден");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("истекло время ожидания");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("ошибка сети");
+    default:
+        return fallback;
     }
 }
 
@@ -163,11 +169,7 @@ void TForm1::FormClose()
     // Closing the port or the socket also ends any exchange still waiting on it.
     state_.ComHandle.abortWait();
     state_.ComHandle.close();
-    if (ClientSocket1.state() != QAbstractSocket::UnconnectedState) {
-        closingSocket_ = true;
-        ClientSocket1.abort();
-        closingSocket_ = false;
-    }
+    if (ClientSocket1.state() != QAbstractSocket::UnconnectedState) AbortSocketQuietly();
     if (!SaveSettings(state_.ConnectionSettings, SettingsPath))
         ShowMessage(QStringLiteral("Не удалось сохранить настройки в файл: ") + SettingsPath);
 }
@@ -217,13 +219,10 @@ void TForm1::ConnectClick()
     if (result == ModalOk) {
         if (settings.Type != 0) {
             const auto& octets = settings.IpOctets;
-            const QString host = QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]);
+            const QString host
+                = QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]);
             // A second attempt while one is still under way replaces it.
-            if (ClientSocket1.state() != QAbstractSocket::UnconnectedState) {
-                closingSocket_ = true;
-                ClientSocket1.abort();
-                closingSocket_ = false;
-            }
+            if (ClientSocket1.state() != QAbstractSocket::UnconnectedState) AbortSocketQuietly();
             tcpConnected_ = false;
             connectTarget_ = host + QStringLiteral(", порт:") + QString::number(settings.EthernetPort);
             setPanelText(0, QStringLiteral("Подключение к ") + connectTarget_ + QStringLiteral("..."));
@@ -246,7 +245,8 @@ void TForm1::ConnectClick()
 
     if (settings.Type == 0 && modemTicked()) {
         if (state_.ComHandle.isOpen())
-            setPanelText(0, SerialLineSummary(state_.ComPortName, settings) + QStringLiteral(" Нет соед:") + dialedNumber());
+            setPanelText(
+                0, SerialLineSummary(state_.ComPortName, settings) + QStringLiteral(" Нет соед:") + dialedNumber());
         else
             setPanelText(0, QStringLiteral("Порт не открыт"));
         for (QPushButton* button : { ui->Button1, ui->Button2, ui->Button3, ui->Button4, ui->Button5, ui->Button6 })
@@ -276,7 +276,8 @@ void TForm1::ClientSocket1Read()
 void TForm1::OnConnectTimeout()
 {
     if (ClientSocket1.state() == QAbstractSocket::ConnectedState) return;
-    ShowMessage(QStringLiteral("Не удалось подключиться к ") + connectTarget_ + QStringLiteral(": истекло время ожидания"));
+    ShowMessage(
+        QStringLiteral("Не удалось подключиться к ") + connectTarget_ + QStringLiteral(": истекло время ожидания"));
     EndTcpConnection(QString());
 }
 
@@ -303,13 +304,19 @@ void TForm1::OnSocketDisconnected()
     EndTcpConnection(QStringLiteral("Соединение разорвано"));
 }
 
+void TForm1::AbortSocketQuietly()
+{
+    // Our own close is no failure to report.
+    closingSocket_ = true;
+    ClientSocket1.abort();
+    closingSocket_ = false;
+}
+
 void TForm1::EndTcpConnection(const QString& message)
 {
     connectTimer_.stop();
     tcpConnected_ = false;
-    closingSocket_ = true;
-    ClientSocket1.abort();
-    closingSocket_ = false;
+    AbortSocketQuietly();
     setPanelText(0, QString());
     if (!message.isEmpty()) setPanelText(1, message);
     EnterDisconnectedState();
@@ -318,14 +325,7 @@ void TForm1::EndTcpConnection(const QString& message)
 void TForm1::DisconnectClick()
 {
     if (state_.ConnectionSettings.Type != 0) {
-        connectTimer_.stop();
-        tcpConnected_ = false;
-        closingSocket_ = true;
-        ClientSocket1.abort();
-        closingSocket_ = false;
-        setPanelText(0, QString());
-        setPanelText(1, QStringLiteral("Соединение разорвано"));
-        EnterDisconnectedState();
+        EndTcpConnection(QStringLiteral("Соединение разорвано"));
         return;
     }
     if (!state_.ComHandle.isOpen()) return;

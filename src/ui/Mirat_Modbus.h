@@ -64,6 +64,7 @@ private:
     void OnSocketDisconnected();
     void OnConnectTimeout();
     void EndTcpConnection(const QString& message);
+    void AbortSocketQuietly();
     void showProgress(const QString& text);
     bool modemTicked() const;
     QString dialedNumber() const;
@@ -71,7 +72,7 @@ private:
     AppState& state_;
     Ui::TForm1* ui;
     QString SettingsPath;
-    std::array<QLabel*, 3> panels_{};
+    std::array<QLabel*, 3> panels_ {};
 
     TAboutBox* AboutBox = nullptr;
     TForm3* Form3 = nullptr;
@@ -79,7 +80,7 @@ private:
 
     QTcpSocket ClientSocket1;
     QTimer connectTimer_;
-    QString connectTarget_;  // "host, порт:port" of the connection being made or held
+    QString connectTarget_; // "host, порт:port" of the connection being made or held
     bool tcpConnected_ = false;
     bool closingSocket_ = false;
 

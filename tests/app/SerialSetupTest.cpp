@@ -15,7 +15,7 @@ TEST(SerialSettingsMapping, IndexesMapOntoThePortAndOutsidersFallBack)
         QSerialPort::StopBits stopBits;
     };
     const Case cases[] = {
-        { 3, 2, 0, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop },  // the defaults
+        { 3, 2, 0, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop }, // the defaults
         { 0, 0, 1, QSerialPort::Data5, QSerialPort::EvenParity, QSerialPort::OneAndHalfStop },
         { 1, 1, 2, QSerialPort::Data6, QSerialPort::OddParity, QSerialPort::TwoStop },
         { 2, 3, 0, QSerialPort::Data7, QSerialPort::MarkParity, QSerialPort::OneStop },
@@ -45,7 +45,7 @@ TEST(SerialPortSetup, OpensAndConfiguresARealPort)
     EXPECT_EQ(line.port().dataBits(), QSerialPort::Data8);
     EXPECT_EQ(line.port().parity(), QSerialPort::NoParity);
     EXPECT_EQ(line.port().stopBits(), QSerialPort::TwoStop);
-    ConfigureSerialPort(line, 9600, 3, 2, 1);  // 1.5 stop bits: the closest the driver has
+    ConfigureSerialPort(line, 9600, 3, 2, 1); // 1.5 stop bits: the closest the driver has
     EXPECT_EQ(line.port().baudRate(), 9600);
     EXPECT_EQ(line.port().dataBits(), QSerialPort::Data8);
     EXPECT_EQ(line.port().parity(), QSerialPort::NoParity);
@@ -84,7 +84,7 @@ TEST(SerialLineSummary, JoinsPortAndLineSettings)
     s.Parity = 4;
     s.StopBits = 1;
     EXPECT_EQ(SerialLineSummary("ttyUSB0", s), "ttyUSB0:19200:7:Space:1.5");
-    s.Parity = -1;  // outside the lists: the settings the port really got
+    s.Parity = -1; // outside the lists: the settings the port really got
     s.StopBits = 3;
     EXPECT_EQ(SerialLineSummary("ttyUSB0", s), "ttyUSB0:19200:7:None:1");
 }

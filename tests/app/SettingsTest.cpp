@@ -1,5 +1,5 @@
-#include "app/IniFile.h"
 #include "app/Settings.h"
+#include "app/IniFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +38,7 @@ TEST_F(SettingsTest, MissingFileGivesTheDefaultsAndTheFirstSaveWritesThemInOrder
     ConnectionSettingsData settings;
     settings.Type = 5;
     LoadSettings(settings, path);
-    EXPECT_EQ(settings, ConnectionSettingsData{});
+    EXPECT_EQ(settings, ConnectionSettingsData {});
     ASSERT_TRUE(SaveSettings(settings, path));
     EXPECT_EQ(readFile(path),
         "[Communication]\r\nType=0\r\nNetAddr=1\r\n"
@@ -55,13 +55,13 @@ TEST_F(SettingsTest, ValuesThatDoNotConvertKeepTheirDefaults)
     EXPECT_TRUE(settings.Modem);
     EXPECT_EQ(settings.Bits, 2);
     EXPECT_EQ(settings.Parity, 2);
-    EXPECT_EQ(settings.Delay, -5);  // taken unchecked
+    EXPECT_EQ(settings.Delay, -5); // taken unchecked
     EXPECT_EQ(settings.NetAddr, 16);
 }
 
 TEST_F(SettingsTest, ModemIsTrueForAnyNonZeroNumber)
 {
-    for (const auto& [text, expected] : { std::pair{ "1", true }, { "0", false }, { "7", true }, { "yes", false } }) {
+    for (const auto& [text, expected] : { std::pair { "1", true }, { "0", false }, { "7", true }, { "yes", false } }) {
         writeFile(path, QByteArray("[Serial]\nModem=") + text + "\n");
         ConnectionSettingsData settings;
         LoadSettings(settings, path);
@@ -86,13 +86,15 @@ TEST_F(SettingsTest, TheTwoPortKeysStayIndependent)
 
 TEST_F(SettingsTest, CommentsAndUnknownKeysSurviveASave)
 {
-    writeFile(path, "; written by hand\r\n[Serial]\r\nBaudrate=19200\r\nOperator=Ivanov\r\n\r\n[Extra]\r\nKey=Value\r\n");
+    writeFile(
+        path, "; written by hand\r\n[Serial]\r\nBaudrate=19200\r\nOperator=Ivanov\r\n\r\n[Extra]\r\nKey=Value\r\n");
     ConnectionSettingsData settings;
     LoadSettings(settings, path);
     settings.Baudrate = 38400;
     ASSERT_TRUE(SaveSettings(settings, path));
     const QByteArray text = readFile(path);
-    EXPECT_TRUE(text.startsWith("; written by hand\r\n[Serial]\r\nBaudrate=38400\r\nOperator=Ivanov\r\n")) << text.data();
+    EXPECT_TRUE(text.startsWith("; written by hand\r\n[Serial]\r\nBaudrate=38400\r\nOperator=Ivanov\r\n"))
+        << text.data();
     EXPECT_TRUE(text.contains("[Extra]\r\nKey=Value\r\n"));
     EXPECT_EQ(text.count("Baudrate="), 1);
 }
@@ -101,8 +103,8 @@ TEST_F(SettingsTest, AFailedSaveSaysSoAndLeavesTheOldFile)
 {
     // A directory where the file should be: nothing can be written in its place.
     ASSERT_TRUE(QDir(dir.path()).mkdir("Mirat_modbus.ini"));
-    EXPECT_FALSE(SaveSettings(ConnectionSettingsData{}, path));
-    EXPECT_FALSE(SaveSettings(ConnectionSettingsData{}, dir.path() + "/missing/dir/Mirat_modbus.ini"));
+    EXPECT_FALSE(SaveSettings(ConnectionSettingsData {}, path));
+    EXPECT_FALSE(SaveSettings(ConnectionSettingsData {}, dir.path() + "/missing/dir/Mirat_modbus.ini"));
 }
 
 TEST(IniFile, KeysAndSectionsMatchWithoutCaseAndLineEndsMayBeAnyKind)

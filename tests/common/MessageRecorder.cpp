@@ -13,6 +13,7 @@ MessageRecorder::~MessageRecorder()
 QStringList MessageRecorder::texts() const
 {
     QStringList out;
-    for (const ShownMessage& message : messages_) out << message.text;
+    for (const ShownMessage& message : messages_)
+        out << message.text;
     return out;
 }

@@ -33,6 +33,6 @@ public:
 private:
     std::unique_ptr<QSocketNotifier> notifier_;
     int master_ = -1;
-    int slaveKeepAlive_ = -1;  // holds the line open so the master sees no hang-up between opens
+    int slaveKeepAlive_ = -1; // holds the line open so the master sees no hang-up between opens
     QString slavePath_;
 };

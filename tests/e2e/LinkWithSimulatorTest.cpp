@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr SerialTimeouts kFast{ 150, 5, 300, 10, 100 };
+constexpr SerialTimeouts kFast { 150, 5, 300, 10, 100 };
 
 class LinkWithSimulator : public ::testing::Test {
 protected:
@@ -46,7 +46,8 @@ protected:
     // Reads the 45 current-data registers through whichever interface is connected.
     ExchangeResult readCurrentData()
     {
-        const int pduLength = BuildReadRegisters(std::span(state.TxFrame).subspan(1), Modbus::ReadInputRegisters, 0x1000, 45);
+        const int pduLength
+            = BuildReadRegisters(std::span(state.TxFrame).subspan(1), Modbus::ReadInputRegisters, 0x1000, 45);
         return windows->main().transaction().exchange(pduLength, ReadRegistersReplyLength(45));
     }
 
@@ -100,10 +101,10 @@ TEST_F(LinkWithSimulator, ModbusTcpFaultsAreRefusedAndTheNextExchangeRecovers)
     EXPECT_EQ(windows->main().panelText(2), "Неправильный идентификатор устройства!");
     simulator.faults().wrongUnitIdEvery = 0;
 
-    simulator.faults().replyDelayMs = 600;  // answers after the exchange gave up
+    simulator.faults().replyDelayMs = 600; // answers after the exchange gave up
     EXPECT_EQ(readCurrentData().outcome, ExchangeOutcome::Failed);
     simulator.faults().replyDelayMs = 0;
-    QTest::qWait(400);  // the late reply is on the socket now
+    QTest::qWait(400); // the late reply is on the socket now
     expectCurrentData(readCurrentData());
 
     simulator.faults().tcpSplitPauseMs = 50;
@@ -124,7 +125,7 @@ TEST_F(LinkWithSimulator, ModbusRtuOnAPseudoTerminal)
     EXPECT_EQ(readCurrentData().outcome, ExchangeOutcome::CrcError);
     simulator.faults().corruptCrcEvery = 0;
 
-    state.ConnectionSettings.NetAddr = 2;  // nobody answers to that address
+    state.ConnectionSettings.NetAddr = 2; // nobody answers to that address
     EXPECT_EQ(readCurrentData().outcome, ExchangeOutcome::NoAnswer);
     EXPECT_EQ(windows->main().panelText(2), "Принято 0 байт");
 }

@@ -1,5 +1,5 @@
-#include "common/Hex.h"
 #include "link/Crc16.h"
+#include "common/Hex.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@ namespace {
 
 struct CrcCase {
     const char* data;
-    const char* crc;  // as appended, low byte first
+    const char* crc; // as appended, low byte first
 };
 
 // Known frames of the instrument's protocol with the CRC they must carry.
@@ -45,7 +45,7 @@ TEST(Crc16, EmptyRunGivesFFFFAndAppendOfNothingStoresFFFF)
     AppendCrc16(buffer, 0);
     EXPECT_EQ(buffer[0], 0xFF);
     EXPECT_EQ(buffer[1], 0xFF);
-    EXPECT_EQ(Crc16(buffer, 2), 0);  // the one two-byte run that passes
+    EXPECT_EQ(Crc16(buffer, 2), 0); // the one two-byte run that passes
 }
 
 TEST(Crc16, EverySingleBitFlipOfAFramedRequestIsDetected)

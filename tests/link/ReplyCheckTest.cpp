@@ -1,5 +1,5 @@
-#include "common/Hex.h"
 #include "link/ReplyCheck.h"
+#include "common/Hex.h"
 
 #include <gtest/gtest.h>
 
@@ -80,14 +80,15 @@ TEST(CheckReply, WriteReplyIsAcceptedAndCopiesNothing)
 TEST(CheckReply, ArchiveReplyNeedsFortyThreeBytes)
 {
     std::string pdu = "46 01 2C";
-    for (int i = 0; i < 40; ++i) pdu += QStringLiteral(" %1").arg(i + 1, 2, 16, QLatin1Char('0')).toStdString();
+    for (int i = 0; i < 40; ++i)
+        pdu += QStringLiteral(" %1").arg(i + 1, 2, 16, QLatin1Char('0')).toStdString();
     const Outcome full = check(pdu.c_str());
     EXPECT_FALSE(full.verdict.refused);
     EXPECT_EQ(full.destination[0], 1);
     EXPECT_EQ(full.destination[39], 40);
     EXPECT_EQ(full.destination[40], kUntouched);
 
-    const std::string shortPdu = pdu.substr(0, pdu.size() - 3);  // 42 bytes
+    const std::string shortPdu = pdu.substr(0, pdu.size() - 3); // 42 bytes
     const Outcome cut = check(shortPdu.c_str());
     EXPECT_TRUE(cut.verdict.refused);
     EXPECT_EQ(cut.verdict.message, QStringLiteral("Неправильная длина ответа!"));
@@ -108,11 +109,11 @@ TEST(CheckReply, LengthsThatDoNotHoldAreRefusedWithoutTouchingTheDestination)
         std::size_t destinationSize;
     };
     const Case cases[] = {
-        { "04 5A 01 02", 90 },     // claims 90 bytes, carries 2
-        { "04 FF 01 02 03", 90 },  // claims more than any reply frame holds
-        { "03 04 01 02 03 04", 2 },  // more than the destination holds
-        { "04", 90 },              // no byte count at all
-        { "84", 90 },              // exception without its code
+        { "04 5A 01 02", 90 }, // claims 90 bytes, carries 2
+        { "04 FF 01 02 03", 90 }, // claims more than any reply frame holds
+        { "03 04 01 02 03 04", 2 }, // more than the destination holds
+        { "04", 90 }, // no byte count at all
+        { "84", 90 }, // exception without its code
         { "", 90 },
     };
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
+#include "link/RtuFrame.h"
 #include "common/Hex.h"
 #include "link/Crc16.h"
-#include "link/RtuFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 QByteArray framed(std::uint8_t address, const std::vector<std::uint8_t>& pdu)
 {
-    std::array<std::uint8_t, 256> frame{};
+    std::array<std::uint8_t, 256> frame {};
     std::copy(pdu.begin(), pdu.end(), frame.begin() + 1);
     const int length = FrameRtuRequest(frame, address, static_cast<int>(pdu.size()));
     return HexOf(QByteArray(reinterpret_cast<const char*>(frame.data()), length));
@@ -18,7 +18,7 @@ QByteArray framed(std::uint8_t address, const std::vector<std::uint8_t>& pdu)
 
 TEST(RtuRequests, BuildTheThreeRequestShapes)
 {
-    std::array<std::uint8_t, 256> pdu{};
+    std::array<std::uint8_t, 256> pdu {};
     int length = BuildReadRegisters(pdu, Modbus::ReadInputRegisters, 0x1000, 45);
     EXPECT_EQ(framed(1, { pdu.begin(), pdu.begin() + length }), "01 04 10 00 00 2D 34 D7");
 
@@ -37,13 +37,13 @@ TEST(RtuRequests, BuildTheThreeRequestShapes)
 
 TEST(RtuRequests, RefuseBuffersTooSmallAndOddValueCounts)
 {
-    std::array<std::uint8_t, 4> tiny{};
+    std::array<std::uint8_t, 4> tiny {};
     EXPECT_EQ(BuildReadRegisters(tiny, 3, 0, 1), 0);
-    std::array<std::uint8_t, 16> pdu{};
+    std::array<std::uint8_t, 16> pdu {};
     EXPECT_EQ(BuildWriteRegisters(pdu, 0, Bytes("00 01 02")), 0);
     EXPECT_EQ(BuildWriteRegisters(pdu, 0, Bytes("00 01 02 03 04 05 06 07 08 09 0A")), 0);
-    std::array<std::uint8_t, 8> frame{};
-    EXPECT_EQ(FrameRtuRequest(frame, 1, 6), 0);  // 1 + 6 + 2 does not fit in 8
+    std::array<std::uint8_t, 8> frame {};
+    EXPECT_EQ(FrameRtuRequest(frame, 1, 6), 0); // 1 + 6 + 2 does not fit in 8
     EXPECT_EQ(FrameRtuRequest(frame, 1, 5), 8);
 }
 
@@ -61,11 +61,12 @@ TEST(RtuReplies, AreCheckedInOrderCountThenCrcThenPdu)
     const Case cases[] = {
         { "", RtuReplyStatus::NoAnswer },
         { "01", RtuReplyStatus::CrcError },
-        { "FF FF", RtuReplyStatus::CrcError },  // passes the CRC but holds no PDU
+        { "FF FF", RtuReplyStatus::CrcError }, // passes the CRC but holds no PDU
         { "01 10 00 0F 00 17 B0 04", RtuReplyStatus::Ok },
         { "01 10 00 0F 00 17 B0 05", RtuReplyStatus::CrcError },
     };
-    for (const Case& c : cases) EXPECT_EQ(CheckRtuReply(Bytes(c.frame)), c.expected) << c.frame;
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckRtuReply(Bytes(c.frame)), c.expected) << c.frame;
 }
 
 TEST(RtuReplies, ExceptionReplyWithGoodCrcPasses)

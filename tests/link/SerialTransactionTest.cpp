@@ -1,8 +1,8 @@
+#include "link/SerialTransaction.h"
 #include "app/SerialPortSetup.h"
 #include "common/Hex.h"
 #include "common/PtyPair.h"
 #include "link/Crc16.h"
-#include "link/SerialTransaction.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -15,7 +15,7 @@
 namespace {
 
 // Short time-outs keep the suite fast; one test below runs the real ones.
-constexpr SerialTimeouts kFast{ 100, 2, 200, 10, 100 };
+constexpr SerialTimeouts kFast { 100, 2, 200, 10, 100 };
 
 QByteArray withCrc(const char* hex)
 {
@@ -29,7 +29,8 @@ QByteArray withCrc(const char* hex)
 QByteArray currentDataReply()
 {
     std::string hex = "01 04 5A";
-    for (int i = 0; i < 90; ++i) hex += " " + std::to_string(10 + i % 80);
+    for (int i = 0; i < 90; ++i)
+        hex += " " + std::to_string(10 + i % 80);
     return withCrc(hex.c_str());
 }
 
@@ -47,7 +48,8 @@ protected:
     {
         progress.clear();
         return SerialTransaction(line,
-            std::span(reinterpret_cast<const std::uint8_t*>(request.constData()), static_cast<std::size_t>(request.size())),
+            std::span(
+                reinterpret_cast<const std::uint8_t*>(request.constData()), static_cast<std::size_t>(request.size())),
             std::span(reply.data(), static_cast<std::size_t>(expected)),
             [this](const QString& text) { progress << text; });
     }
@@ -56,7 +58,7 @@ protected:
 
     PtyPair pty;
     SerialLine line;
-    std::array<std::uint8_t, 256> reply{};
+    std::array<std::uint8_t, 256> reply {};
     QStringList progress;
     const QByteArray request = Raw("01 04 10 00 00 2D 34 D7");
 };
@@ -72,7 +74,7 @@ TEST_F(SerialTransactionTest, SendsTheRequestAndTakesAFullReply)
     EXPECT_EQ(HexOf(seen), HexOf(request));
     ASSERT_EQ(received, 95);
     EXPECT_EQ(replyBytes(95), currentDataReply());
-    EXPECT_EQ(progress, (QStringList{ "", "Передача запроса", "Ожидание ответа", "Принято 95 байт" }));
+    EXPECT_EQ(progress, (QStringList { "", "Передача запроса", "Ожидание ответа", "Принято 95 байт" }));
 }
 
 TEST_F(SerialTransactionTest, ReplyInPiecesIsCollectedUpToTheExpectedLength)
@@ -111,13 +113,13 @@ TEST_F(SerialTransactionTest, SilentLineReturnsNothingAfterTheTotalTimeoutAndKee
     EXPECT_EQ(run(request, 95), 0);
     EXPECT_GE(timer.elapsed(), kFast.readTotalFor(95) - 5);
     EXPECT_LT(timer.elapsed(), kFast.readTotalFor(95) + 1000);
-    EXPECT_GE(ticks, 5);  // the event loop ran while the line was silent
+    EXPECT_GE(ticks, 5); // the event loop ran while the line was silent
     EXPECT_EQ(progress.last(), "Принято 0 байт");
 }
 
 TEST_F(SerialTransactionTest, BytesLeftFromAnEarlierRequestAreDiscarded)
 {
-    pty.send(Raw("01 04 5A AA BB CC"));  // the tail of a reply that came too late
+    pty.send(Raw("01 04 5A AA BB CC")); // the tail of a reply that came too late
     QTest::qWait(50);
     pty.respond([&](const QByteArray&) { pty.send(withCrc("01 84 02")); });
     ASSERT_EQ(run(request, 95), 5);
@@ -128,7 +130,7 @@ TEST_F(SerialTransactionTest, ClosedPortReturnsAtOnceWithoutTouchingTheLine)
 {
     line.close();
     EXPECT_EQ(run(request, 95), 0);
-    EXPECT_EQ(progress, QStringList{ "" });
+    EXPECT_EQ(progress, QStringList { "" });
     EXPECT_TRUE(pty.drain().isEmpty());
 }
 
@@ -160,11 +162,11 @@ TEST(SerialExchange, FramesThePduAndHandsBackTheReplyPdu)
     OpenSerialPort(line, pty.slavePath());
     ASSERT_TRUE(line.isOpen());
     SetSerialTimeouts(line, kFast);
-    std::array<std::uint8_t, 256> tx{};
-    std::array<std::uint8_t, 256> rx{};
+    std::array<std::uint8_t, 256> tx {};
+    std::array<std::uint8_t, 256> rx {};
     std::int32_t txLength = 0;
     std::int32_t rxLength = 0;
-    std::int32_t netAddr = 0x107;  // only the low byte goes out
+    std::int32_t netAddr = 0x107; // only the low byte goes out
     SerialExchange exchange(line, { tx, rx, txLength, rxLength }, netAddr, [](const QString&) {});
 
     QByteArray seen;

@@ -1,6 +1,6 @@
+#include "link/TcpTransaction.h"
 #include "common/Hex.h"
 #include "common/ScriptedTcpServer.h"
-#include "link/TcpTransaction.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -18,7 +18,8 @@ QByteArray registerReplyPdu(int registers)
 {
     QByteArray pdu = Raw("04");
     pdu.append(static_cast<char>(registers * 2));
-    for (int i = 0; i < registers * 2; ++i) pdu.append(static_cast<char>(i));
+    for (int i = 0; i < registers * 2; ++i)
+        pdu.append(static_cast<char>(i));
     return pdu;
 }
 
@@ -34,10 +35,7 @@ protected:
             reply, replyLength);
     }
 
-    QByteArray replyPdu() const
-    {
-        return QByteArray(reinterpret_cast<const char*>(reply.data()), replyLength);
-    }
+    QByteArray replyPdu() const { return QByteArray(reinterpret_cast<const char*>(reply.data()), replyLength); }
 
     ScriptedTcpServer server;
     QTcpSocket socket;
@@ -45,17 +43,16 @@ protected:
     bool replyReady = false;
     int timeoutMs = 300;
     QStringList progress;
-    TcpTransactionRunner runner{ socket, transactionId, replyReady, timeoutMs,
+    TcpTransactionRunner runner { socket, transactionId, replyReady, timeoutMs,
         [this](const QString& text) { progress << text; } };
-    std::array<std::uint8_t, 256> reply{};
+    std::array<std::uint8_t, 256> reply {};
     std::int32_t replyLength = -7;
 };
 
 TEST_F(TcpTransactionTest, FirstRequestOfAConnectionAndAnEchoedReply)
 {
-    server.setHandler([](QTcpSocket& client, const QByteArray& request) {
-        client.write(TcpReplyTo(request, registerReplyPdu(45)));
-    });
+    server.setHandler(
+        [](QTcpSocket& client, const QByteArray& request) { client.write(TcpReplyTo(request, registerReplyPdu(45))); });
     ASSERT_EQ(run(), 0);
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(HexOf(server.requests().first()), "01 00 00 00 00 06 FF 04 10 00 00 2D");
@@ -84,14 +81,30 @@ TEST_F(TcpTransactionTest, RefusedHeadersShowTheirMessageAndClearTheLength)
         const char* message;
     };
     const Case cases[] = {
-        { [](const QByteArray& rq) { QByteArray r = TcpReplyTo(rq, Raw("10 00 08 00 07")); r[6] = 1; return r; },
+        { [](const QByteArray& rq) {
+             QByteArray r = TcpReplyTo(rq, Raw("10 00 08 00 07"));
+             r[6] = 1;
+             return r;
+         },
             "Неправильный идентификатор устройства!" },
-        { [](const QByteArray& rq) { QByteArray r = TcpReplyTo(rq, Raw("10 00 08 00 07")); r[0] = r[0] + 1; return r; },
+        { [](const QByteArray& rq) {
+             QByteArray r = TcpReplyTo(rq, Raw("10 00 08 00 07"));
+             r[0] = r[0] + 1;
+             return r;
+         },
             "Неправильный идентификатор пакета!" },
-        { [](const QByteArray& rq) { QByteArray r = TcpReplyTo(rq, Raw("10 00 08 00 07")); r[3] = 1; return r; },
+        { [](const QByteArray& rq) {
+             QByteArray r = TcpReplyTo(rq, Raw("10 00 08 00 07"));
+             r[3] = 1;
+             return r;
+         },
             "Неправильный идентификатор протокола!" },
         // The length field says 7 but 12 bytes come in all.
-        { [](const QByteArray& rq) { QByteArray r = TcpReplyTo(rq, Raw("10 00 08 00 07")); r[5] = 7; return r; },
+        { [](const QByteArray& rq) {
+             QByteArray r = TcpReplyTo(rq, Raw("10 00 08 00 07"));
+             r[5] = 7;
+             return r;
+         },
             "Неправильная длина пакета!" },
         { [](const QByteArray& rq) { return rq.left(4) + Raw("00 00 FF"); }, "Неправильная длина пакета!" },
         { [](const QByteArray& rq) { return rq.left(4) + Raw("03 00 FF") + QByteArray(800, '\0'); },
@@ -101,7 +114,7 @@ TEST_F(TcpTransactionTest, RefusedHeadersShowTheirMessageAndClearTheLength)
         server.setHandler([&c](QTcpSocket& client, const QByteArray& request) { client.write(c.reply(request)); });
         replyLength = -7;
         EXPECT_EQ(run(), -1) << c.message;
-        EXPECT_EQ(progress, QStringList{ QString::fromUtf8(c.message) });
+        EXPECT_EQ(progress, QStringList { QString::fromUtf8(c.message) });
         EXPECT_EQ(replyLength, 0) << c.message;
     }
 }
@@ -140,7 +153,7 @@ TEST_F(TcpTransactionTest, ALateReplyIsNeverTakenForTheNextOne)
             client.write(answer);
     });
     EXPECT_EQ(run(), -1);
-    QTest::qWait(timeoutMs);  // the late reply is on the socket now
+    QTest::qWait(timeoutMs); // the late reply is on the socket now
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(replyPdu(), Raw("10 00 08 00 07"));
 }
@@ -175,21 +188,20 @@ TEST_F(TcpTransactionTest, RealTimeoutIsThreeSecondsAndTheWindowKeepsRunning)
 
 TEST(TcpExchange, TakesThePduFromTheFrameBufferAndReturnsTheReplyPdu)
 {
-    ScriptedTcpServer server([](QTcpSocket& client, const QByteArray& request) {
-        client.write(TcpReplyTo(request, Raw("03 02 12 34")));
-    });
+    ScriptedTcpServer server(
+        [](QTcpSocket& client, const QByteArray& request) { client.write(TcpReplyTo(request, Raw("03 02 12 34"))); });
     QTcpSocket socket;
     ASSERT_TRUE(ConnectTo(socket, server.port()));
     std::uint16_t id = 0;
     bool ready = false;
     int timeout = 300;
     TcpTransactionRunner runner(socket, id, ready, timeout, [](const QString&) {});
-    std::array<std::uint8_t, 256> tx{};
-    std::array<std::uint8_t, 256> rx{};
+    std::array<std::uint8_t, 256> tx {};
+    std::array<std::uint8_t, 256> rx {};
     std::int32_t txLength = 0;
     std::int32_t rxLength = 0;
     TcpExchange exchange(runner, { tx, rx, txLength, rxLength });
-    tx[0] = 0x55;  // the serial address byte plays no part over TCP
+    tx[0] = 0x55; // the serial address byte plays no part over TCP
     const auto pdu = Bytes("03 00 00 00 01");
     std::copy(pdu.begin(), pdu.end(), tx.begin() + 1);
 

@@ -26,13 +26,13 @@
 
 namespace {
 
-constexpr SerialTimeouts kFast{ 100, 2, 200, 10, 100 };
+constexpr SerialTimeouts kFast { 100, 2, 200, 10, 100 };
 
 const char* const kOperationButtons[] = { "Button1", "Button2", "Button3", "Button4", "Button5", "Button6",
     "ReadConf_Button", "WriteConf_Button", "ReadTime_Button", "WriteTime_Button", "Button11" };
 // In the order of kOperationButtons.
-const QStringList kEnabledOnConnect = { "Button1", "Button5", "Button6", "ReadConf_Button", "WriteConf_Button",
-    "ReadTime_Button", "WriteTime_Button" };
+const QStringList kEnabledOnConnect
+    = { "Button1", "Button5", "Button6", "ReadConf_Button", "WriteConf_Button", "ReadTime_Button", "WriteTime_Button" };
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -41,11 +41,11 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(pty.isValid());
         previousDir = QDir::currentPath();
-        QDir::setCurrent(dir.path());  // the phone book lands beside the settings
+        QDir::setCurrent(dir.path()); // the phone book lands beside the settings
         state.Timing.serial = kFast;
         state.Timing.modemHangupPauseMs = 50;
         state.Timing.tcpConnectTimeoutMs = 2000;
-        windows = std::make_unique<ProgramWindows>(state, dir.path(), QStringList{ pty.slavePath() });
+        windows = std::make_unique<ProgramWindows>(state, dir.path(), QStringList { pty.slavePath() });
         form1 = &windows->main();
         about = &windows->about();
         form3 = &windows->dialer();
@@ -180,9 +180,10 @@ TEST_F(MainWindowTest, AboutBoxShowsTheVersionAndClosesWithOk)
 
 TEST_F(MainWindowTest, ExitAndTheTitleBarBothSaveTheSettingsAndClosePort)
 {
-    const QByteArray defaults = "[Communication]\r\nType=0\r\nNetAddr=1\r\n"
-                                "[Ethernet]\r\nIP_Addr=192.168.0.1\r\nPort=502\r\n"
-                                "[Serial]\r\nPort=0\r\nBaudrate=9600\r\nBits=3\r\nParity=2\r\nStopBits=0\r\nDelay=100\r\nModem=0\r\n";
+    const QByteArray defaults
+        = "[Communication]\r\nType=0\r\nNetAddr=1\r\n"
+          "[Ethernet]\r\nIP_Addr=192.168.0.1\r\nPort=502\r\n"
+          "[Serial]\r\nPort=0\r\nBaudrate=9600\r\nBits=3\r\nParity=2\r\nStopBits=0\r\nDelay=100\r\nModem=0\r\n";
     action("Exit1")->trigger();
     EXPECT_FALSE(form1->isVisible());
     EXPECT_EQ(settingsFile(), defaults);
@@ -191,7 +192,7 @@ TEST_F(MainWindowTest, ExitAndTheTitleBarBothSaveTheSettingsAndClosePort)
     form1->show();
     connectSerial();
     ASSERT_TRUE(state.ComHandle.isOpen());
-    form1->close();  // as the title bar closes it
+    form1->close(); // as the title bar closes it
     EXPECT_FALSE(state.ComHandle.isOpen());
     EXPECT_EQ(settingsFile(), defaults);
 }
@@ -261,7 +262,7 @@ TEST_F(MainWindowTest, ModemThatIgnoresTheHangUpStillLosesThePort)
     pty.respond([&](const QByteArray& bytes) {
         heard += bytes;
         if (bytes.startsWith("ATD")) pty.send("\r\nCONNECT 9600\r\n");
-        if (bytes == "+++") pty.send("\r\nOK\r\n");  // but no answer to ATH
+        if (bytes == "+++") pty.send("\r\nOK\r\n"); // but no answer to ATH
     });
     connectSerial(true);
     ASSERT_TRUE(state.ComHandle.isOpen());
@@ -364,11 +365,11 @@ TEST_F(MainWindowTest, OnlyOneExchangeRunsAtATime)
     });
     const auto pdu = Bytes("04 10 00 00 2D");
     std::copy(pdu.begin(), pdu.end(), state.TxFrame.begin() + 1);
-    const ExchangeResult result = form1->transaction().exchange(5, 95);  // a silent instrument
+    const ExchangeResult result = form1->transaction().exchange(5, 95); // a silent instrument
     EXPECT_EQ(result.outcome, ExchangeOutcome::NoAnswer);
     EXPECT_FALSE(secondStarted);
-    EXPECT_EQ(messages.texts(), QStringList{ QString::fromUtf8(kExchangeBusyMessage) });
-    EXPECT_NE(state.TxFrame, txBefore);  // only the first operation wrote into the buffers
+    EXPECT_EQ(messages.texts(), QStringList { QString::fromUtf8(kExchangeBusyMessage) });
+    EXPECT_NE(state.TxFrame, txBefore); // only the first operation wrote into the buffers
 }
 
 TEST_F(MainWindowTest, DisconnectingOrClosingWhileAnExchangeWaitsEndsItQuietly)
@@ -392,7 +393,9 @@ TEST_F(MainWindowTest, DisconnectingOrClosingWhileAnExchangeWaitsEndsItQuietly)
         EXPECT_EQ(result.outcome, ExchangeOutcome::Interrupted) << closeWindow;
         EXPECT_LT(timer.elapsed(), 1000) << closeWindow;
         EXPECT_FALSE(state.ComHandle.isOpen());
-        if (!closeWindow) EXPECT_TRUE(disconnectedMenu());
+        if (!closeWindow) {
+            EXPECT_TRUE(disconnectedMenu());
+        }
     }
     EXPECT_TRUE(messages.texts().isEmpty());
     EXPECT_FALSE(settingsFile().isEmpty());
