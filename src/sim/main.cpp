@@ -176,14 +176,14 @@ int main(int argc, char* argv[])
     sim::Simulator simulator(std::move(setup));
     const bool anyTransport = parser.isSet(tcp) || parser.isSet(rtuPty) || parser.isSet(rtuDevice);
     if (parser.isSet(tcp) || !anyTransport) {
-        const QString spec = parser.isSet(tcp) ? parser.value(tcp) : QStringLiteral("1502");
-        const qsizetype colon = spec.lastIndexOf(QLatin1Char(':'));
+        const QString endpoint = parser.isSet(tcp) ? parser.value(tcp) : QStringLiteral("1502");
+        const qsizetype colon = endpoint.lastIndexOf(QLatin1Char(':'));
         QHostAddress host(QHostAddress::LocalHost);
-        if (colon >= 0 && !host.setAddress(spec.left(colon)))
-            return Fail(QStringLiteral("--tcp: not an address: ") + spec.left(colon));
+        if (colon >= 0 && !host.setAddress(endpoint.left(colon)))
+            return Fail(QStringLiteral("--tcp: not an address: ") + endpoint.left(colon));
         int port = 0;
-        if (!ToInt(spec.mid(colon + 1), 0, 65535, &port))
-            return Fail(QStringLiteral("--tcp: not a port: ") + spec.mid(colon + 1));
+        if (!ToInt(endpoint.mid(colon + 1), 0, 65535, &port))
+            return Fail(QStringLiteral("--tcp: not a port: ") + endpoint.mid(colon + 1));
         const quint16 bound = simulator.startTcp(host, static_cast<quint16>(port));
         if (bound == 0) return Fail(QStringLiteral("TCP: ") + simulator.errorString());
         Print(QStringLiteral("TCP %1:%2").arg(host.toString()).arg(bound));

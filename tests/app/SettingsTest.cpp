@@ -99,7 +99,7 @@ TEST_F(SettingsTest, CommentsAndUnknownKeysSurviveASave)
     EXPECT_EQ(text.count("Baudrate="), 1);
 }
 
-TEST_F(SettingsTest, AFailedSaveSaysSoAndLeavesTheOldFile)
+TEST_F(SettingsTest, AFailedSaveSaysSo)
 {
     // A directory where the file should be: nothing can be written in its place.
     ASSERT_TRUE(QDir(dir.path()).mkdir("Mirat_modbus.ini"));
