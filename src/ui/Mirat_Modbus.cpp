@@ -167,7 +167,6 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::FormClose()
 {
     // Closing the port or the socket also ends any exchange still waiting on it.
-    state_.ComHandle.abortWait();
     state_.ComHandle.close();
     if (ClientSocket1.state() != QAbstractSocket::UnconnectedState) AbortSocketQuietly();
     if (!SaveSettings(state_.ConnectionSettings, SettingsPath))
