@@ -1,6 +1,7 @@
 #include "common/Hex.h"
 #include "common/MessageRecorder.h"
 #include "common/ProgramWindows.h"
+#include "common/TemporaryWorkingDir.h"
 #include "link/ReplyCheck.h"
 #include "link/RtuFrame.h"
 #include "sim/Simulator.h"
@@ -24,8 +25,6 @@ class LinkWithSimulator : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previousDir = QDir::currentPath();
-        QDir::setCurrent(dir.path());
         state.Timing.serial = kFast;
         state.Timing.modemHangupPauseMs = 120;
         simulator.modemSettings().guardTimeMs = 60;
@@ -35,7 +34,6 @@ protected:
     {
         windows.reset();
         simulator.stop();
-        QDir::setCurrent(previousDir);
     }
 
     void openWindows(const QStringList& ports = {})
@@ -63,8 +61,7 @@ protected:
         EXPECT_GT(serial, 0);
     }
 
-    QTemporaryDir dir;
-    QString previousDir;
+    TemporaryWorkingDir dir; // the program writes its settings and phone book here
     AppState state;
     MessageRecorder messages;
     sim::Simulator simulator;

@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 #include "common/MessageRecorder.h"
 #include "common/PtyPair.h"
+#include "common/TemporaryWorkingDir.h"
 #include "ui/Config_Unit.h"
 #include "ui/Connect.h"
 
@@ -31,8 +32,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(firstPort.isValid() && secondPort.isValid() && dir.isValid());
-        previousDir = QDir::currentPath();
-        QDir::setCurrent(dir.path()); // the dialer keeps its phone book here
         state.Timing.serial = kFastTimeouts;
         ports = { firstPort.slavePath(), secondPort.slavePath() };
     }
@@ -40,7 +39,6 @@ protected:
     {
         dialog.reset();
         dialer.reset();
-        QDir::setCurrent(previousDir);
     }
 
     TForm2& makeDialog()
@@ -66,8 +64,7 @@ protected:
 
     PtyPair firstPort;
     PtyPair secondPort;
-    QTemporaryDir dir;
-    QString previousDir;
+    TemporaryWorkingDir dir; // the program writes its settings and phone book here
     QStringList ports;
     AppState state;
     MessageRecorder messages;

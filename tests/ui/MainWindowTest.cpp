@@ -4,6 +4,7 @@
 #include "common/ProgramWindows.h"
 #include "common/PtyPair.h"
 #include "common/ScriptedTcpServer.h"
+#include "common/TemporaryWorkingDir.h"
 #include "ui/OperationScope.h"
 
 #include <QAction>
@@ -40,8 +41,6 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(pty.isValid());
-        previousDir = QDir::currentPath();
-        QDir::setCurrent(dir.path()); // the phone book lands beside the settings
         state.Timing.serial = kFast;
         state.Timing.modemHangupPauseMs = 50;
         state.Timing.tcpConnectTimeoutMs = 2000;
@@ -52,11 +51,7 @@ protected:
         form2 = &windows->dialog();
     }
 
-    void TearDown() override
-    {
-        windows.reset();
-        QDir::setCurrent(previousDir);
-    }
+    void TearDown() override { windows.reset(); }
 
     template <class T> T* child(QWidget* window, const char* name)
     {
@@ -89,9 +84,8 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QTemporaryDir dir;
+    TemporaryWorkingDir dir; // the program writes its settings and phone book here
     PtyPair pty;
-    QString previousDir;
     AppState state;
     MessageRecorder messages;
     std::unique_ptr<ProgramWindows> windows;

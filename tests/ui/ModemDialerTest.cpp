@@ -2,6 +2,7 @@
 #include "app/SerialPortSetup.h"
 #include "common/MessageRecorder.h"
 #include "common/PtyPair.h"
+#include "common/TemporaryWorkingDir.h"
 #include "ui/Connect.h"
 
 #include <QComboBox>
@@ -46,18 +47,12 @@ protected:
     {
         ASSERT_TRUE(pty.isValid());
         ASSERT_TRUE(dir.isValid());
-        previousDir = QDir::currentPath();
-        QDir::setCurrent(dir.path());
         state.Timing.serial = kFastTimeouts;
         OpenSerialPort(state.ComHandle, pty.slavePath());
         ASSERT_TRUE(state.ComHandle.isOpen());
         SetSerialTimeouts(state.ComHandle, state.Timing.serial);
     }
-    void TearDown() override
-    {
-        form.reset();
-        QDir::setCurrent(previousDir);
-    }
+    void TearDown() override { form.reset(); }
 
     TForm3& makeForm()
     {
@@ -89,8 +84,7 @@ protected:
     QString phoneBookFile() const { return dir.filePath("tel_numbers.ini"); }
 
     PtyPair pty;
-    QTemporaryDir dir;
-    QString previousDir;
+    TemporaryWorkingDir dir; // the program writes its settings and phone book here
     AppState state;
     MessageRecorder messages;
     std::unique_ptr<TForm3> form;
