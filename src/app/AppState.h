@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/ConnectionSettings.h"
-#include "app/ExchangeGate.h"
-#include "app/LinkTiming.h"
+#include "link/ExchangeGate.h"
+#include "link/LinkTiming.h"
 #include "link/SerialLine.h"
 
 #include <QString>

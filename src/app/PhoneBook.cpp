@@ -1,6 +1,6 @@
 #include "app/PhoneBook.h"
 
-#include "app/Cp1251.h"
+#include "text/Cp1251.h"
 
 #include <QFile>
 #include <QSaveFile>

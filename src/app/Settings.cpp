@@ -1,7 +1,7 @@
 #include "app/Settings.h"
 
 #include "app/IniFile.h"
-#include "app/IntegerText.h"
+#include "text/IntegerText.h"
 
 #include <QDir>
 

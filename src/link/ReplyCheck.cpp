@@ -58,7 +58,7 @@ ReplyVerdict CheckReply(std::span<const std::uint8_t> pdu, std::span<std::uint8_
         const std::size_t byteCount = pdu[1];
         if (byteCount > pdu.size() - 2 || byteCount > destination.size()) return wrongLength();
         std::copy_n(pdu.begin() + 2, byteCount, destination.begin());
-        return {};
+        return { false, {}, byteCount };
     }
     case Modbus::WriteMultipleRegisters:
         return {};
@@ -67,7 +67,7 @@ ReplyVerdict CheckReply(std::span<const std::uint8_t> pdu, std::span<std::uint8_
     case Modbus::ReadMonthlyRecord:
         if (pdu.size() < kArchiveMinimumPdu || destination.size() < kArchiveRecordSize) return wrongLength();
         std::copy_n(pdu.begin() + kArchiveRecordOffset, kArchiveRecordSize, destination.begin());
-        return {};
+        return { false, {}, kArchiveRecordSize };
     default:
         return refuse(QStringLiteral("Неизвестный тип функции в ответе!"));
     }

@@ -9,6 +9,7 @@
 struct ReplyVerdict {
     bool refused = false;
     QString message; // what the operator is shown when refused
+    std::size_t copied = 0; // bytes copied into the destination
 };
 
 // Classifies a reply PDU (function code first). A good register reply has its

@@ -2,8 +2,8 @@
 
 #include "ui_Config_Unit.h"
 
-#include "app/IntegerText.h"
-#include "app/IpAddressText.h"
+#include "text/IntegerText.h"
+#include "text/IpAddressText.h"
 #include "app/SerialPortSetup.h"
 #include "ui/Connect.h"
 #include "ui/MessageBox.h"

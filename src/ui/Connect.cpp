@@ -2,7 +2,7 @@
 
 #include "ui_Connect.h"
 
-#include "app/Cp1251.h"
+#include "text/Cp1251.h"
 #include "app/PhoneBook.h"
 #include "ui/MessageBox.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ExchangeGate.h"
+#include "link/ExchangeGate.h"
 
 // Held by an operation for its whole run. When another exchange (or a dial)
 // already runs, the operation does not start and the operator is told why.

@@ -1,4 +1,4 @@
-#include "app/IntegerText.h"
+#include "text/IntegerText.h"
 
 #include <gtest/gtest.h>
 

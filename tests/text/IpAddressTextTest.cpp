@@ -1,4 +1,4 @@
-#include "app/IpAddressText.h"
+#include "text/IpAddressText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/Startup.h"
+#include "Startup.h"
 
 #include "app/AppState.h"
 #include "sim/Simulator.h"
