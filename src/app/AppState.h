@@ -1,16 +1,13 @@
 #pragma once
 
 #include "app/ConnectionSettings.h"
-#include "link/ExchangeGate.h"
-#include "link/LinkTiming.h"
-#include "link/SerialLine.h"
+#include "link/LinkSession.h"
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
 
-inline constexpr int kFrameBufferSize = 256;
 inline constexpr int kReplyDataSize = 90; // the largest register block read: 45 registers
 
 // The state every window and operation shares. One instance lives from
@@ -19,18 +16,21 @@ inline constexpr int kReplyDataSize = 90; // the largest register block read: 45
 struct AppState {
     ConnectionSettingsData ConnectionSettings;
     QString ComPortName;
-    SerialLine ComHandle; // the serial port; closed until the connection dialog opens it
 
-    std::array<std::uint8_t, kFrameBufferSize> TxFrame {};
-    std::array<std::uint8_t, kFrameBufferSize> RxFrame {};
-    std::int32_t TxLength = 0;
-    std::int32_t RxLength = 0;
+    // The connection to the instrument, with the exchange buffers it owns.
+    LinkSession Link;
+    SerialLine& ComHandle = Link.serialLine(); // closed until the connection dialog opens it
+    std::uint16_t& TransactionId = Link.transactionId();
+    ExchangeGate& Exchange = Link.operationGate();
+    LinkTiming& Timing = Link.timing();
+
     std::array<std::uint8_t, kReplyDataSize> ReplyData {};
-
-    std::uint16_t TransactionId = 0;
-    bool ReplyReady = false;
     bool AbortRequested = false;
 
-    ExchangeGate Exchange;
-    LinkTiming Timing;
+    // The interface and serial address the settings choose, handed to the link.
+    void applyLinkSettings()
+    {
+        Link.setKind(ConnectionSettings.Type == 0 ? LinkKind::Serial : LinkKind::Tcp);
+        Link.setSerialAddress(static_cast<std::uint8_t>(ConnectionSettings.NetAddr & 0xFF));
+    }
 };

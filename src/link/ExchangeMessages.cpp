@@ -60,3 +60,21 @@ QString ExchangeErrorText(ExchangeError error)
     }
     return {};
 }
+
+QString SocketErrorReason(QAbstractSocket::SocketError error, const QString& systemText)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("подключение отклонено");
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("соединение закрыто прибором");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("адрес не найден");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("истекло время ожидания");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("ошибка сети");
+    default:
+        return systemText;
+    }
+}

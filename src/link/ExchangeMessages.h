@@ -17,3 +17,9 @@ QString ExchangeErrorText(ExchangeError error);
 
 // Shown when an operation would start while another exchange runs.
 QString ExchangeBusyMessage();
+
+#include <QAbstractSocket>
+
+// Why a TCP connection failed or dropped, in the operator's words;
+// `systemText` when there is no better one.
+QString SocketErrorReason(QAbstractSocket::SocketError error, const QString& systemText);

@@ -1,18 +1,50 @@
 #include "link/SerialLine.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace {
 
-// Our own wake-ups leave the loop with this code; any other means the whole
-// application is quitting, and the wait must not be taken up again.
-constexpr int kWoken = 1;
+// Errors that mean the device is gone or unusable; a time-out or a refused
+// setting is not a failure of the line.
+bool deviceFailed(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::PermissionError:
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::UnknownError:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
-SerialLine::SerialLine() = default;
+SerialLine::SerialLine()
+    : ownWaits_(std::make_unique<LinkWaits>())
+    , waits_(ownWaits_.get())
+{
+    QObject::connect(&port_, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) { onError(e); });
+}
+
+SerialLine::SerialLine(LinkWaits& waits)
+    : waits_(&waits)
+{
+    QObject::connect(&port_, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) { onError(e); });
+}
+
+SerialLine::~SerialLine()
+{
+    // Nobody may hear of a close while the line goes away.
+    port_.disconnect();
+    port_.close();
+}
 
 bool SerialLine::open(const QString& name)
 {
@@ -22,6 +54,7 @@ bool SerialLine::open(const QString& name)
         port_.clearError();
         return false;
     }
+    lost_ = false;
     return true;
 }
 
@@ -30,57 +63,53 @@ void SerialLine::close()
     if (port_.isOpen()) port_.close();
 }
 
+void SerialLine::onError(QSerialPort::SerialPortError error)
+{
+    if (!port_.isOpen() || lost_ || !deviceFailed(error)) return;
+    lost_ = true;
+    const QString reason = port_.errorString();
+    // The read notifier would fire again and again on a dead device; closing
+    // stops it, and ends any wait on the line.
+    port_.close();
+    port_.clearError();
+    if (onFailure_) onFailure_(reason);
+}
+
 void SerialLine::purge()
 {
     if (!port_.isOpen()) return;
     port_.clear(QSerialPort::AllDirections);
 }
 
-bool SerialLine::waitAtMost(QEventLoop& loop, QTimer& timer, int ms, bool& interrupted)
-{
-    QObject::connect(&port_, &QIODevice::aboutToClose, &loop, [&] {
-        interrupted = true;
-        loop.exit(kWoken);
-    });
-    timer.start(std::max(ms, 0));
-    activeWaits_.push_back({ &loop, &interrupted });
-    const int code = loop.exec();
-    activeWaits_.pop_back();
-    timer.stop();
-    QObject::disconnect(&port_, &QIODevice::aboutToClose, &loop, nullptr);
-    if (code != kWoken || !port_.isOpen()) interrupted = true;
-    return !interrupted;
-}
-
-void SerialLine::abortWait()
-{
-    for (const ActiveWait& wait : activeWaits_) {
-        *wait.interrupted = true;
-        wait.loop->exit(kWoken);
-    }
-}
-
 int SerialLine::write(const std::uint8_t* data, int length)
 {
-    bool interrupted = false;
-    int handed = 0;
-    if (port_.isOpen() && length > 0) {
-        handed = static_cast<int>(std::max<qint64>(0, port_.write(reinterpret_cast<const char*>(data), length)));
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { loop.exit(kWoken); });
-        QObject::connect(&port_, &QSerialPort::bytesWritten, &loop, [&] {
-            if (port_.bytesToWrite() == 0) loop.exit(kWoken);
+    return write(data, length, waits_->ticket());
+}
+
+int SerialLine::write(const std::uint8_t* data, int length, LinkWaits::Ticket ticket)
+{
+    interrupted_ = false;
+    if (!port_.isOpen() || length <= 0) return 0;
+    const int handed = static_cast<int>(std::max<qint64>(0, port_.write(reinterpret_cast<const char*>(data), length)));
+    if (handed > 0 && port_.isOpen() && port_.bytesToWrite() > 0) {
+        const LinkWaits::End end = waits_->wait(ticket, timeouts_.writeTotalFor(length), [this](QEventLoop& loop) {
+            QObject::connect(&port_, &QSerialPort::bytesWritten, &loop, [this, &loop] {
+                if (port_.bytesToWrite() == 0) LinkWaits::Wake(loop);
+            });
+            QObject::connect(&port_, &QIODevice::aboutToClose, &loop, [&loop] { LinkWaits::Wake(loop); });
         });
-        if (handed > 0 && port_.bytesToWrite() > 0)
-            waitAtMost(loop, deadline, timeouts_.writeTotalFor(length), interrupted);
+        if (end == LinkWaits::End::Aborted) interrupted_ = true;
     }
-    interrupted_ = interrupted;
+    if (!port_.isOpen() || waits_->expired(ticket)) interrupted_ = true;
     return handed;
 }
 
 int SerialLine::read(std::uint8_t* buffer, int length)
+{
+    return read(buffer, length, waits_->ticket());
+}
+
+int SerialLine::read(std::uint8_t* buffer, int length, LinkWaits::Ticket ticket)
 {
     bool interrupted = false;
     int received = 0;
@@ -88,13 +117,6 @@ int SerialLine::read(std::uint8_t* buffer, int length)
         QElapsedTimer sinceStart;
         sinceStart.start();
         QElapsedTimer sinceLastByte;
-
-        QEventLoop loop;
-        QTimer wake;
-        wake.setSingleShot(true);
-        QObject::connect(&wake, &QTimer::timeout, &loop, [&] { loop.exit(kWoken); });
-        QObject::connect(&port_, &QIODevice::readyRead, &loop, [&] { loop.exit(kWoken); });
-
         const int total = timeouts_.readTotalFor(length);
         for (;;) {
             const qint64 got = port_.read(reinterpret_cast<char*>(buffer) + received, length - received);
@@ -107,10 +129,20 @@ int SerialLine::read(std::uint8_t* buffer, int length)
             int remaining = total - static_cast<int>(sinceStart.elapsed());
             if (sinceLastByte.isValid())
                 remaining = std::min(remaining, timeouts_.readIntervalMs - static_cast<int>(sinceLastByte.elapsed()));
-            if (remaining <= 0 || !waitAtMost(loop, wake, remaining, interrupted)) break;
+            if (remaining <= 0) break;
+            const LinkWaits::End end = waits_->wait(ticket, remaining, [this](QEventLoop& loop) {
+                QObject::connect(&port_, &QIODevice::readyRead, &loop, [&loop] { LinkWaits::Wake(loop); });
+                QObject::connect(&port_, &QIODevice::aboutToClose, &loop, [&loop] { LinkWaits::Wake(loop); });
+            });
+            if (end == LinkWaits::End::Aborted || !port_.isOpen()) {
+                interrupted = true;
+                break;
+            }
         }
+    } else if (!port_.isOpen()) {
+        interrupted = lost_;
     }
-    // Set last, so that after nested waits it speaks for this read.
+    // Set last, so that after nested reads it speaks for this one.
     interrupted_ = interrupted;
     return received;
 }

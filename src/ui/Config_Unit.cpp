@@ -2,9 +2,9 @@
 
 #include "ui_Config_Unit.h"
 
+#include "app/SerialPortSetup.h"
 #include "text/IntegerText.h"
 #include "text/IpAddressText.h"
-#include "app/SerialPortSetup.h"
 #include "ui/Connect.h"
 #include "ui/MessageBox.h"
 

@@ -2,8 +2,9 @@
 
 #include "ui_Connect.h"
 
-#include "text/Cp1251.h"
 #include "app/PhoneBook.h"
+#include "link/ModemAnswer.h"
+#include "text/Cp1251.h"
 #include "ui/MessageBox.h"
 
 #include <QDir>
@@ -14,22 +15,6 @@
 namespace {
 
 const QString kErrorCaption = QStringLiteral("Ошибка!");
-
-struct AnswerRule {
-    const char* word;
-    const char* status;
-    int result;
-};
-
-// Tested in this order, every one of them: the last word found decides.
-const AnswerRule kAnswerRules[] = {
-    { "CONNECT", "Соединение установлено", ModalOk },
-    { "NO CARRIER", "Соединение не установлено", ModalNone },
-    { "ERROR", "Соединение не установлено", ModalNone },
-    { "NO DIALTONE", "Соединение не установлено", ModalNone },
-    { "BUSY", "Соединение не установлено", ModalNone },
-    { "OK", "Соединение не установлено", ModalNone },
-};
 
 } // namespace
 
@@ -101,7 +86,7 @@ void TForm3::done(int result)
     // Closing while a dial waits ends the wait; the dial loop then unwinds on its own.
     if (dialing_) {
         DialAborted = true;
-        state_.ComHandle.abortWait();
+        state_.Link.abort();
     }
     FormClose();
     QDialog::done(result);
@@ -147,28 +132,6 @@ void TForm3::Delete_ButtonClick()
     if (index >= 0) ui->TelNum_ComboBox->removeItem(index);
 }
 
-void TForm3::SendModemCommand(const QByteArray& command)
-{
-    SerialLine& line = state_.ComHandle;
-    if (!line.isOpen()) return;
-    line.purge();
-    line.write(reinterpret_cast<const std::uint8_t*>(command.constData()), static_cast<int>(command.size()));
-}
-
-int TForm3::ReadModemChunk(std::uint8_t* buffer, int capacity)
-{
-    SerialLine& line = state_.ComHandle;
-    if (!line.isOpen() || capacity <= 0) return 0;
-    const int wanted = std::min(kReadChunkSize, capacity);
-    int count = 0;
-    do {
-        count = line.read(buffer, wanted);
-        // An interrupted read means an abort, a closed port or a quitting
-        // application; reading on would spin.
-    } while (count == 0 && !DialAborted && line.isOpen() && !line.interrupted());
-    return count;
-}
-
 void TForm3::Connect_ButtonClick()
 {
     // The buttons stay enabled during a dial; a second click must not start a second one.
@@ -178,7 +141,7 @@ void TForm3::Connect_ButtonClick()
         return;
     }
     const ExchangeGate::Hold hold(state_.Exchange);
-    if (!hold) {
+    if (!hold || state_.Link.exchanging()) {
         setStatus(QStringLiteral("Порт занят другим обменом"));
         return;
     }
@@ -190,48 +153,42 @@ void TForm3::Connect_ButtonClick()
     const QByteArray command = "ATD" + number + '\r';
 
     dialing_ = true;
-    SendModemCommand(command);
+    DialAborted = false;
     ui->Memo1->appendPlainText(QStringLiteral(">>") + FromCp1251(command));
     setStatus(QStringLiteral("Ожидание ответа от модема..."));
-
-    DialAborted = false;
-    int received = 0;
-    while (!DialAborted) {
-        const int count = ReadModemChunk(reply_.data() + received, kReplyBufferSize - received);
-        if (DialAborted) break; // the operator's abort wins over bytes that came with it
-        if (count == 0) {
-            // Not aborted, yet nothing read: the port went away under the dial.
-            setStatus(QStringLiteral("Порт не открыт"));
-            break;
-        }
-        received += count;
-        const bool complete = received >= 3 && reply_[received - 2] == '\r' && reply_[received - 1] == '\n';
-        // A full buffer without a line end is judged as it stands: no byte may go beyond it.
-        if (complete || received == kReplyBufferSize) {
-            evaluateAnswer(received);
-            DialAborted = true;
-        }
-    }
+    const DialResult dial = state_.Link.dialModem(command);
     dialing_ = false;
 
+    switch (dial.end) {
+    case DialEnd::Answered:
+        evaluateAnswer(dial.answer);
+        break;
+    case DialEnd::LineLost:
+    case DialEnd::NotConnected:
+        setStatus(QStringLiteral("Порт не открыт"));
+        break;
+    case DialEnd::Busy:
+        setStatus(QStringLiteral("Порт занят другим обменом"));
+        break;
+    case DialEnd::Aborted:
+        break; // the abort said so itself
+    }
     if (result() == ModalOk && isVisible()) done(ModalOk);
 }
 
-void TForm3::evaluateAnswer(int length)
+void TForm3::evaluateAnswer(const QByteArray& answer)
 {
-    const QByteArray answer(reinterpret_cast<const char*>(reply_.data()), length);
     ui->Memo1->appendPlainText(QStringLiteral("<<") + FromCp1251(answer));
     setStatus(QStringLiteral("Ответ получен"));
-    for (const AnswerRule& rule : kAnswerRules) {
-        if (!answer.contains(rule.word)) continue;
-        setStatus(QString::fromUtf8(rule.status));
-        setResult(rule.result);
-    }
+    const ModemVerdict verdict = JudgeModemAnswer(answer);
+    if (!verdict.recognised) return;
+    setStatus(verdict.status);
+    setResult(verdict.connected ? ModalOk : ModalNone);
 }
 
 void TForm3::Button1Click()
 {
     DialAborted = true;
     setStatus(QStringLiteral("Прервано пользователем"));
-    if (dialing_) state_.ComHandle.abortWait();
+    if (dialing_) state_.Link.abort();
 }

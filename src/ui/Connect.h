@@ -29,10 +29,8 @@ class TForm3 : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr int kReplyBufferSize = 256;
     static constexpr int kCommandBufferSize = 256; // "ATD", the number, CR and the terminating zero
     static constexpr int kMaxNumberLength = kCommandBufferSize - 5;
-    static constexpr int kReadChunkSize = 20;
 
     explicit TForm3(AppState& state, QWidget* parent = nullptr);
     ~TForm3() override;
@@ -50,11 +48,6 @@ public:
     void LoadPhoneBook(const QString& path);
     // False (after telling the operator) when the file could not be written.
     bool SavePhoneBook(const QString& path);
-    // Purges the line, then writes the command; nothing when the port is not open.
-    void SendModemCommand(const QByteArray& command);
-    // Reads up to 20 bytes (never more than `capacity`), again and again until at
-    // least one byte came, the dial was aborted or the line went away.
-    int ReadModemChunk(std::uint8_t* buffer, int capacity);
 
 public slots:
     void FormCreate();
@@ -70,12 +63,11 @@ protected:
 
 private:
     void setStatus(const QString& text);
-    void evaluateAnswer(int length);
+    void evaluateAnswer(const QByteArray& answer);
 
     std::unique_ptr<Ui::TForm3> ui;
     AppState& state_;
     QString PhoneBookPath;
     bool DialAborted = false;
     bool dialing_ = false;
-    std::array<std::uint8_t, kReplyBufferSize> reply_ {};
 };

@@ -4,48 +4,19 @@
 
 #include "app/SerialSummary.h"
 #include "app/Settings.h"
-#include "link/Pause.h"
 #include "ui/About_Unit.h"
 #include "ui/Config_Unit.h"
 #include "ui/Connect.h"
 #include "ui/MessageBox.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QStatusBar>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
 constexpr std::array<int, 3> kPanelWidths = { 250, 300, 50 };
-
-QString socketErrorText(QAbstractSocket::SocketError error, const QString& fallback)
-{
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("подключение отклонено");
-    case QAbstractSocket::RemoteHostClosedError:
-        return QStringLiteral("соединение закрыто прибором");
-    case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral("адрес не найден");
-    case QAbstractSocket::SocketTimeoutError:
-        return QStringLiteral("истекло время ожидания");
-    case QAbstractSocket::NetworkError:
-        return QStringLiteral("ошибка сети");
-    default:
-        return fallback;
-    }
-}
-
-// Looks for "OK" in exactly the bytes the modem sent back.
-bool answeredOk(const std::uint8_t* bytes, int count)
-{
-    for (int i = 0; i + 1 < count; ++i)
-        if (bytes[i] == 'O' && bytes[i + 1] == 'K') return true;
-    return false;
-}
 
 } // namespace
 
@@ -54,15 +25,9 @@ TForm1::TForm1(AppState& state, const QString& startupDirectory, QWidget* parent
     , state_(state)
     , ui(new Ui::TForm1)
     , SettingsPath(SettingsPathIn(startupDirectory))
-    , serialExchange_(state.ComHandle, { state.TxFrame, state.RxFrame, state.TxLength, state.RxLength },
-          state.ConnectionSettings.NetAddr, [this](const QString& text) { showProgress(text); })
-    , tcpRunner_(ClientSocket1, state.TransactionId, state.ReplyReady, state.Timing.tcpReplyTimeoutMs,
-          [this](const QString& text) { showProgress(text); })
-    , tcpExchange_(tcpRunner_, { state.TxFrame, state.RxFrame, state.TxLength, state.RxLength })
 {
     ui->setupUi(this);
     setFixedSize(800, 600);
-    ClientSocket1.setObjectName(QStringLiteral("ClientSocket1"));
 
     for (std::size_t i = 0; i < panels_.size(); ++i) {
         panels_[i] = new QLabel(this);
@@ -80,23 +45,22 @@ TForm1::TForm1(AppState& state, const QString& startupDirectory, QWidget* parent
     for (QPushButton* abort : { ui->Button7, ui->Button8, ui->Button9 })
         connect(abort, &QPushButton::clicked, this, &TForm1::Button7Click);
 
-    connect(&ClientSocket1, &QTcpSocket::connected, this, &TForm1::ClientSocket1Connect);
-    connect(&ClientSocket1, &QTcpSocket::readyRead, this, &TForm1::ClientSocket1Read);
-    connect(&ClientSocket1, &QTcpSocket::errorOccurred, this, &TForm1::OnSocketError);
-    connect(&ClientSocket1, &QTcpSocket::disconnected, this, &TForm1::OnSocketDisconnected);
-    connectTimer_.setSingleShot(true);
-    connect(&connectTimer_, &QTimer::timeout, this, &TForm1::OnConnectTimeout);
+    LinkSession& link = state_.Link;
+    connect(&link, &LinkSession::connected, this, &TForm1::ClientSocket1Connect);
+    connect(&link, &LinkSession::tcpBytesWaiting, this, &TForm1::ClientSocket1Read);
+    connect(&link, &LinkSession::connectFailed, this, &TForm1::OnConnectFailed);
+    connect(&link, &LinkSession::linkLost, this, &TForm1::OnLinkLost);
+    connect(&link, &LinkSession::progress, this, [this](const QString& text) { setPanelText(2, text); });
 
     FormCreate();
 }
 
 TForm1::~TForm1()
 {
-    // A socket still connected reports its disconnection while it is destroyed;
-    // by then this window must no longer listen.
-    ClientSocket1.disconnect(this);
-    connectTimer_.disconnect(this);
-    ClientSocket1.abort();
+    // The link outlives this window; it must no longer report to it.
+    state_.Link.disconnect(this);
+    state_.Link.abort();
+    state_.Link.closeTcp();
     delete ui;
 }
 
@@ -125,16 +89,10 @@ QString TForm1::panelText(int panel) const
     return panels_[static_cast<std::size_t>(panel)]->text();
 }
 
-void TForm1::showProgress(const QString& text)
+Exchange& TForm1::exchange()
 {
-    setPanelText(2, text);
-    QCoreApplication::processEvents();
-}
-
-Transaction& TForm1::transaction()
-{
-    if (state_.ConnectionSettings.Type == 0) return serialExchange_;
-    return tcpExchange_;
+    state_.applyLinkSettings();
+    return state_.Link;
 }
 
 void TForm1::SetPanelsEnabled(bool enabled)
@@ -166,9 +124,10 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormClose()
 {
-    // Closing the port or the socket also ends any exchange still waiting on it.
-    state_.ComHandle.close();
-    if (ClientSocket1.state() != QAbstractSocket::UnconnectedState) AbortSocketQuietly();
+    // Whatever still waits on the link ends as interrupted, then the port and the socket close.
+    state_.Link.abort();
+    state_.Link.closeSerial();
+    state_.Link.closeTcp();
     if (!SaveSettings(state_.ConnectionSettings, SettingsPath))
         ShowMessage(QStringLiteral("Не удалось сохранить настройки в файл: ") + SettingsPath);
 }
@@ -220,9 +179,7 @@ void TForm1::ConnectClick()
             const auto& octets = settings.IpOctets;
             const QString host
                 = QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]);
-            // A second attempt while one is still under way replaces it.
-            if (ClientSocket1.state() != QAbstractSocket::UnconnectedState) AbortSocketQuietly();
-            tcpConnected_ = false;
+            state_.applyLinkSettings();
             connectTarget_ = host + QStringLiteral(", порт:") + QString::number(settings.EthernetPort);
             setPanelText(0, QStringLiteral("Подключение к ") + connectTarget_ + QStringLiteral("..."));
             if (settings.EthernetPort < 1 || settings.EthernetPort > 65535) {
@@ -231,11 +188,12 @@ void TForm1::ConnectClick()
                 EndTcpConnection(QString());
                 return;
             }
-            connectTimer_.start(state_.Timing.tcpConnectTimeoutMs);
-            ClientSocket1.connectToHost(host, static_cast<quint16>(settings.EthernetPort));
+            // A second attempt while one is still under way replaces it.
+            state_.Link.connectTcp(host, static_cast<quint16>(settings.EthernetPort));
             return;
         }
         if (!state_.ComHandle.isOpen()) return;
+        state_.applyLinkSettings();
         QString summary = SerialLineSummary(state_.ComPortName, settings);
         if (modemTicked()) summary += QStringLiteral(" Соед: ") + dialedNumber();
         EnterConnectedState(summary);
@@ -257,8 +215,6 @@ void TForm1::ConnectClick()
 
 void TForm1::ClientSocket1Connect()
 {
-    connectTimer_.stop();
-    tcpConnected_ = true;
     setPanelText(0, QStringLiteral("Подключено к ") + connectTarget_);
     SetOperationButtonsEnabled(true);
     state_.TransactionId = 0;
@@ -268,54 +224,33 @@ void TForm1::ClientSocket1Connect()
 
 void TForm1::ClientSocket1Read()
 {
-    setPanelText(2, QStringLiteral("Получено байт: ") + QString::number(ClientSocket1.bytesAvailable()));
-    state_.ReplyReady = true;
+    setPanelText(2, QStringLiteral("Получено байт: ") + QString::number(state_.Link.socket().bytesAvailable()));
 }
 
-void TForm1::OnConnectTimeout()
+void TForm1::OnConnectFailed(const QString& reason)
 {
-    if (ClientSocket1.state() == QAbstractSocket::ConnectedState) return;
-    ShowMessage(
-        QStringLiteral("Не удалось подключиться к ") + connectTarget_ + QStringLiteral(": истекло время ожидания"));
+    ShowMessage(QStringLiteral("Не удалось подключиться к ") + connectTarget_ + QStringLiteral(": ") + reason);
     EndTcpConnection(QString());
 }
 
-void TForm1::OnSocketError(QAbstractSocket::SocketError error)
+void TForm1::OnLinkLost(LinkKind kind, const QString& reason)
 {
-    if (closingSocket_) return;
-    const QString reason = socketErrorText(error, ClientSocket1.errorString());
-    if (!tcpConnected_) {
-        connectTimer_.stop();
-        ShowMessage(QStringLiteral("Не удалось подключиться к ") + connectTarget_ + QStringLiteral(": ") + reason);
-        EndTcpConnection(QString());
+    ShowMessage(QStringLiteral("Соединение с прибором разорвано: ") + reason);
+    if (kind == LinkKind::Tcp) {
+        EndTcpConnection(QStringLiteral("Соединение разорвано"));
         return;
     }
-    ShowMessage(QStringLiteral("Соединение с прибором разорвано: ") + reason);
-    EndTcpConnection(QStringLiteral("Соединение разорвано"));
-}
-
-void TForm1::OnSocketDisconnected()
-{
-    // A drop without an error report (the peer closed cleanly) still ends the connection.
-    if (closingSocket_ || !tcpConnected_) return;
-    ShowMessage(QStringLiteral("Соединение с прибором разорвано: ")
-        + socketErrorText(QAbstractSocket::RemoteHostClosedError, QString()));
-    EndTcpConnection(QStringLiteral("Соединение разорвано"));
-}
-
-void TForm1::AbortSocketQuietly()
-{
-    // Our own close is no failure to report.
-    closingSocket_ = true;
-    ClientSocket1.abort();
-    closingSocket_ = false;
+    // The line closed itself; a modem behind it can no longer be told to hang up.
+    state_.Link.closeSerial();
+    setPanelText(0, QString());
+    setPanelText(1, QStringLiteral("Соединение разорвано"));
+    EnterDisconnectedState();
 }
 
 void TForm1::EndTcpConnection(const QString& message)
 {
-    connectTimer_.stop();
-    tcpConnected_ = false;
-    AbortSocketQuietly();
+    state_.Link.abort();
+    state_.Link.closeTcp();
     setPanelText(0, QString());
     if (!message.isEmpty()) setPanelText(1, message);
     EnterDisconnectedState();
@@ -330,36 +265,17 @@ void TForm1::DisconnectClick()
     if (!state_.ComHandle.isOpen()) return;
 
     // An exchange still waiting on the line gives up; it is superseded.
-    state_.ComHandle.abortWait();
+    state_.Link.abort();
     if (modemTicked())
         HangUpModem();
     else
         setPanelText(1, QStringLiteral("Соединение разорвано"));
-    state_.ComHandle.close();
+    state_.Link.closeSerial();
     setPanelText(0, QString());
     EnterDisconnectedState();
 }
 
 void TForm1::HangUpModem()
 {
-    SerialLine& line = state_.ComHandle;
-    auto& tx = state_.TxFrame;
-    auto& rx = state_.RxFrame;
-    constexpr int kAnswerLength = 6;
-
-    if (!PauseFor(state_.Timing.modemHangupPauseMs) || !line.isOpen()) return;
-    std::memcpy(tx.data(), "+++", 3);
-    line.purge();
-    line.write(tx.data(), 3);
-    if (!PauseFor(state_.Timing.modemHangupPauseMs) || !line.isOpen()) return;
-    int received = line.read(rx.data(), kAnswerLength);
-    if (received != kAnswerLength || !answeredOk(rx.data(), received)) return;
-    setPanelText(1, QStringLiteral("Командный режим"));
-
-    std::memcpy(tx.data(), "ATH\r", 4);
-    line.purge();
-    line.write(tx.data(), 4);
-    received = line.read(rx.data(), kAnswerLength);
-    if (received == kAnswerLength && answeredOk(rx.data(), received))
-        setPanelText(1, QStringLiteral("Соединение разорвано"));
+    state_.Link.hangUpModem([this](const QString& text) { setPanelText(1, text); });
 }

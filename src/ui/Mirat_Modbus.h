@@ -2,13 +2,10 @@
 
 #include "app/AppState.h"
 #include "app/StatusPanels.h"
-#include "link/SerialTransaction.h"
-#include "link/TcpTransaction.h"
 
 #include <QLabel>
 #include <QMainWindow>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <array>
 
@@ -36,9 +33,9 @@ public:
     QString panelText(int panel) const override;
 
     QString settingsPath() const { return SettingsPath; }
-    QTcpSocket& clientSocket() { return ClientSocket1; }
-    // The exchange over the interface chosen now.
-    Transaction& transaction();
+    QTcpSocket& clientSocket() { return state_.Link.socket(); }
+    // The exchange over the interface the settings choose now.
+    Exchange& exchange();
 
 public slots:
     void Exit1Click();
@@ -60,12 +57,9 @@ private:
     void EnterConnectedState(const QString& summary);
     void EnterDisconnectedState();
     void SetOperationButtonsEnabled(bool enabled);
-    void OnSocketError(QAbstractSocket::SocketError error);
-    void OnSocketDisconnected();
-    void OnConnectTimeout();
+    void OnConnectFailed(const QString& reason);
+    void OnLinkLost(LinkKind kind, const QString& reason);
     void EndTcpConnection(const QString& message);
-    void AbortSocketQuietly();
-    void showProgress(const QString& text);
     bool modemTicked() const;
     QString dialedNumber() const;
 
@@ -78,13 +72,5 @@ private:
     TForm3* Form3 = nullptr;
     TForm2* Form2 = nullptr;
 
-    QTcpSocket ClientSocket1;
-    QTimer connectTimer_;
     QString connectTarget_; // "host, порт:port" of the connection being made or held
-    bool tcpConnected_ = false;
-    bool closingSocket_ = false;
-
-    SerialExchange serialExchange_;
-    TcpTransactionRunner tcpRunner_;
-    TcpExchange tcpExchange_;
 };

@@ -1,11 +1,10 @@
 #include "ui/OperationScope.h"
 
+#include "link/ExchangeMessages.h"
 #include "ui/MessageBox.h"
-
-const char kExchangeBusyMessage[] = "Идет обмен с прибором. Дождитесь его окончания.";
 
 OperationScope::OperationScope(ExchangeGate& gate)
     : hold_(gate)
 {
-    if (!hold_) ShowMessage(QString::fromUtf8(kExchangeBusyMessage));
+    if (!hold_) ShowMessage(ExchangeBusyMessage());
 }

@@ -12,6 +12,3 @@ public:
 private:
     ExchangeGate::Hold hold_;
 };
-
-// The text shown when an operation is refused for that reason.
-extern const char kExchangeBusyMessage[];

@@ -44,14 +44,14 @@ protected:
     // Reads the 45 current-data registers through whichever interface is connected.
     ExchangeResult readCurrentData()
     {
-        const int pduLength
-            = BuildReadRegisters(std::span(state.TxFrame).subspan(1), Modbus::ReadInputRegisters, 0x1000, 45);
-        return windows->main().transaction().exchange(pduLength, ReadRegistersReplyLength(45));
+        std::array<std::uint8_t, 5> pdu {};
+        BuildReadRegisters(pdu, Modbus::ReadInputRegisters, 0x1000, 45);
+        return windows->main().exchange().exchange(pdu, 2 + 90);
     }
 
     void expectCurrentData(const ExchangeResult& result)
     {
-        ASSERT_EQ(result.outcome, ExchangeOutcome::Ok);
+        ASSERT_EQ(result.error, ExchangeError::None);
         ASSERT_EQ(result.pdu.size(), 92u);
         state.ReplyData.fill(0xEE);
         const ReplyVerdict verdict = CheckReply(result.pdu, state.ReplyData);
@@ -94,12 +94,12 @@ TEST_F(LinkWithSimulator, ModbusTcpFaultsAreRefusedAndTheNextExchangeRecovers)
     state.Timing.tcpReplyTimeoutMs = 400;
 
     simulator.faults().wrongUnitIdEvery = 1;
-    EXPECT_EQ(readCurrentData().outcome, ExchangeOutcome::Failed);
+    EXPECT_EQ(readCurrentData().error, ExchangeError::WrongUnitId);
     EXPECT_EQ(windows->main().panelText(2), "Неправильный идентификатор устройства!");
     simulator.faults().wrongUnitIdEvery = 0;
 
     simulator.faults().replyDelayMs = 600; // answers after the exchange gave up
-    EXPECT_EQ(readCurrentData().outcome, ExchangeOutcome::Failed);
+    EXPECT_EQ(readCurrentData().error, ExchangeError::Timeout);
     simulator.faults().replyDelayMs = 0;
     QTest::qWait(400); // the late reply is on the socket now
     expectCurrentData(readCurrentData());
@@ -119,11 +119,11 @@ TEST_F(LinkWithSimulator, ModbusRtuOnAPseudoTerminal)
     EXPECT_EQ(windows->main().panelText(2), "Принято 95 байт");
 
     simulator.faults().corruptCrcEvery = 1;
-    EXPECT_EQ(readCurrentData().outcome, ExchangeOutcome::CrcError);
+    EXPECT_EQ(readCurrentData().error, ExchangeError::CrcError);
     simulator.faults().corruptCrcEvery = 0;
 
     state.ConnectionSettings.NetAddr = 2; // nobody answers to that address
-    EXPECT_EQ(readCurrentData().outcome, ExchangeOutcome::NoAnswer);
+    EXPECT_EQ(readCurrentData().error, ExchangeError::NoAnswer);
     EXPECT_EQ(windows->main().panelText(2), "Принято 0 байт");
 }
 

@@ -3,6 +3,7 @@
 #include "common/Hex.h"
 #include "common/PtyPair.h"
 #include "link/Crc16.h"
+#include "link/LinkSession.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -47,11 +48,12 @@ protected:
     int run(const QByteArray& request, int expected)
     {
         progress.clear();
-        return SerialTransaction(line,
+        return SerialTransaction(
+            line,
             std::span(
                 reinterpret_cast<const std::uint8_t*>(request.constData()), static_cast<std::size_t>(request.size())),
             std::span(reply.data(), static_cast<std::size_t>(expected)),
-            [this](const QString& text) { progress << text; });
+            [this](const QString& text) { progress << text; }, line.waits().ticket());
     }
 
     QByteArray replyBytes(int count) const { return QByteArray(reinterpret_cast<const char*>(reply.data()), count); }
@@ -158,35 +160,42 @@ TEST_F(SerialTransactionTest, RealIntervalTimeoutIsOneSecond)
 TEST(SerialExchange, FramesThePduAndHandsBackTheReplyPdu)
 {
     PtyPair pty;
-    SerialLine line;
+    LinkSession link;
+    SerialLine& line = link.serialLine();
     OpenSerialPort(line, pty.slavePath());
     ASSERT_TRUE(line.isOpen());
     SetSerialTimeouts(line, kFast);
-    std::array<std::uint8_t, 256> tx {};
-    std::array<std::uint8_t, 256> rx {};
-    std::int32_t txLength = 0;
-    std::int32_t rxLength = 0;
-    std::int32_t netAddr = 0x107; // only the low byte goes out
-    SerialExchange exchange(line, { tx, rx, txLength, rxLength }, netAddr, [](const QString&) {});
+    link.setKind(LinkKind::Serial);
+    link.setSerialAddress(0x07);
 
     QByteArray seen;
     pty.respond([&](const QByteArray& bytes) {
         seen += bytes;
         if (seen.size() == 8) pty.send(withCrc("07 03 02 12 34"));
     });
-    const auto pdu = Bytes("03 00 00 00 01");
-    std::copy(pdu.begin(), pdu.end(), tx.begin() + 1);
-    const ExchangeResult result = exchange.exchange(5, 7);
+    const ExchangeResult result = link.exchange(Bytes("03 00 00 00 01"), 4);
     EXPECT_EQ(HexOf(seen), HexOf(withCrc("07 03 00 00 00 01")));
-    EXPECT_EQ(txLength, 8);
-    ASSERT_EQ(result.outcome, ExchangeOutcome::Ok);
+    EXPECT_EQ(HexOf(Raw({ link.lastRequestFrame().begin(), link.lastRequestFrame().end() })), HexOf(seen));
+    ASSERT_EQ(result.error, ExchangeError::None);
     EXPECT_EQ(HexOf(Raw({ result.pdu.begin(), result.pdu.end() })), "03 02 12 34");
 
-    pty.respond([&](const QByteArray&) { pty.send(Raw("07 03 02 12 34 00 00")); });
-    EXPECT_EQ(exchange.exchange(5, 7).outcome, ExchangeOutcome::CrcError);
-    pty.respond([](const QByteArray&) {});
-    EXPECT_EQ(exchange.exchange(5, 7).outcome, ExchangeOutcome::NoAnswer);
-    EXPECT_EQ(rxLength, 0);
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        ExchangeError expected;
+    };
+    const Case cases[] = {
+        { "damaged frame", Raw("07 03 02 12 34 00 00"), ExchangeError::CrcError },
+        { "silence", QByteArray(), ExchangeError::NoAnswer },
+        // Another device on the bus answered in its place.
+        { "another address", withCrc("08 03 02 12 34"), ExchangeError::NoAnswer },
+    };
+    for (const Case& c : cases) {
+        pty.respond([&](const QByteArray&) {
+            if (!c.reply.isEmpty()) pty.send(c.reply);
+        });
+        EXPECT_EQ(link.exchange(Bytes("03 00 00 00 01"), 4).error, c.expected) << c.name;
+    }
 }
 
 } // namespace

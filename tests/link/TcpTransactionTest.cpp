@@ -1,6 +1,7 @@
 #include "link/TcpTransaction.h"
 #include "common/Hex.h"
 #include "common/ScriptedTcpServer.h"
+#include "link/LinkSession.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -25,28 +26,32 @@ QByteArray registerReplyPdu(int registers)
 
 class TcpTransactionTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(ConnectTo(socket, server.port())); }
+    void SetUp() override
+    {
+        link.setKind(LinkKind::Tcp);
+        QObject::connect(&link, &LinkSession::progress, [this](const QString& text) { progress << text; });
+        link.connectTcp(QStringLiteral("127.0.0.1"), server.port());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return link.tcpConnected(); }, 2000));
+    }
 
     int run(const QByteArray& pdu = kCurrentDataPdu)
     {
         progress.clear();
-        return runner.run(
+        link.timing().tcpReplyTimeoutMs = timeoutMs;
+        last = link.exchange(
             std::span(reinterpret_cast<const std::uint8_t*>(pdu.constData()), static_cast<std::size_t>(pdu.size())),
-            reply, replyLength);
+            92);
+        return last.ok() ? 0 : -1;
     }
 
-    QByteArray replyPdu() const { return QByteArray(reinterpret_cast<const char*>(reply.data()), replyLength); }
+    QByteArray replyPdu() const { return Raw({ last.pdu.begin(), last.pdu.end() }); }
 
     ScriptedTcpServer server;
-    QTcpSocket socket;
-    std::uint16_t transactionId = 0;
-    bool replyReady = false;
+    LinkSession link;
+    std::uint16_t& transactionId = link.transactionId();
     int timeoutMs = 300;
     QStringList progress;
-    TcpTransactionRunner runner { socket, transactionId, replyReady, timeoutMs,
-        [this](const QString& text) { progress << text; } };
-    std::array<std::uint8_t, 256> reply {};
-    std::int32_t replyLength = -7;
+    ExchangeResult last;
 };
 
 TEST_F(TcpTransactionTest, FirstRequestOfAConnectionAndAnEchoedReply)
@@ -56,7 +61,7 @@ TEST_F(TcpTransactionTest, FirstRequestOfAConnectionAndAnEchoedReply)
     ASSERT_EQ(run(), 0);
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(HexOf(server.requests().first()), "01 00 00 00 00 06 FF 04 10 00 00 2D");
-    EXPECT_EQ(replyLength, 92);
+    EXPECT_EQ(last.pdu.size(), 92u);
     EXPECT_EQ(replyPdu(), registerReplyPdu(45));
     EXPECT_TRUE(progress.isEmpty());
 }
@@ -112,10 +117,9 @@ TEST_F(TcpTransactionTest, RefusedHeadersShowTheirMessageAndClearTheLength)
     };
     for (const Case& c : cases) {
         server.setHandler([&c](QTcpSocket& client, const QByteArray& request) { client.write(c.reply(request)); });
-        replyLength = -7;
         EXPECT_EQ(run(), -1) << c.message;
         EXPECT_EQ(progress, QStringList { QString::fromUtf8(c.message) });
-        EXPECT_EQ(replyLength, 0) << c.message;
+        EXPECT_TRUE(last.pdu.empty()) << c.message;
     }
 }
 
@@ -139,7 +143,7 @@ TEST_F(TcpTransactionTest, SilentServerFailsAfterTheTimeoutWithoutText)
     EXPECT_GE(timer.elapsed(), timeoutMs - 5);
     EXPECT_LT(timer.elapsed(), timeoutMs + 1000);
     EXPECT_TRUE(progress.isEmpty());
-    EXPECT_EQ(replyLength, -7);
+    EXPECT_EQ(last.error, ExchangeError::Timeout);
 }
 
 TEST_F(TcpTransactionTest, ALateReplyIsNeverTakenForTheNextOne)
@@ -167,7 +171,8 @@ TEST_F(TcpTransactionTest, ADroppedConnectionEndsTheWait)
     timer.start();
     timeoutMs = 3000;
     EXPECT_EQ(run(), -1);
-    EXPECT_TRUE(runner.interrupted());
+    EXPECT_EQ(last.error, ExchangeError::LineLost);
+    EXPECT_FALSE(link.tcpConnected());
     EXPECT_LT(timer.elapsed(), 2000);
 }
 
@@ -186,29 +191,66 @@ TEST_F(TcpTransactionTest, RealTimeoutIsThreeSecondsAndTheWindowKeepsRunning)
     EXPECT_GE(ticks, 40);
 }
 
-TEST(TcpExchange, TakesThePduFromTheFrameBufferAndReturnsTheReplyPdu)
+TEST_F(TcpTransactionTest, ALateReplyArrivingDuringTheNextWaitIsDroppedAndTheRightOneTaken)
+{
+    // A slow gateway: the first reply comes while the second request waits,
+    // the second reply 150 ms after it.
+    int seen = 0;
+    server.setHandler([&](QTcpSocket& client, const QByteArray& request) {
+        const QByteArray answer = TcpReplyTo(request, Raw("10 00 08 00 07"));
+        const int delay = ++seen == 1 ? timeoutMs + 100 : 250;
+        QTimer::singleShot(delay, &client, [&client, answer] { client.write(answer); });
+    });
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(last.error, ExchangeError::Timeout);
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(replyPdu(), Raw("10 00 08 00 07"));
+    EXPECT_TRUE(progress.isEmpty());
+    ASSERT_EQ(server.requests().size(), 2);
+}
+
+TEST_F(TcpTransactionTest, AnIdentifierNeverSentIsRefusedAtOnce)
+{
+    server.setHandler([&](QTcpSocket& client, const QByteArray& request) {
+        QByteArray reply = TcpReplyTo(request, Raw("10 00 08 00 07"));
+        reply[0] = static_cast<char>(reply[0] + 5);
+        client.write(reply);
+    });
+    timeoutMs = 3000;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(last.error, ExchangeError::WrongTransactionId);
+    EXPECT_LT(timer.elapsed(), 1500);
+}
+
+TEST_F(TcpTransactionTest, ALengthFieldBeyondAModbusPduIsRefused)
+{
+    server.setHandler([&](QTcpSocket& client, const QByteArray& request) {
+        // 255 bytes behind the length field: more than unit identifier and PDU can be.
+        QByteArray reply = request.left(4) + Raw("00 FF FF 03 FC") + QByteArray(252, '\x01');
+        client.write(reply);
+    });
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(last.error, ExchangeError::WrongLength);
+    EXPECT_EQ(progress, QStringList { QStringLiteral("Неправильная длина пакета!") });
+}
+
+TEST(TcpExchange, TheSerialAddressPlaysNoPartAndTheReplyPduComesBack)
 {
     ScriptedTcpServer server(
         [](QTcpSocket& client, const QByteArray& request) { client.write(TcpReplyTo(request, Raw("03 02 12 34"))); });
-    QTcpSocket socket;
-    ASSERT_TRUE(ConnectTo(socket, server.port()));
-    std::uint16_t id = 0;
-    bool ready = false;
-    int timeout = 300;
-    TcpTransactionRunner runner(socket, id, ready, timeout, [](const QString&) {});
-    std::array<std::uint8_t, 256> tx {};
-    std::array<std::uint8_t, 256> rx {};
-    std::int32_t txLength = 0;
-    std::int32_t rxLength = 0;
-    TcpExchange exchange(runner, { tx, rx, txLength, rxLength });
-    tx[0] = 0x55; // the serial address byte plays no part over TCP
-    const auto pdu = Bytes("03 00 00 00 01");
-    std::copy(pdu.begin(), pdu.end(), tx.begin() + 1);
+    LinkSession link;
+    link.setKind(LinkKind::Tcp);
+    link.setSerialAddress(0x55);
+    link.connectTcp(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.tcpConnected(); }, 2000));
 
-    const ExchangeResult result = exchange.exchange(5, 7);
-    ASSERT_EQ(result.outcome, ExchangeOutcome::Ok);
+    const ExchangeResult result = link.exchange(Bytes("03 00 00 00 01"), 4);
+    ASSERT_EQ(result.error, ExchangeError::None);
     EXPECT_EQ(HexOf(server.requests().first()), "01 00 00 00 00 06 FF 03 00 00 00 01");
-    EXPECT_EQ(txLength, 5);
+    EXPECT_EQ(HexOf(Raw({ link.lastRequestFrame().begin(), link.lastRequestFrame().end() })),
+        "01 00 00 00 00 06 FF 03 00 00 00 01");
     EXPECT_EQ(HexOf(Raw({ result.pdu.begin(), result.pdu.end() })), "03 02 12 34");
 }
 

@@ -296,7 +296,8 @@ TEST_F(ConfigDialog, TheSamePortIsNotReopenedButReconfiguredAnotherIsSwapped)
     dialog->Button1Click();
     ASSERT_TRUE(state.ComHandle.isOpen());
     int closes = 0;
-    QObject::connect(&state.ComHandle.port(), &QIODevice::aboutToClose, [&] { ++closes; });
+    const QObject listening; // the count lives only as long as the test
+    QObject::connect(&state.ComHandle.port(), &QIODevice::aboutToClose, &listening, [&] { ++closes; });
 
     dialog->show();
     combo("ComboBox2")->setEditText("4800");

@@ -7,6 +7,8 @@
 #include "common/TemporaryWorkingDir.h"
 #include "ui/OperationScope.h"
 
+#include "link/ExchangeMessages.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +22,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -337,33 +340,44 @@ TEST_F(MainWindowTest, TcpReadEventShowsTheBytesWaiting)
     });
     connectTcp(server.port());
     ASSERT_TRUE(QTest::qWaitFor([&] { return connectedMenu(); }, 2000));
-    const auto pdu = Bytes("04 10 00 00 00 02");
-    std::copy(pdu.begin(), pdu.end(), state.TxFrame.begin() + 1);
-    const ExchangeResult result = form1->transaction().exchange(5, 9);
-    ASSERT_EQ(result.outcome, ExchangeOutcome::Ok);
+    const ExchangeResult result = form1->exchange().exchange(Bytes("04 10 00 00 00"), 6);
+    ASSERT_EQ(result.error, ExchangeError::None);
     EXPECT_EQ(form1->panelText(2), "Получено байт: 13");
-    EXPECT_TRUE(state.ReplyReady);
     EXPECT_EQ(HexOf(server.requests().first()), "01 00 00 00 00 06 FF 04 10 00 00 00");
 }
 
-TEST_F(MainWindowTest, OnlyOneExchangeRunsAtATime)
+TEST_F(MainWindowTest, OnlyOneOperationRunsAtATime)
 {
     connectSerial();
     OperationScope first(state.Exchange);
     ASSERT_TRUE(first);
     bool secondStarted = true;
-    const auto txBefore = state.TxFrame;
     QTimer::singleShot(30, [&] {
         OperationScope second(state.Exchange);
         secondStarted = static_cast<bool>(second);
     });
     const auto pdu = Bytes("04 10 00 00 2D");
-    std::copy(pdu.begin(), pdu.end(), state.TxFrame.begin() + 1);
-    const ExchangeResult result = form1->transaction().exchange(5, 95); // a silent instrument
-    EXPECT_EQ(result.outcome, ExchangeOutcome::NoAnswer);
+    const ExchangeResult result = form1->exchange().exchange(pdu, 92); // a silent instrument
+    EXPECT_EQ(result.error, ExchangeError::NoAnswer);
     EXPECT_FALSE(secondStarted);
-    EXPECT_EQ(messages.texts(), QStringList { QString::fromUtf8(kExchangeBusyMessage) });
-    EXPECT_NE(state.TxFrame, txBefore); // only the first operation wrote into the buffers
+    EXPECT_EQ(messages.texts(), QStringList { ExchangeBusyMessage() });
+}
+
+TEST_F(MainWindowTest, ASecondExchangeStartedWhileOneWaitsIsRefusedAndTouchesNothing)
+{
+    connectSerial();
+    std::optional<ExchangeResult> second;
+    QByteArray requestDuringSecond;
+    QTimer::singleShot(30, [&] {
+        second = form1->exchange().exchange(Bytes("03 00 08 00 07"), 19);
+        requestDuringSecond = Raw({ state.Link.lastRequestFrame().begin(), state.Link.lastRequestFrame().end() });
+    });
+    const ExchangeResult first = form1->exchange().exchange(Bytes("04 10 00 00 2D"), 92); // a silent instrument
+    EXPECT_EQ(first.error, ExchangeError::NoAnswer);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->error, ExchangeError::Busy);
+    EXPECT_TRUE(second->pdu.empty());
+    EXPECT_EQ(HexOf(requestDuringSecond), "01 04 10 00 00 2D 34 D7"); // still the first request
 }
 
 TEST_F(MainWindowTest, DisconnectingOrClosingWhileAnExchangeWaitsEndsItQuietly)
@@ -381,10 +395,8 @@ TEST_F(MainWindowTest, DisconnectingOrClosingWhileAnExchangeWaitsEndsItQuietly)
         });
         QElapsedTimer timer;
         timer.start();
-        const auto pdu = Bytes("04 10 00 00 2D");
-        std::copy(pdu.begin(), pdu.end(), state.TxFrame.begin() + 1);
-        const ExchangeResult result = form1->transaction().exchange(5, 95);
-        EXPECT_EQ(result.outcome, ExchangeOutcome::Interrupted) << closeWindow;
+        const ExchangeResult result = form1->exchange().exchange(Bytes("04 10 00 00 2D"), 92);
+        EXPECT_EQ(result.error, ExchangeError::Interrupted) << closeWindow;
         EXPECT_LT(timer.elapsed(), 1000) << closeWindow;
         EXPECT_FALSE(state.ComHandle.isOpen());
         if (!closeWindow) {
