@@ -123,3 +123,5 @@ private:
     std::array<std::uint8_t, kTcpFrameBufferSize> tcpTxFrame_ {};
     TcpReplyAssembler tcpReply_;
 };
+
+Q_DECLARE_METATYPE(LinkKind)

@@ -1,0 +1,273 @@
+#include "link/LinkSession.h"
+#include "app/SerialPortSetup.h"
+#include "common/Hex.h"
+#include "common/PtyPair.h"
+#include "link/ModemAnswer.h"
+#include "link/ReplyCheck.h"
+#include "link/RtuFrame.h"
+#include "sim/Simulator.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <array>
+#include <optional>
+
+// The link session on its own, in a program with no windows at all: connect,
+// exchange and disconnect against the simulated instrument over Modbus TCP, a
+// pseudo-terminal and the simulated modem, and the failures a user causes.
+
+namespace {
+
+constexpr SerialTimeouts kFast { 150, 5, 300, 10, 100 };
+
+std::array<std::uint8_t, 5> currentDataRequest()
+{
+    std::array<std::uint8_t, 5> pdu {};
+    BuildReadRegisters(pdu, Modbus::ReadInputRegisters, 0x1000, 45);
+    return pdu;
+}
+
+// Reads the serial number (bytes 58..59 of the current-data block) through the link.
+std::optional<int> readSerialNumber(Exchange& exchange)
+{
+    const ExchangeResult result = exchange.exchange(currentDataRequest(), 92);
+    if (!result.ok()) return std::nullopt;
+    std::array<std::uint8_t, 90> data {};
+    const ReplyVerdict verdict = CheckReply(result.pdu, data);
+    if (verdict.refused) return std::nullopt;
+    return data[58] << 8 | data[59];
+}
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+class RecordingObserver : public FrameObserver {
+public:
+    void frameSeen(const FrameRecord& frame) override
+    {
+        seen.push_back(
+            { frame.direction, frame.link, Raw({ frame.bytes.begin(), frame.bytes.end() }), frame.msecsSinceEpoch });
+    }
+    struct Seen {
+        FrameDirection direction;
+        LinkKind link;
+        QByteArray bytes;
+        qint64 time;
+    };
+    std::vector<Seen> seen;
+};
+
+class LinkSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        link.timing().serial = kFast;
+        link.timing().modemHangupPauseMs = 120;
+        simulator.modemSettings().guardTimeMs = 60;
+    }
+    void TearDown() override { simulator.stop(); }
+
+    void openSerial(const QString& path)
+    {
+        OpenSerialPort(link.serialLine(), path);
+        ASSERT_TRUE(link.serialLine().isOpen());
+        SetSerialTimeouts(link.serialLine(), kFast);
+        link.setKind(LinkKind::Serial);
+        link.setSerialAddress(1);
+    }
+
+    sim::Simulator simulator;
+    LinkSession link;
+};
+
+TEST_F(LinkSessionTest, ConnectsExchangesAndDisconnectsOverModbusTcp)
+{
+    const quint16 port = simulator.startTcp();
+    ASSERT_NE(port, 0);
+    QSignalSpy connected(&link, &LinkSession::connected);
+    link.setKind(LinkKind::Tcp);
+    link.connectTcp(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(connected.wait(2000));
+    EXPECT_EQ(readSerialNumber(link), 1234);
+    EXPECT_EQ(link.transactionId(), 1);
+
+    link.closeTcp();
+    EXPECT_FALSE(link.tcpConnected());
+    EXPECT_EQ(link.exchange(currentDataRequest(), 92).error, ExchangeError::NotConnected);
+}
+
+TEST_F(LinkSessionTest, ConnectsExchangesAndDisconnectsOverAPseudoTerminal)
+{
+    const QString path = simulator.startRtuOnPty(1, false);
+    ASSERT_FALSE(path.isEmpty());
+    openSerial(path);
+    EXPECT_EQ(readSerialNumber(link), 1234);
+    link.closeSerial();
+    EXPECT_EQ(link.exchange(currentDataRequest(), 92).error, ExchangeError::NotConnected);
+}
+
+TEST_F(LinkSessionTest, DialsExchangesAndHangsUpThroughTheModem)
+{
+    const QString path = simulator.startRtuOnPty(1, true);
+    ASSERT_FALSE(path.isEmpty());
+    openSerial(path);
+    const DialResult dial = link.dialModem(QByteArrayLiteral("ATD84951234567\r"));
+    ASSERT_EQ(dial.end, DialEnd::Answered);
+    EXPECT_TRUE(JudgeModemAnswer(dial.answer).connected) << dial.answer.toStdString();
+    EXPECT_EQ(readSerialNumber(link), 1234);
+
+    QStringList status;
+    link.hangUpModem([&](const QString& text) { status << text; });
+    EXPECT_EQ(status, (QStringList { "Командный режим", "Соединение разорвано" }));
+    link.closeSerial();
+}
+
+TEST_F(LinkSessionTest, FramesSentAndReceivedReachTheObservers)
+{
+    const quint16 port = simulator.startTcp();
+    link.setKind(LinkKind::Tcp);
+    link.connectTcp(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.tcpConnected(); }, 2000));
+    RecordingObserver observer;
+    link.attachObserver(&observer);
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(readSerialNumber(link).has_value());
+    ASSERT_EQ(observer.seen.size(), 2u);
+    EXPECT_EQ(observer.seen[0].direction, FrameDirection::Sent);
+    EXPECT_EQ(observer.seen[0].link, LinkKind::Tcp);
+    EXPECT_EQ(HexOf(observer.seen[0].bytes), "01 00 00 00 00 06 FF 04 10 00 00 2D");
+    EXPECT_EQ(observer.seen[1].direction, FrameDirection::Received);
+    EXPECT_EQ(observer.seen[1].bytes.size(), 7 + 92);
+    EXPECT_GE(observer.seen[0].time, before);
+    EXPECT_GE(observer.seen[1].time, observer.seen[0].time);
+
+    link.detachObserver(&observer);
+    ASSERT_TRUE(readSerialNumber(link).has_value());
+    EXPECT_EQ(observer.seen.size(), 2u);
+}
+
+TEST_F(LinkSessionTest, SerialFramesReachTheObserversToo)
+{
+    const QString path = simulator.startRtuOnPty(1, false);
+    openSerial(path);
+    RecordingObserver observer;
+    link.attachObserver(&observer);
+    ASSERT_TRUE(readSerialNumber(link).has_value());
+    ASSERT_EQ(observer.seen.size(), 2u);
+    EXPECT_EQ(HexOf(observer.seen[0].bytes), "01 04 10 00 00 2D 34 D7");
+    EXPECT_EQ(observer.seen[0].link, LinkKind::Serial);
+    EXPECT_EQ(observer.seen[1].bytes.size(), 95);
+}
+
+TEST_F(LinkSessionTest, ASecondExchangeFromATimerIsRefusedAsBusy)
+{
+    const QString path = simulator.startRtuOnPty(1, false);
+    openSerial(path);
+    simulator.faults().replyDelayMs = 100;
+    std::optional<ExchangeError> second;
+    QTimer::singleShot(30, [&] { second = link.exchange(currentDataRequest(), 92).error; });
+    EXPECT_EQ(readSerialNumber(link), 1234); // the first one's reply is whole, nothing spliced in
+    EXPECT_EQ(second, ExchangeError::Busy);
+}
+
+// A disconnect that comes while a progress text is shown, between the waits of
+// one exchange, ends it as interrupted, never as "no answer".
+TEST_F(LinkSessionTest, AnAbortBetweenTheWaitsOfAnExchangeEndsItAsInterrupted)
+{
+    const QString path = simulator.startRtuOnPty(1, false);
+    openSerial(path);
+    for (const char* when : { "Передача запроса", "Ожидание ответа" }) {
+        const QMetaObject::Connection aborting = QObject::connect(&link, &LinkSession::progress, [&](const QString& t) {
+            if (t == QString::fromUtf8(when)) link.abort();
+        });
+        EXPECT_EQ(link.exchange(currentDataRequest(), 92).error, ExchangeError::Interrupted) << when;
+        QObject::disconnect(aborting);
+        EXPECT_EQ(readSerialNumber(link), 1234) << "the link stays usable after " << when;
+    }
+}
+
+TEST_F(LinkSessionTest, TheSerialPeerVanishingClosesTheLineAtOnceAndCostsNoCpu)
+{
+    const QString path = simulator.startRtuOnPty(1, false);
+    openSerial(path);
+    link.serialLine().setTimeouts({ 1000, 200, 2000, 10, 100 }); // the real ones: a wait would be long
+    ASSERT_TRUE(readSerialNumber(link).has_value());
+    QSignalSpy lost(&link, &LinkSession::linkLost);
+
+    simulator.faults().replyDelayMs = 500;
+    QTimer::singleShot(50, [&] { simulator.stop(); });
+    QElapsedTimer timer;
+    timer.start();
+    const ExchangeResult result = link.exchange(currentDataRequest(), 92);
+    EXPECT_EQ(result.error, ExchangeError::LineLost);
+    EXPECT_LT(timer.elapsed(), 1000);
+    ASSERT_EQ(lost.count(), 1);
+    EXPECT_EQ(lost.first().at(0).value<LinkKind>(), LinkKind::Serial);
+    EXPECT_FALSE(link.serialLine().isOpen());
+
+    // An idle second with the peer gone: no spinning on the dead device.
+    const double cpuBefore = processCpuSeconds();
+    QTest::qWait(1000);
+    EXPECT_LT(processCpuSeconds() - cpuBefore, 0.1);
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_EQ(link.exchange(currentDataRequest(), 92).error, ExchangeError::LineLost);
+}
+
+TEST_F(LinkSessionTest, ADialEndsWhenTheLineGoesAway)
+{
+    std::optional<PtyPair> pty;
+    pty.emplace();
+    openSerial(pty->slavePath());
+    link.serialLine().setTimeouts({ 1000, 200, 2000, 10, 100 });
+    QTimer::singleShot(50, [&] { pty.reset(); }); // the far end of the line goes away
+    QTimer::singleShot(3000, [&] { link.abort(); }); // a dial that never notices would end here
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuBefore = processCpuSeconds();
+    const DialResult dial = link.dialModem(QByteArrayLiteral("ATD123\r"));
+    EXPECT_EQ(dial.end, DialEnd::LineLost);
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(processCpuSeconds() - cpuBefore, 0.2);
+}
+
+TEST_F(LinkSessionTest, TheTcpPeerVanishingIsReportedOnce)
+{
+    const quint16 port = simulator.startTcp();
+    link.setKind(LinkKind::Tcp);
+    link.connectTcp(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.tcpConnected(); }, 2000));
+    QSignalSpy lost(&link, &LinkSession::linkLost);
+    simulator.faults().replyDelayMs = 500;
+    QTimer::singleShot(50, [&] { simulator.stop(); });
+    EXPECT_EQ(link.exchange(currentDataRequest(), 92).error, ExchangeError::LineLost);
+    QTest::qWait(50);
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_FALSE(link.tcpConnected());
+}
+
+TEST_F(LinkSessionTest, AConnectionToAClosedPortFails)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    QSignalSpy failed(&link, &LinkSession::connectFailed);
+    link.connectTcp(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(failed.wait(2000));
+    EXPECT_EQ(failed.first().at(0).toString(), "подключение отклонено");
+    EXPECT_FALSE(link.tcpConnected());
+}
+
+} // namespace
