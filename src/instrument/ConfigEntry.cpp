@@ -49,8 +49,7 @@ private:
 
 } // namespace
 
-EntryCheck<ConfigWriteData> CheckConfigInput(
-    const ConfigEntry& e, const ConfigWriteData& stored, QChar decimalPoint)
+EntryCheck<ConfigWriteData> CheckConfigInput(const ConfigEntry& e, const ConfigWriteData& stored, QChar decimalPoint)
 {
     using C = ConfigWriteData;
     ConfigChecker c(stored, decimalPoint);

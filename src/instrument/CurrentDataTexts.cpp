@@ -25,10 +25,10 @@ CurrentDataTexts MakeCurrentDataTexts(const CurrentData& d, QChar decimalPoint)
     CurrentDataTexts t;
     t.flow = QStringLiteral("Расход: ") + FlowText(d.FlowRate, d.ForwardDecimals, decimalPoint)
         + QStringLiteral(" м3/час");
-    t.forwardTotal = QStringLiteral("Счетчик '+': ") + TotalText(d.ForwardTotal, d.ForwardDecimals)
-        + QStringLiteral(" м3");
-    t.reverseTotal = QStringLiteral("Счетчик '-': ") + TotalText(d.ReverseTotal, d.ReverseDecimals)
-        + QStringLiteral(" м3");
+    t.forwardTotal
+        = QStringLiteral("Счетчик '+': ") + TotalText(d.ForwardTotal, d.ForwardDecimals) + QStringLiteral(" м3");
+    t.reverseTotal
+        = QStringLiteral("Счетчик '-': ") + TotalText(d.ReverseTotal, d.ReverseDecimals) + QStringLiteral(" м3");
     t.workTime = QStringLiteral("Время работы: ") + HoursText(d.WorkTime) + QStringLiteral(" час");
     t.runTime = QStringLiteral("Наработка: ") + HoursText(d.RunTime) + QStringLiteral(" час");
     t.pressure = QStringLiteral("Давление: ") + PressureText(d.Pressure, decimalPoint) + QStringLiteral(" кг/см2");

@@ -117,7 +117,7 @@ QString ReportFloatText(float value)
 QString TimeText(const DeviceTime& t)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", t.Day, t.Month, t.Year, t.Hour, t.Minute,
-        t.Second);
+    std::snprintf(
+        text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", t.Day, t.Month, t.Year, t.Hour, t.Minute, t.Second);
     return QString::fromLatin1(text);
 }

@@ -17,8 +17,7 @@ struct OperationOutcome {
 
 // A read's outcome and, only when it succeeded, the decoded record: a failed
 // read gives nothing to show, so nothing shown changes.
-template <typename Record>
-struct ReadResult {
+template <typename Record> struct ReadResult {
     OperationOutcome outcome;
     std::optional<Record> record;
 

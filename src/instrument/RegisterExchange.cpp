@@ -75,9 +75,8 @@ OperationOutcome ReadRegisterBlock(Exchange& exchange, OperationReport& report, 
 
     // Checked into a scratch copy, so a refused reply leaves the caller's bytes as they were.
     std::vector<std::uint8_t> checked(destination.size());
-    const OperationOutcome outcome
-        = run(exchange, report, std::span(request).first(static_cast<std::size_t>(length)), 2 + 2 * count, checked,
-            texts);
+    const OperationOutcome outcome = run(
+        exchange, report, std::span(request).first(static_cast<std::size_t>(length)), 2 + 2 * count, checked, texts);
     if (outcome.ok()) std::copy(checked.begin(), checked.end(), destination.begin());
     return outcome;
 }
@@ -88,6 +87,6 @@ OperationOutcome WriteRegisterBlock(Exchange& exchange, OperationReport& report,
     std::array<std::uint8_t, 256> request {};
     const int length = BuildWriteRegisters(request, first, values);
     if (length <= 0) return exchangeFailed(report, ExchangeError::BadRequest, texts);
-    return run(exchange, report, std::span(request).first(static_cast<std::size_t>(length)), kWriteReplyPduLength,
-        {}, texts);
+    return run(
+        exchange, report, std::span(request).first(static_cast<std::size_t>(length)), kWriteReplyPduLength, {}, texts);
 }

@@ -40,11 +40,8 @@ CommParamsShown ShowCommParamsFields(const CommParams& p)
     CommParamsShown shown;
     shown.networkNumber = QString::number(p.NetworkNumber);
     shown.tcpPort = QString::number(p.TcpPort);
-    shown.ipAddress = QStringLiteral("%1.%2.%3.%4")
-                          .arg(p.IpAddress[0])
-                          .arg(p.IpAddress[1])
-                          .arg(p.IpAddress[2])
-                          .arg(p.IpAddress[3]);
+    shown.ipAddress
+        = QStringLiteral("%1.%2.%3.%4").arg(p.IpAddress[0]).arg(p.IpAddress[1]).arg(p.IpAddress[2]).arg(p.IpAddress[3]);
     shown.speedIndex = ListItem(p.SpeedIndex, ListSizes::Speed);
     shown.dataBitsIndex = ListItem(p.DataBitsIndex, ListSizes::DataBits);
     shown.parityIndex = ListItem(p.ParityIndex, ListSizes::Parity);

@@ -29,8 +29,8 @@ struct CommParamsShown {
 CommParamsShown ShowCommParamsFields(const CommParams& params);
 
 struct ConfigShown {
-    QString serialNumber, conversionCoefficient, maxFlow, frequencyCorrection, transitionFrequency,
-        zeroOffsetVoltage, minFrequency, maxPressure;
+    QString serialNumber, conversionCoefficient, maxFlow, frequencyCorrection, transitionFrequency, zeroOffsetVoltage,
+        minFrequency, maxPressure;
     int digitCountIndex = -1, diameterIndex = -1, divisionIndex = -1, channelIndex = -1, captureCyclesIndex = -1,
         probePulseIndex = -1, sensitivityIndex = -1, displayOffIndex = -1;
 };
