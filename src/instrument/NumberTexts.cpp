@@ -2,6 +2,7 @@
 
 #include "instrument/ExactDecimal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 

@@ -153,14 +153,26 @@ TEST_P(Operation, SendsItsRequestPduOnceAndSucceedsOnAGoodReply)
     }
 }
 
-TEST_P(Operation, RtuFrameCarriesTheRequestWithItsCrc)
+TEST(OperationRequests, RtuFramesCarryTheRequestWithItsCrc)
 {
-    if (!GetParam().rtuFrame) GTEST_SKIP() << "no frame example for this request";
-    const QByteArray pdu = Raw(GetParam().request);
-    std::array<std::uint8_t, 256> frame {};
-    std::copy(pdu.begin(), pdu.end(), frame.begin() + 1);
-    const int length = FrameRtuRequest(frame, 1, int(pdu.size()));
-    EXPECT_EQ(HexOf(Raw({ frame.begin(), frame.begin() + length })), HexOf(Raw(GetParam().rtuFrame)));
+    for (const OperationCase& op : kOperations) {
+        if (!op.rtuFrame) continue; // frame examples exist for five of the seven requests
+        const QByteArray pdu = Raw(op.request);
+        std::array<std::uint8_t, 256> frame {};
+        std::copy(pdu.begin(), pdu.end(), frame.begin() + 1);
+        const int length = FrameRtuRequest(frame, 1, int(pdu.size()));
+        EXPECT_EQ(HexOf(Raw({ frame.begin(), frame.begin() + length })), HexOf(Raw(op.rtuFrame))) << op.name;
+    }
+}
+
+TEST(OperationRequests, ConfigurationWriteIsA52BytePdu)
+{
+    ScriptedExchange exchange(LinkKind::Tcp);
+    RecordingReport report;
+    exchange.answer(Raw("10 00 0F 00 17"));
+    ASSERT_TRUE(WriteConfig(exchange, report, exampleConfig()).ok());
+    ASSERT_EQ(exchange.requests.size(), 1u);
+    EXPECT_EQ(exchange.requests[0].size(), 52);
 }
 
 TEST_P(Operation, ExchangeFailuresTellTheirMessageAndStatusAndGiveNoRecord)
@@ -231,9 +243,21 @@ TEST_P(Operation, RefusedRepliesShowTheirMessageAndGiveNoRecord)
     }
 }
 
-TEST_P(Operation, ReadsRefuseARegisterReplyThatCarriesLessThanTheBlock)
+class ReadOperation : public Operation { };
+
+std::vector<OperationCase> readOperations()
 {
-    if (!GetParam().shortReply) GTEST_SKIP() << "a write reply carries no data";
+    std::vector<OperationCase> reads;
+    for (const OperationCase& op : kOperations)
+        if (op.shortReply) reads.push_back(op);
+    return reads;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ReadOperation, ::testing::ValuesIn(readOperations()),
+    [](const ::testing::TestParamInfo<OperationCase>& info) { return std::string(info.param.name); });
+
+TEST_P(ReadOperation, RefusesARegisterReplyThatCarriesLessThanTheBlock)
+{
     for (const QByteArray& reply : { Raw(GetParam().shortReply), Raw("10 00 08 00 07") }) {
         ScriptedExchange exchange(LinkKind::Serial);
         RecordingReport report;
