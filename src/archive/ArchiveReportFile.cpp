@@ -26,7 +26,9 @@ ArchiveReportResult WriteArchiveReport(ArchiveKind kind, const ArchiveStore& sto
         result.error = ArchiveReportError::CannotOpen;
         return result;
     }
-    if (file.write(text) != text.size()) {
+    // The file buffers its writes, and a failure of the last flush would not stop
+    // commit() from putting a truncated report in place: flush and check first.
+    if (file.write(text) != text.size() || !file.flush()) {
         file.cancelWriting();
         result.error = ArchiveReportError::CannotWrite;
         return result;
