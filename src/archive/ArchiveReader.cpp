@@ -72,12 +72,6 @@ Attempt AskForRecord(Exchange& exchange, ArchiveStore& store, ArchiveKind kind, 
     return { AttemptEnd::Stored, {} };
 }
 
-// The requested number of report lines, as the toolkit's conversion reads the edit.
-std::optional<int> RequestedNumber(const QString& text)
-{
-    return StrToInt(text);
-}
-
 } // namespace
 
 int ArchiveStartIndex(int recordCount, int requested)
@@ -97,7 +91,8 @@ ArchiveReadOutcome ReadArchive(
     Exchange& exchange, ArchiveStore& store, const ArchiveReadRequest& request, ArchiveReadingReport& report)
 {
     ArchiveReadOutcome outcome;
-    const std::optional<int> requested = RequestedNumber(request.requestedText);
+    // Blanks around, a sign, decimal or "0x"/"$" hexadecimal, as the toolkit's conversion reads an edit.
+    const std::optional<int> requested = StrToInt(request.requestedText);
     if (!requested) {
         report.message(QStringLiteral("Ошибка ввода числа записей!"));
         return outcome;

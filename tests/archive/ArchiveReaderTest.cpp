@@ -58,6 +58,21 @@ protected:
     RecordingReport report;
 };
 
+TEST(ArchiveStartIndex, ReadsTheNewestRecordsAndNothingForANegativeNumber)
+{
+    EXPECT_EQ(ArchiveStartIndex(500, 499), 0);
+    EXPECT_EQ(ArchiveStartIndex(500, 498), 1);
+    EXPECT_EQ(ArchiveStartIndex(500, 24), 475);
+    EXPECT_EQ(ArchiveStartIndex(500, 0), 499);
+    EXPECT_EQ(ArchiveStartIndex(500, -1), 500);
+    EXPECT_EQ(ArchiveStartIndex(500, INT32_MIN), INT32_MAX);
+    EXPECT_EQ(ArchiveStartIndex(500, INT32_MAX), 0);
+    EXPECT_EQ(ArchiveStartIndex(2, 0), 1);
+    EXPECT_EQ(ArchiveStartIndex(1, 0), 0);
+    EXPECT_EQ(ArchiveStartIndex(0, 0), 0);
+    EXPECT_EQ(ArchiveStartIndex(0, -1), 0);
+}
+
 TEST_F(ArchiveReaderTest, DefaultNumberReadsTheWholeArchiveAndWritesOneLineFewer)
 {
     ScriptedExchange exchange(LinkKind::Serial);
