@@ -21,19 +21,19 @@ void ArchiveProgress::begin(const QString& meter, int wanted)
     wanted_ = std::max(0, wanted);
     drawnCells_ = -1;
     drawnRead_ = -1;
-    if (style_ == ProgressStyle::Bar) drawBar(0);
+    if (style_ == ProgressStyle::Bar) drawBar(0, false);
 }
 
 void ArchiveProgress::advance(int read)
 {
-    if (style_ == ProgressStyle::Bar) drawBar(read);
+    if (style_ == ProgressStyle::Bar) drawBar(read, false);
 }
 
 void ArchiveProgress::end(int read)
 {
     switch (style_) {
     case ProgressStyle::Bar:
-        drawBar(read);
+        drawBar(read, true);
         stream_ << '\n';
         break;
     case ProgressStyle::Lines:
@@ -45,12 +45,13 @@ void ArchiveProgress::end(int read)
     stream_.flush();
 }
 
-void ArchiveProgress::drawBar(int read)
+void ArchiveProgress::drawBar(int read, bool last)
 {
     const int shown = std::clamp(read, 0, wanted_);
     const int cells = wanted_ > 0 ? static_cast<int>(qint64(shown) * barWidth_ / wanted_) : barWidth_;
     // A repaint per record would cost more than the record on a fast line.
-    if (cells == drawnCells_ && (shown == drawnRead_ || shown != wanted_)) return;
+    const bool countMatters = last || shown == wanted_;
+    if (cells == drawnCells_ && (shown == drawnRead_ || !countMatters)) return;
     drawnCells_ = cells;
     drawnRead_ = shown;
     stream_ << '\r' << meter_ << QStringLiteral(" [") << QString(cells, QLatin1Char('#'))

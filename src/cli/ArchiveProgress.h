@@ -23,7 +23,8 @@ public:
     void end(int read);
 
 private:
-    void drawBar(int read);
+    // Between the ends only a changed bar is drawn; the last call shows the exact count.
+    void drawBar(int read, bool last);
 
     QTextStream& stream_;
     ProgressStyle style_;
