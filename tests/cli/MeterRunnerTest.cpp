@@ -190,6 +190,12 @@ struct SingleMeterCode {
     ExitCode code;
 };
 
+// The case's name, not its bytes, in test listings.
+void PrintTo(const SingleMeterCode& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const SingleMeterCode kSingleMeterCodes[] = {
     { "read", MeterResult::Read, ExitCode::AllRead },
     { "not_connected", MeterResult::NotConnected, ExitCode::NotConnected },

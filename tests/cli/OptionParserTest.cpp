@@ -15,6 +15,12 @@ struct BadCommandLine {
     const char* named; // what the message must name
 };
 
+// The case's name, not its bytes, in test listings.
+void PrintTo(const BadCommandLine& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const BadCommandLine kBadCommandLines[] = {
     { "unknown_option", { "current", "--tcp", "h", "--bogus" }, "--bogus" },
     { "tcp_without_value", { "current", "--tcp" }, "--tcp" },

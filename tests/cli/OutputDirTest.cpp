@@ -16,6 +16,12 @@ struct FolderCase {
     const char* folder;
 };
 
+// The case's name, not its bytes, in test listings.
+void PrintTo(const FolderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const FolderCase kFolders[] = {
     { "plain", "boiler-1", "boiler-1" },
     { "cyrillic_kept", "Котельная_2", "Котельная_2" },

@@ -63,6 +63,12 @@ struct BadTargets {
     int line;
 };
 
+// The case's name, not its bytes, in test listings.
+void PrintTo(const BadTargets& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const BadTargets kBadTargets[] = {
     { "no_meters", "# only a comment\n\n", UsageProblem::NoMeters, 0 },
     { "name_only", "a\n", UsageProblem::MissingTargetConnection, 1 },
