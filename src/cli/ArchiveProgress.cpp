@@ -1,0 +1,60 @@
+#include "cli/ArchiveProgress.h"
+
+#include <algorithm>
+
+ProgressStyle ChooseProgressStyle(bool quiet, bool errorStreamIsTerminal)
+{
+    if (quiet) return ProgressStyle::Silent;
+    return errorStreamIsTerminal ? ProgressStyle::Bar : ProgressStyle::Lines;
+}
+
+ArchiveProgress::ArchiveProgress(QTextStream& stream, ProgressStyle style, int barWidth)
+    : stream_(stream)
+    , style_(style)
+    , barWidth_(std::max(1, barWidth))
+{
+}
+
+void ArchiveProgress::begin(const QString& meter, int wanted)
+{
+    meter_ = meter.isEmpty() ? QStringLiteral("Архив") : meter;
+    wanted_ = std::max(0, wanted);
+    drawnCells_ = -1;
+    drawnRead_ = -1;
+    if (style_ == ProgressStyle::Bar) drawBar(0, false);
+}
+
+void ArchiveProgress::advance(int read)
+{
+    if (style_ == ProgressStyle::Bar) drawBar(read, false);
+}
+
+void ArchiveProgress::end(int read)
+{
+    switch (style_) {
+    case ProgressStyle::Bar:
+        drawBar(read, true);
+        stream_ << '\n';
+        break;
+    case ProgressStyle::Lines:
+        stream_ << QStringLiteral("%1: прочитано записей %2 из %3\n").arg(meter_).arg(read).arg(wanted_);
+        break;
+    case ProgressStyle::Silent:
+        return;
+    }
+    stream_.flush();
+}
+
+void ArchiveProgress::drawBar(int read, bool last)
+{
+    const int shown = std::clamp(read, 0, wanted_);
+    const int cells = wanted_ > 0 ? static_cast<int>(qint64(shown) * barWidth_ / wanted_) : barWidth_;
+    // A repaint per record would cost more than the record on a fast line.
+    const bool countMatters = last || shown == wanted_;
+    if (cells == drawnCells_ && (shown == drawnRead_ || !countMatters)) return;
+    drawnCells_ = cells;
+    drawnRead_ = shown;
+    stream_ << '\r' << meter_ << QStringLiteral(" [") << QString(cells, QLatin1Char('#'))
+            << QString(barWidth_ - cells, QLatin1Char('.')) << QStringLiteral("] ") << shown << '/' << wanted_;
+    stream_.flush();
+}

@@ -1,0 +1,63 @@
+#include "cli/HelpText.h"
+
+#include "cli/ExitCode.h"
+
+namespace {
+
+QString ExitCodeLine(ExitCode code, const char* meaning)
+{
+    return QStringLiteral("  %1  %2\n").arg(ToProcessCode(code), 3).arg(QString::fromUtf8(meaning));
+}
+
+} // namespace
+
+QString HelpText()
+{
+    QString text
+        = QStringLiteral("Использование: mirat-read КОМАНДА СОЕДИНЕНИЕ [параметры]\n"
+                         "Чтение расходомеров МИРАТ без окна: из сценария или планировщика.\n"
+                         "\n"
+                         "Команды:\n"
+                         "  current                       текущие данные\n"
+                         "  clock [--set-now]             часы прибора; --set-now ставит время компьютера,\n"
+                         "                                читает часы и печатает расхождение в секундах\n"
+                         "  comm                          параметры связи прибора\n"
+                         "  config [--report]             конфигурация; --report пишет ZIMRA_Conf<номер>.txt\n"
+                         "  archive hourly|daily|monthly [--count N]\n"
+                         "                                архив и его отчёт ZIMRAarchH|D|M<номер>.txt;\n"
+                         "                                без --count читается весь архив\n"
+                         "\n"
+                         "Соединение:\n"
+                         "  --tcp ХОСТ[:ПОРТ]             Modbus TCP (порт по умолчанию 502)\n"
+                         "  --serial УСТРОЙСТВО           последовательный порт (/dev/ttyUSB0, COM3)\n"
+                         "    --baud СКОРОСТЬ             скорость, бит/с\n"
+                         "    --data-bits 5|6|7|8         биты данных\n"
+                         "    --parity none|odd|even|mark|space\n"
+                         "    --stop-bits 1|1.5|2         стоповые биты\n"
+                         "    --address N                 сетевой адрес прибора, 1..255\n"
+                         "    --delay МС                  пауза перед каждым запросом архива\n"
+                         "  --modem НОМЕР                 дозвон через модем на порту; в конце связь разрывается\n"
+                         "  --settings ФАЙЛ               параметры из файла Mirat_modbus.ini (параметры\n"
+                         "                                командной строки имеют приоритет; порт - через --serial)\n"
+                         "  --targets ФАЙЛ                несколько приборов, по одному в строке:\n"
+                         "                                  имя,tcp:ХОСТ[:ПОРТ]\n"
+                         "                                  имя,serial:УСТРОЙСТВО[,скорость[,адрес]][,modem:НОМЕР]\n"
+                         "                                строки с # и пустые пропускаются\n"
+                         "\n"
+                         "Вывод:\n"
+                         "  --out ПАПКА                   куда писать отчёты (по умолчанию текущая папка;\n"
+                         "                                с --targets - в ПАПКА/<имя прибора>/)\n"
+                         "  --json                        значения и итоговая таблица в формате JSON\n"
+                         "  --quiet                       без хода чтения архива на stderr\n"
+                         "  --help                        эта справка\n"
+                         "\n"
+                         "Коды завершения:\n");
+    text += ExitCodeLine(ExitCode::AllRead, "всё прочитано");
+    text += ExitCodeLine(ExitCode::Usage, "ошибка в командной строке");
+    text += ExitCodeLine(ExitCode::NotConnected, "не удалось установить соединение");
+    text += ExitCodeLine(ExitCode::InstrumentFailed, "прибор не ответил или ответил неверно (сообщение - на stderr)");
+    text += ExitCodeLine(ExitCode::WriteFailed, "не удалось записать файл");
+    text += ExitCodeLine(ExitCode::SomeMetersFailed, "часть приборов из --targets не прочитана");
+    text += ExitCodeLine(ExitCode::Stopped, "остановлено по Ctrl-C");
+    return text;
+}

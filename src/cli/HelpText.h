@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// What `mirat-read --help` prints: commands, options, the --targets lines and the exit codes.
+QString HelpText();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "cli/ReadingFields.h"
+
+#include <QString>
+#include <QStringList>
+
+// How one meter's turn ended.
+enum class MeterResult {
+    Read,
+    NotConnected, // the line, socket or modem could not be opened
+    InstrumentFailed, // no answer or a wrong one
+    WriteFailed, // a report or the meter's folder could not be written
+    Stopped, // Ctrl-C came during this meter's turn
+    NotStarted, // Ctrl-C came before this meter's turn
+};
+
+struct MeterOutcome {
+    MeterResult result = MeterResult::NotStarted;
+    QString message; // the system's reason or the window's message
+    int records = 0; // archive records read
+    QStringList files; // reports written
+    ReadingFields values;
+};
+
+// One row of the summary.
+struct MeterSummary {
+    QString name;
+    MeterOutcome outcome;
+    double seconds = 0;
+};

@@ -1,0 +1,102 @@
+#include "cli/MeterRunner.h"
+
+#include "cli/OutputDir.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+MeterOutcome ReadOneMeter(const ReadOptions& options, const MeterTarget& meter, MeterReader& reader,
+    ArchiveProgress& progress, StopRequest& stop)
+{
+    const QString outputDir = options.manyMeters ? MeterOutputDir(options.outDir, meter.name) : options.outDir;
+    if (WritesReports(options.request)) {
+        if (auto reason = MakeOutputDir(outputDir)) {
+            MeterOutcome outcome;
+            outcome.result = MeterResult::WriteFailed;
+            outcome.message = QStringLiteral("папка %1: %2").arg(outputDir, *reason);
+            return outcome;
+        }
+    }
+    MeterOutcome outcome;
+    if (auto reason = reader.connect(meter)) {
+        outcome.result = MeterResult::NotConnected;
+        outcome.message = *reason;
+    } else {
+        outcome = reader.read(options.request, meter, outputDir, progress, stop);
+    }
+    reader.disconnect();
+    return outcome;
+}
+
+} // namespace
+
+MonotonicClock SteadyClock()
+{
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    return [timer] { return timer->elapsed(); };
+}
+
+bool WritesReports(const ReadRequest& request)
+{
+    return request.command == ReadCommand::Archive
+        || (request.command == ReadCommand::Config && request.writeConfigReport);
+}
+
+std::vector<MeterSummary> RunMeters(const ReadOptions& options, MeterReader& reader, ArchiveProgress& progress,
+    StopRequest& stop, const MonotonicClock& clock, const std::function<void(const MeterSummary&)>& meterDone)
+{
+    std::vector<MeterSummary> rows;
+    for (const MeterTarget& meter : options.meters) {
+        MeterSummary row;
+        row.name = meter.name;
+        // A Ctrl-C during a turn that never waited on the event loop reaches the request here.
+        QCoreApplication::processEvents();
+        if (stop.requested()) {
+            row.outcome.result = MeterResult::NotStarted;
+            rows.push_back(row);
+            continue;
+        }
+        const qint64 started = clock();
+        row.outcome = ReadOneMeter(options, meter, reader, progress, stop);
+        row.seconds = double(clock() - started) / 1000.0;
+        if (meterDone) meterDone(row);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+ExitCode ExitCodeOf(MeterResult result)
+{
+    switch (result) {
+    case MeterResult::Read:
+        return ExitCode::AllRead;
+    case MeterResult::NotConnected:
+        return ExitCode::NotConnected;
+    case MeterResult::InstrumentFailed:
+        return ExitCode::InstrumentFailed;
+    case MeterResult::WriteFailed:
+        return ExitCode::WriteFailed;
+    case MeterResult::Stopped:
+    case MeterResult::NotStarted:
+        return ExitCode::Stopped;
+    }
+    return ExitCode::InstrumentFailed;
+}
+
+ExitCode RunExitCode(const std::vector<MeterSummary>& rows, bool manyMeters)
+{
+    if (!manyMeters) return rows.empty() ? ExitCode::AllRead : ExitCodeOf(rows.front().outcome.result);
+    const auto stopped = [](const MeterSummary& row) {
+        return row.outcome.result == MeterResult::Stopped || row.outcome.result == MeterResult::NotStarted;
+    };
+    if (std::any_of(rows.begin(), rows.end(), stopped)) return ExitCode::Stopped;
+    const bool allRead = std::all_of(
+        rows.begin(), rows.end(), [](const MeterSummary& row) { return row.outcome.result == MeterResult::Read; });
+    return allRead ? ExitCode::AllRead : ExitCode::SomeMetersFailed;
+}

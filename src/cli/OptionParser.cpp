@@ -1,0 +1,268 @@
+#include "cli/OptionParser.h"
+
+#include "app/Settings.h"
+#include "cli/ConnectionValues.h"
+#include "cli/TargetsFile.h"
+
+#include <QFile>
+#include <QMap>
+#include <QSet>
+
+namespace {
+
+constexpr qint64 kMaxTargetsFileSize = 1 << 20;
+
+const QStringList kValueOptions { QStringLiteral("--tcp"), QStringLiteral("--serial"), QStringLiteral("--baud"),
+    QStringLiteral("--data-bits"), QStringLiteral("--parity"), QStringLiteral("--stop-bits"),
+    QStringLiteral("--address"), QStringLiteral("--delay"), QStringLiteral("--modem"), QStringLiteral("--settings"),
+    QStringLiteral("--targets"), QStringLiteral("--out"), QStringLiteral("--count") };
+const QStringList kFlags { QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--help"),
+    QStringLiteral("-h"), QStringLiteral("--set-now"), QStringLiteral("--report") };
+// Options that only make sense on a serial line.
+const QStringList kSerialLineOptions { QStringLiteral("--baud"), QStringLiteral("--data-bits"),
+    QStringLiteral("--parity"), QStringLiteral("--stop-bits"), QStringLiteral("--address"), QStringLiteral("--delay") };
+
+struct RawCommandLine {
+    QMap<QString, QString> values;
+    QSet<QString> flags;
+    QStringList words; // the command and its archive kind
+};
+
+std::optional<UsageError> Split(const QStringList& arguments, RawCommandLine& raw)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString name = arguments[i];
+        std::optional<QString> inlineValue;
+        if (name.startsWith(QLatin1String("--")) && name.contains(QLatin1Char('='))) {
+            inlineValue = name.section(QLatin1Char('='), 1);
+            name = name.section(QLatin1Char('='), 0, 0);
+        }
+        if (kFlags.contains(name) && !inlineValue) {
+            if (raw.flags.contains(name)) return Refusal(UsageProblem::Repeated, name);
+            raw.flags.insert(name);
+        } else if (kValueOptions.contains(name)) {
+            if (raw.values.contains(name)) return Refusal(UsageProblem::Repeated, name);
+            QString value;
+            if (inlineValue) {
+                value = *inlineValue;
+            } else if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1String("--"))) {
+                value = arguments[++i];
+            }
+            if (value.isEmpty()) return Refusal(UsageProblem::MissingValue, name, QString(), name.mid(2).toUpper());
+            raw.values.insert(name, value);
+        } else if (name.startsWith(QLatin1Char('-'))) {
+            return Refusal(UsageProblem::UnknownOption, arguments[i]);
+        } else {
+            raw.words << name;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<UsageError> ParseRequest(const RawCommandLine& raw, ReadRequest& request)
+{
+    if (raw.words.isEmpty()) return Refusal(UsageProblem::MissingCommand, QStringLiteral("mirat-read"));
+    static const QMap<QString, ReadCommand> kCommands { { QStringLiteral("current"), ReadCommand::Current },
+        { QStringLiteral("clock"), ReadCommand::Clock }, { QStringLiteral("comm"), ReadCommand::Comm },
+        { QStringLiteral("config"), ReadCommand::Config }, { QStringLiteral("archive"), ReadCommand::Archive } };
+    const QString& command = raw.words[0];
+    if (!kCommands.contains(command))
+        return Refusal(UsageProblem::UnknownCommand, QStringLiteral("mirat-read"), command);
+    request.command = kCommands.value(command);
+    qsizetype used = 1;
+    if (request.command == ReadCommand::Archive) {
+        if (raw.words.size() < 2)
+            return Refusal(UsageProblem::MissingValue, command, QString(), QStringLiteral("hourly|daily|monthly"));
+        static const QMap<QString, ArchiveKind> kKinds { { QStringLiteral("hourly"), ArchiveKind::Hourly },
+            { QStringLiteral("daily"), ArchiveKind::Daily }, { QStringLiteral("monthly"), ArchiveKind::Monthly } };
+        if (!kKinds.contains(raw.words[1]))
+            return Refusal(UsageProblem::UnknownChoice, command, raw.words[1], QStringLiteral("hourly|daily|monthly"));
+        request.archive = kKinds.value(raw.words[1]);
+        used = 2;
+    }
+    if (raw.words.size() > used) return Refusal(UsageProblem::UnexpectedArgument, command, raw.words[used]);
+
+    const auto onlyFor = [&](const QString& option, ReadCommand owner) -> std::optional<UsageError> {
+        const bool given = raw.flags.contains(option) || raw.values.contains(option);
+        if (given && request.command != owner) return Refusal(UsageProblem::NotForCommand, option, QString(), command);
+        return std::nullopt;
+    };
+    if (auto error = onlyFor(QStringLiteral("--set-now"), ReadCommand::Clock)) return error;
+    if (auto error = onlyFor(QStringLiteral("--report"), ReadCommand::Config)) return error;
+    if (auto error = onlyFor(QStringLiteral("--count"), ReadCommand::Archive)) return error;
+    request.setClockNow = raw.flags.contains(QStringLiteral("--set-now"));
+    request.writeConfigReport = raw.flags.contains(QStringLiteral("--report"));
+    if (raw.values.contains(QStringLiteral("--count"))) {
+        int count = 0;
+        if (auto error = ParseInteger(
+                QStringLiteral("--count"), raw.values.value(QStringLiteral("--count")), kRecordCountRange, count))
+            return error;
+        request.recordCount = count;
+    }
+    return std::nullopt;
+}
+
+std::optional<UsageError> CheckCombinations(const RawCommandLine& raw)
+{
+    const auto has = [&](const char* option) { return raw.values.contains(QLatin1String(option)); };
+    if (has("--tcp") && has("--serial"))
+        return Refusal(UsageProblem::ConflictsWith, QStringLiteral("--serial"), QString(), QStringLiteral("--tcp"));
+    for (const char* other : { "--tcp", "--serial", "--settings", "--modem" })
+        if (has("--targets") && has(other))
+            return Refusal(UsageProblem::ConflictsWith, QLatin1String(other), QString(), QStringLiteral("--targets"));
+    if (has("--tcp")) {
+        QStringList serialOnly = kSerialLineOptions;
+        serialOnly << QStringLiteral("--modem");
+        for (const QString& option : serialOnly)
+            if (raw.values.contains(option))
+                return Refusal(UsageProblem::ConflictsWith, option, QString(), QStringLiteral("--tcp"));
+    }
+    if (!has("--tcp") && !has("--serial") && !has("--settings") && !has("--targets"))
+        return Refusal(UsageProblem::NoConnection, QStringLiteral("mirat-read"));
+    return std::nullopt;
+}
+
+std::optional<UsageError> CheckSettingRange(const char* key, std::int32_t value, IntRange range)
+{
+    if (value >= range.min && value <= range.max) return std::nullopt;
+    return Refusal(UsageProblem::OutOfRange, QStringLiteral("--settings"),
+        QStringLiteral("%1=%2").arg(QLatin1String(key)).arg(value),
+        QStringLiteral("%1..%2").arg(range.min).arg(range.max));
+}
+
+// The window falls back quietly on a bad stored value; a run nobody watches refuses it instead.
+std::optional<UsageError> CheckStoredSettings(const ConnectionSettingsData& s)
+{
+    if (auto error = CheckSettingRange("NetAddr", s.NetAddr, kAddressRange)) return error;
+    if (auto error = CheckSettingRange("Baudrate", s.Baudrate, kBaudRange)) return error;
+    if (auto error = CheckSettingRange("Bits", s.Bits, { 0, 3 })) return error;
+    if (auto error = CheckSettingRange("Parity", s.Parity, { 0, 4 })) return error;
+    if (auto error = CheckSettingRange("StopBits", s.StopBits, { 0, 2 })) return error;
+    if (auto error = CheckSettingRange("Delay", s.Delay, kDelayRange)) return error;
+    return CheckSettingRange("Port", s.EthernetPort, kTcpPortRange);
+}
+
+std::optional<UsageError> ReadWholeFile(const QString& option, const QString& path, QByteArray& contents)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return Refusal(UsageProblem::FileUnreadable, option, path, file.errorString());
+    if (file.size() > kMaxTargetsFileSize)
+        return Refusal(UsageProblem::FileUnreadable, option, path, QStringLiteral("файл больше 1 МБ"));
+    contents = file.readAll();
+    return std::nullopt;
+}
+
+std::optional<UsageError> LoadStoredSettings(const QString& path, MeterTarget& meter)
+{
+    QByteArray ignored;
+    if (auto error = ReadWholeFile(QStringLiteral("--settings"), path, ignored)) return error;
+    LoadSettings(meter.settings, path);
+    meter.settings.Type = meter.settings.Type == 0 ? 0 : 1;
+    return CheckStoredSettings(meter.settings);
+}
+
+// The line options given on the command line, over the defaults or the settings file.
+std::optional<UsageError> ApplyLineOptions(const RawCommandLine& raw, MeterTarget& meter)
+{
+    ConnectionSettingsData& s = meter.settings;
+    const auto value = [&](const char* option) { return raw.values.value(QLatin1String(option)); };
+    const auto has = [&](const char* option) { return raw.values.contains(QLatin1String(option)); };
+    if (has("--baud")) {
+        if (auto error = ParseInteger(QStringLiteral("--baud"), value("--baud"), kBaudRange, s.Baudrate)) return error;
+    }
+    if (has("--data-bits")) {
+        if (auto error = ParseDataBits(QStringLiteral("--data-bits"), value("--data-bits"), s.Bits)) return error;
+    }
+    if (has("--parity")) {
+        if (auto error = ParseParity(QStringLiteral("--parity"), value("--parity"), s.Parity)) return error;
+    }
+    if (has("--stop-bits")) {
+        if (auto error = ParseStopBits(QStringLiteral("--stop-bits"), value("--stop-bits"), s.StopBits)) return error;
+    }
+    if (has("--address")) {
+        if (auto error = ParseInteger(QStringLiteral("--address"), value("--address"), kAddressRange, s.NetAddr))
+            return error;
+    }
+    if (has("--delay")) {
+        if (auto error = ParseInteger(QStringLiteral("--delay"), value("--delay"), kDelayRange, s.Delay)) return error;
+    }
+    return std::nullopt;
+}
+
+std::optional<UsageError> ApplyConnection(const RawCommandLine& raw, MeterTarget& meter)
+{
+    ConnectionSettingsData& s = meter.settings;
+    const bool fromSettings = raw.values.contains(QStringLiteral("--settings"));
+    if (raw.values.contains(QStringLiteral("--tcp"))) {
+        s.Type = 1;
+        int port = kDefaultTcpPort;
+        if (auto error
+            = ParseTcpEndpoint(QStringLiteral("--tcp"), raw.values.value(QStringLiteral("--tcp")), s.IP_Addr, port))
+            return error;
+        s.EthernetPort = port;
+    }
+    if (raw.values.contains(QStringLiteral("--serial"))) {
+        s.Type = 0;
+        meter.serialDevice = raw.values.value(QStringLiteral("--serial"));
+    }
+    if (raw.values.contains(QStringLiteral("--modem"))) {
+        const QString number = raw.values.value(QStringLiteral("--modem"));
+        if (auto error = CheckDialNumber(QStringLiteral("--modem"), number)) return error;
+        meter.modemNumber = number;
+        s.Modem = true;
+    }
+    if (s.Type == 1) {
+        if (!meter.modemNumber.isEmpty())
+            return Refusal(UsageProblem::ConflictsWith, QStringLiteral("--modem"), QString(),
+                QStringLiteral("--settings (Type=1)"));
+        s.Modem = false; // the window dials only on the serial line
+        return std::nullopt;
+    }
+    if (meter.serialDevice.isEmpty() && fromSettings)
+        return Refusal(UsageProblem::NeedsSerialDevice, QStringLiteral("--settings"));
+    if (s.Modem && meter.modemNumber.isEmpty())
+        return Refusal(UsageProblem::NeedsModemNumber, QStringLiteral("--settings"));
+    return std::nullopt;
+}
+
+std::optional<UsageError> ParseMeters(const RawCommandLine& raw, ReadOptions& options)
+{
+    MeterTarget meter;
+    if (raw.values.contains(QStringLiteral("--settings"))) {
+        if (auto error = LoadStoredSettings(raw.values.value(QStringLiteral("--settings")), meter)) return error;
+    }
+    if (auto error = ApplyLineOptions(raw, meter)) return error;
+    if (!raw.values.contains(QStringLiteral("--targets"))) {
+        if (auto error = ApplyConnection(raw, meter)) return error;
+        options.meters = { meter };
+        return std::nullopt;
+    }
+    QByteArray contents;
+    const QString path = raw.values.value(QStringLiteral("--targets"));
+    if (auto error = ReadWholeFile(QStringLiteral("--targets"), path, contents)) return error;
+    auto parsed = ParseTargets(QString::fromUtf8(contents), meter);
+    if (auto* error = std::get_if<UsageError>(&parsed)) return *error;
+    options.meters = std::get<std::vector<MeterTarget>>(std::move(parsed));
+    options.manyMeters = true;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::variant<ReadOptions, UsageError> ParseReadOptions(const QStringList& arguments)
+{
+    RawCommandLine raw;
+    if (auto error = Split(arguments, raw)) return *error;
+    ReadOptions options;
+    if (raw.flags.contains(QStringLiteral("--help")) || raw.flags.contains(QStringLiteral("-h"))) {
+        options.help = true;
+        return options;
+    }
+    if (auto error = ParseRequest(raw, options.request)) return *error;
+    if (auto error = CheckCombinations(raw)) return *error;
+    if (auto error = ParseMeters(raw, options)) return *error;
+    if (raw.values.contains(QStringLiteral("--out"))) options.outDir = raw.values.value(QStringLiteral("--out"));
+    options.json = raw.flags.contains(QStringLiteral("--json"));
+    options.quiet = raw.flags.contains(QStringLiteral("--quiet"));
+    return options;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "cli/ReadOptions.h"
+#include "cli/UsageError.h"
+
+#include <QStringList>
+
+#include <variant>
+
+// Checks the whole command line (the arguments after the program's name),
+// reading the --settings and --targets files, before any line, socket or
+// folder is opened. The first refusal names its option.
+std::variant<ReadOptions, UsageError> ParseReadOptions(const QStringList& arguments);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/ConnectionSettings.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+enum class ReadCommand { Current, Clock, Comm, Config, Archive };
+enum class ArchiveKind { Hourly, Daily, Monthly };
+
+// What to do with each meter once connected.
+struct ReadRequest {
+    ReadCommand command = ReadCommand::Current;
+    bool setClockNow = false; // clock --set-now
+    bool writeConfigReport = false; // config --report
+    ArchiveKind archive = ArchiveKind::Hourly;
+    std::optional<int> recordCount; // archive --count; the whole archive when empty
+
+    bool operator==(const ReadRequest&) const = default;
+};
+
+// One meter and how to reach it, in the settings' own terms so that the
+// connection is made exactly as the window makes it.
+struct MeterTarget {
+    QString name; // the --targets line's name; empty for a single meter
+    ConnectionSettingsData settings; // Type 0 serial line, 1 Modbus TCP
+    QString serialDevice; // "/dev/ttyUSB0", "COM3"
+    QString modemNumber; // dialed before the first exchange when settings.Modem is set
+
+    bool operator==(const MeterTarget&) const = default;
+};
+
+// Everything the command line asked for, checked before anything is opened.
+struct ReadOptions {
+    bool help = false;
+    ReadRequest request;
+    std::vector<MeterTarget> meters; // one, or each line of --targets
+    bool manyMeters = false; // --targets: a folder and a summary row per meter
+    QString outDir = QStringLiteral(".");
+    bool json = false;
+    bool quiet = false;
+};

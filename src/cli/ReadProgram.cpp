@@ -1,0 +1,84 @@
+#include "cli/ReadProgram.h"
+
+#include "cli/HelpText.h"
+#include "cli/OptionParser.h"
+#include "cli/ReadingOutput.h"
+#include "cli/SummaryTable.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+bool Failed(const MeterSummary& row)
+{
+    return row.outcome.result != MeterResult::Read;
+}
+
+void PrintValues(QTextStream& out, const MeterSummary& row)
+{
+    out << ReadingText(row.outcome.values);
+    for (const QString& file : row.outcome.files)
+        out << QStringLiteral("Файл отчёта: %1\n").arg(file);
+}
+
+void PrintJson(QTextStream& out, const QJsonObject& object)
+{
+    out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+QString FailureLine(const MeterSummary& row)
+{
+    const QString who = row.name.isEmpty() ? QStringLiteral("mirat-read") : row.name;
+    const QString why = row.outcome.message.isEmpty() ? MeterResultText(row.outcome.result) : row.outcome.message;
+    return QStringLiteral("%1: %2\n").arg(who, why);
+}
+
+} // namespace
+
+int RunReadProgram(const QStringList& arguments, const ProgramStreams& streams, MeterReader* reader, StopRequest& stop,
+    const MonotonicClock& clock)
+{
+    auto parsed = ParseReadOptions(arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        streams.err << QStringLiteral("mirat-read: %1\nСправка: mirat-read --help\n").arg(UsageErrorText(*error));
+        return ToProcessCode(ExitCode::Usage);
+    }
+    const ReadOptions& options = std::get<ReadOptions>(parsed);
+    if (options.help) {
+        streams.out << HelpText();
+        return ToProcessCode(ExitCode::AllRead);
+    }
+    if (!reader) {
+        streams.err << QStringLiteral("mirat-read: эта сборка не умеет соединяться с приборами\n");
+        return ToProcessCode(ExitCode::NotConnected);
+    }
+
+    ArchiveProgress progress(streams.err, ChooseProgressStyle(options.quiet, streams.errorIsTerminal));
+    const auto meterDone = [&](const MeterSummary& row) {
+        if (Failed(row)) {
+            streams.err << FailureLine(row);
+            streams.err.flush();
+        } else if (options.manyMeters && !options.json && !row.outcome.values.empty()) {
+            streams.out << QStringLiteral("[%1]\n").arg(row.name);
+            PrintValues(streams.out, row);
+            streams.out.flush();
+        }
+    };
+    const std::vector<MeterSummary> rows = RunMeters(options, *reader, progress, stop, clock, meterDone);
+    const ExitCode code = RunExitCode(rows, options.manyMeters);
+
+    if (options.manyMeters) {
+        if (options.json)
+            PrintJson(streams.out, SummaryJson(rows, ToProcessCode(code)));
+        else
+            streams.out << QLatin1Char('\n') << SummaryText(rows);
+    } else if (!rows.empty()) {
+        if (options.json)
+            PrintJson(streams.out, MeterJson(rows.front()));
+        else if (!Failed(rows.front()))
+            PrintValues(streams.out, rows.front());
+    }
+    streams.out.flush();
+    streams.err.flush();
+    return ToProcessCode(code);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "cli/MeterReader.h"
+#include "cli/MeterRunner.h"
+#include "cli/StopRequest.h"
+
+#include <QStringList>
+#include <QTextStream>
+
+struct ProgramStreams {
+    QTextStream& out; // values, the summary, --help
+    QTextStream& err; // refusals, failures, archive progress
+    bool errorIsTerminal = false;
+};
+
+// The whole of mirat-read after start-up: checks the command line, then reads
+// each meter through `reader` and prints what it got. Without a reader (a
+// build that cannot reach instruments) every check still runs and the run
+// ends with the "could not connect" code. Returns the process's exit code.
+int RunReadProgram(const QStringList& arguments, const ProgramStreams& streams, MeterReader* reader, StopRequest& stop,
+    const MonotonicClock& clock);

@@ -1,0 +1,107 @@
+#include "cli/SummaryTable.h"
+
+#include "cli/ReadingOutput.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+QString SecondsText(double seconds)
+{
+    return QString::number(seconds, 'f', 1);
+}
+
+// Seconds kept to tenths, as the table shows them.
+double RoundedSeconds(double seconds)
+{
+    return std::round(seconds * 10.0) / 10.0;
+}
+
+} // namespace
+
+QString MeterResultText(MeterResult result)
+{
+    switch (result) {
+    case MeterResult::Read:
+        return QStringLiteral("прочитан");
+    case MeterResult::NotConnected:
+        return QStringLiteral("нет соединения");
+    case MeterResult::InstrumentFailed:
+        return QStringLiteral("ошибка обмена");
+    case MeterResult::WriteFailed:
+        return QStringLiteral("ошибка записи");
+    case MeterResult::Stopped:
+        return QStringLiteral("прерван");
+    case MeterResult::NotStarted:
+        return QStringLiteral("не опрошен");
+    }
+    return {};
+}
+
+QString MeterResultKey(MeterResult result)
+{
+    switch (result) {
+    case MeterResult::Read:
+        return QStringLiteral("read");
+    case MeterResult::NotConnected:
+        return QStringLiteral("not_connected");
+    case MeterResult::InstrumentFailed:
+        return QStringLiteral("instrument_failed");
+    case MeterResult::WriteFailed:
+        return QStringLiteral("write_failed");
+    case MeterResult::Stopped:
+        return QStringLiteral("stopped");
+    case MeterResult::NotStarted:
+        return QStringLiteral("not_started");
+    }
+    return {};
+}
+
+QString SummaryText(const std::vector<MeterSummary>& rows)
+{
+    using Row = std::array<QString, 5>;
+    std::vector<Row> table { { QStringLiteral("Прибор"), QStringLiteral("Результат"), QStringLiteral("Записей"),
+        QStringLiteral("Секунд"), QStringLiteral("Причина") } };
+    for (const MeterSummary& row : rows)
+        table.push_back({ row.name, MeterResultText(row.outcome.result), QString::number(row.outcome.records),
+            SecondsText(row.seconds), row.outcome.message });
+    std::array<qsizetype, 4> widths {};
+    for (const Row& row : table)
+        for (std::size_t column = 0; column < widths.size(); ++column)
+            widths[column] = std::max(widths[column], row[column].size());
+    QString text;
+    for (const Row& row : table) {
+        // Names and words to the left, numbers to the right; the reason runs to the end of the line.
+        QString line = row[0].leftJustified(widths[0]) + QStringLiteral("  ") + row[1].leftJustified(widths[1])
+            + QStringLiteral("  ") + row[2].rightJustified(widths[2]) + QStringLiteral("  ")
+            + row[3].rightJustified(widths[3]);
+        if (!row[4].isEmpty()) line += QStringLiteral("  ") + row[4];
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QJsonObject MeterJson(const MeterSummary& row)
+{
+    return QJsonObject {
+        { QStringLiteral("meter"), row.name },
+        { QStringLiteral("result"), MeterResultKey(row.outcome.result) },
+        { QStringLiteral("records"), row.outcome.records },
+        { QStringLiteral("seconds"), RoundedSeconds(row.seconds) },
+        { QStringLiteral("message"), row.outcome.message },
+        { QStringLiteral("files"), QJsonArray::fromStringList(row.outcome.files) },
+        { QStringLiteral("values"), ReadingJson(row.outcome.values) },
+    };
+}
+
+QJsonObject SummaryJson(const std::vector<MeterSummary>& rows, int exitCode)
+{
+    QJsonArray meters;
+    for (const MeterSummary& row : rows)
+        meters.append(MeterJson(row));
+    return QJsonObject { { QStringLiteral("meters"), meters }, { QStringLiteral("exit_code"), exitCode } };
+}

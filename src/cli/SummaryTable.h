@@ -1,0 +1,20 @@
+#pragma once
+
+#include "cli/MeterOutcome.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <vector>
+
+// The result word a person reads in the table: "прочитан", "нет соединения".
+QString MeterResultText(MeterResult result);
+// The same for programs: "read", "not_connected".
+QString MeterResultKey(MeterResult result);
+
+// Columns Прибор, Результат, Записей, Секунд, Причина; one row a meter.
+QString SummaryText(const std::vector<MeterSummary>& rows);
+// {"meters": [{"meter", "result", "records", "seconds", "message", "files", "values"}], "exit_code": n}
+QJsonObject SummaryJson(const std::vector<MeterSummary>& rows, int exitCode);
+// One meter's object as it appears in SummaryJson.
+QJsonObject MeterJson(const MeterSummary& row);

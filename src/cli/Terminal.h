@@ -1,0 +1,6 @@
+#pragma once
+
+#include <cstdio>
+
+// True when the stream goes to a terminal a person watches.
+bool IsTerminal(std::FILE* stream);

@@ -1,0 +1,70 @@
+#include "cli/UsageError.h"
+
+namespace {
+
+QString Quoted(const QString& text)
+{
+    return QStringLiteral("«%1»").arg(text);
+}
+
+QString Reason(const UsageError& e)
+{
+    switch (e.problem) {
+    case UsageProblem::UnknownOption:
+        return QStringLiteral("неизвестный параметр");
+    case UsageProblem::MissingValue:
+        return QStringLiteral("не указано значение (%1)").arg(e.detail);
+    case UsageProblem::NotANumber:
+        return QStringLiteral("ожидается целое число %1, дано %2").arg(e.detail, Quoted(e.value));
+    case UsageProblem::OutOfRange:
+        return QStringLiteral("число вне диапазона %1: %2").arg(e.detail, e.value);
+    case UsageProblem::UnknownChoice:
+        return QStringLiteral("допустимо %1, дано %2").arg(e.detail, Quoted(e.value));
+    case UsageProblem::BadHost:
+        return QStringLiteral("неверный адрес %1: %2").arg(Quoted(e.value), e.detail);
+    case UsageProblem::BadDialNumber:
+        return QStringLiteral(
+            "номер телефона %1 содержит недопустимые знаки (допустимы цифры, пробел и + * # , - P T W)")
+            .arg(Quoted(e.value));
+    case UsageProblem::BadName:
+        return QStringLiteral("неверное имя прибора %1: %2").arg(Quoted(e.value), e.detail);
+    case UsageProblem::DuplicateName:
+        return QStringLiteral("имя прибора %1 уже встречалось (папки отчётов совпали бы)").arg(Quoted(e.value));
+    case UsageProblem::MissingCommand:
+        return QStringLiteral("не указана команда: current, clock, comm, config или archive");
+    case UsageProblem::UnknownCommand:
+        return QStringLiteral("неизвестная команда %1").arg(Quoted(e.value));
+    case UsageProblem::UnexpectedArgument:
+        return QStringLiteral("лишний аргумент %1").arg(Quoted(e.value));
+    case UsageProblem::Repeated:
+        return QStringLiteral("параметр указан дважды");
+    case UsageProblem::NotForCommand:
+        return QStringLiteral("не применяется к команде %1").arg(e.detail);
+    case UsageProblem::ConflictsWith:
+        return QStringLiteral("нельзя указывать вместе с %1").arg(e.detail);
+    case UsageProblem::NoConnection:
+        return QStringLiteral("не указано соединение: --tcp, --serial, --settings или --targets");
+    case UsageProblem::NeedsSerialDevice:
+        return QStringLiteral("файл задаёт последовательный порт номером в списке окна; укажите устройство в --serial");
+    case UsageProblem::NeedsModemNumber:
+        return QStringLiteral("соединение через модем требует номера в --modem");
+    case UsageProblem::FileUnreadable:
+        return QStringLiteral("не удалось прочитать файл %1: %2").arg(Quoted(e.value), e.detail);
+    case UsageProblem::MissingTargetConnection:
+        return QStringLiteral("после имени прибора ожидается tcp:ХОСТ[:ПОРТ] или serial:УСТРОЙСТВО[,скорость[,адрес]]");
+    case UsageProblem::UnexpectedTargetField:
+        return QStringLiteral("лишнее поле %1").arg(Quoted(e.value));
+    case UsageProblem::NoMeters:
+        return QStringLiteral("в файле нет ни одного прибора");
+    }
+    return {};
+}
+
+} // namespace
+
+QString UsageErrorText(const UsageError& error)
+{
+    const QString where
+        = error.line > 0 ? QStringLiteral("%1, строка %2").arg(error.option).arg(error.line) : error.option;
+    return QStringLiteral("%1: %2").arg(where, Reason(error));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+// Why the command line was refused. The option it names leads the text, so a
+// script's author sees at once which argument to mend.
+enum class UsageProblem {
+    UnknownOption,
+    MissingValue,
+    NotANumber,
+    OutOfRange,
+    UnknownChoice,
+    BadHost,
+    BadDialNumber,
+    BadName,
+    DuplicateName,
+    MissingCommand,
+    UnknownCommand,
+    UnexpectedArgument,
+    Repeated,
+    NotForCommand, // detail: the command that does not take it
+    ConflictsWith, // detail: the other option
+    NoConnection,
+    NeedsSerialDevice, // the settings file names its port only by its place in the window's list
+    NeedsModemNumber,
+    FileUnreadable, // detail: the system's reason
+    MissingTargetConnection, // a --targets line without tcp: or serial:
+    UnexpectedTargetField, // value: the field
+    NoMeters,
+};
+
+struct UsageError {
+    UsageProblem problem = UsageProblem::UnknownOption;
+    QString option; // "--baud", "archive", "--targets"
+    QString value; // what was given, when there was something
+    QString detail; // range, choices, the other option or the system's reason
+    int line = 0; // line of a --targets or --settings file, from 1
+
+    bool operator==(const UsageError&) const = default;
+};
+
+inline UsageError Refusal(
+    UsageProblem problem, const QString& option, const QString& value = {}, const QString& detail = {}, int line = 0)
+{
+    UsageError error;
+    error.problem = problem;
+    error.option = option;
+    error.value = value;
+    error.detail = detail;
+    error.line = line;
+    return error;
+}
+
+// The operator's text: "--baud: ожидается целое число 1..4000000, дано «abc»".
+QString UsageErrorText(const UsageError& error);

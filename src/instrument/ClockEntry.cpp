@@ -1,0 +1,41 @@
+#include "instrument/ClockEntry.h"
+
+#include "text/IntegerText.h"
+
+namespace {
+
+struct ClockField {
+    const QString ClockEntry::*text;
+    std::int16_t ClockData::*field;
+    int lowest, highest, replacement;
+    const char* refusal;
+};
+
+} // namespace
+
+EntryCheck<ClockData> CheckClockInput(const ClockEntry& entry, const ClockData& stored)
+{
+    static const ClockField fields[] = {
+        { &ClockEntry::hour, &ClockData::Hour, 0, 23, 0, "Ошибка ввода часа" },
+        { &ClockEntry::minute, &ClockData::Minute, 0, 59, 0, "Ошибка ввода минут" },
+        { &ClockEntry::second, &ClockData::Second, 0, 59, 0, "Ошибка ввода секунд" },
+        { &ClockEntry::day, &ClockData::Day, 0, 31, 1, "Ошибка ввода даты" },
+        { &ClockEntry::month, &ClockData::Month, 0, 12, 1, "Ошибка ввода месяца" },
+        { &ClockEntry::year, &ClockData::Year, 2000, 3000, 2014, "Ошибка ввода года" },
+    };
+
+    EntryCheck<ClockData> check { stored, {} };
+    for (const ClockField& f : fields) {
+        const std::optional<std::int32_t> number = StrToInt(entry.*f.text);
+        if (!number) {
+            check.refusal = QString::fromUtf8(f.refusal);
+            return check;
+        }
+        // Reduced to 16 bits first, so -1 is 65535 and out of every range.
+        const int value = static_cast<std::uint16_t>(*number);
+        const int accepted = value >= f.lowest && value <= f.highest ? value : f.replacement;
+        check.stored.*f.field = static_cast<std::int16_t>(accepted);
+    }
+    check.stored.DayOfWeek = static_cast<std::int16_t>(entry.dayOfWeekIndex);
+    return check;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "instrument/ConfigData.h"
+#include "instrument/DeviceTime.h"
+
+#include <QString>
+
+// How saving the configuration report went.
+struct ConfigReportSaved {
+    QString fileName; // without the directory, as the operator is shown it
+    QString error; // why the file could not be written; empty on success
+
+    bool ok() const { return error.isEmpty(); }
+    // Status panel 1 after a good save.
+    QString statusText() const { return QStringLiteral("Конфигурация записана в файл: ") + fileName; }
+    // The message box after a failed one.
+    QString failureMessage() const { return QStringLiteral("Ошибка открытия файла: ") + fileName; }
+};
+
+// Writes the report into `directory` under its name, beside the old file
+// first and then in its place, so a failed write leaves the earlier report
+// whole and no partial file behind.
+ConfigReportSaved SaveConfigReport(
+    const QString& directory, const ConfigData& config, const DeviceTime& readAt, const QString& diameterText);

@@ -1,0 +1,38 @@
+#include "instrument/CurrentData.h"
+
+#include "link/BigEndian.h"
+
+namespace {
+
+std::int16_t signedWord(std::span<const std::uint8_t> bytes, std::size_t offset)
+{
+    return static_cast<std::int16_t>(BigEndian::u16(bytes, offset));
+}
+
+} // namespace
+
+CurrentData DecodeCurrentData(std::span<const std::uint8_t> bytes)
+{
+    CurrentData data;
+    for (std::size_t i = 0; i < data.StatusFlags.size() && i < bytes.size(); ++i)
+        data.StatusFlags[i] = bytes[i];
+    data.FlowRate = BigEndian::f32(bytes, 4);
+    data.ForwardDecimals = BigEndian::u16(bytes, 12);
+    data.ReverseDecimals = BigEndian::u16(bytes, 18);
+    data.ForwardTotal = BigEndian::u64(bytes, 34);
+    data.ReverseTotal = BigEndian::u64(bytes, 42);
+    data.WorkTime = BigEndian::u32(bytes, 50);
+    data.RunTime = BigEndian::u32(bytes, 54);
+    data.SerialNumber = BigEndian::u16(bytes, 58);
+    data.HourRecordCount = BigEndian::u16(bytes, 60);
+    data.DayRecordCount = BigEndian::u16(bytes, 62);
+    data.MonthRecordCount = BigEndian::u16(bytes, 64);
+    data.CurTime.Second = signedWord(bytes, 74);
+    data.CurTime.Minute = signedWord(bytes, 76);
+    data.CurTime.Hour = signedWord(bytes, 78);
+    data.CurTime.Day = signedWord(bytes, 80);
+    data.CurTime.Month = signedWord(bytes, 82);
+    data.CurTime.Year = signedWord(bytes, 84);
+    data.Pressure = BigEndian::f32(bytes, 86);
+    return data;
+}

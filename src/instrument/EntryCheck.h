@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The verdict of an entry check. Fields are taken one by one in their fixed
+// order, so `stored` holds every field accepted before a refusal; the caller
+// keeps it either way and sends only when nothing was refused.
+template <typename Record> struct EntryCheck {
+    Record stored;
+    QString refusal; // the first refused field's "Ошибка ввода ..." text; empty when all passed
+
+    bool accepted() const { return refusal.isEmpty(); }
+};
+
+// A list with no item selected.
+inline constexpr int kNoSelection = -1;

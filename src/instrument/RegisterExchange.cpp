@@ -1,0 +1,92 @@
+#include "instrument/RegisterExchange.h"
+
+#include "link/ExchangeMessages.h"
+#include "link/ReplyCheck.h"
+#include "link/RtuFrame.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+constexpr int kWriteReplyPduLength = 5; // function, start register, register count
+
+// The failures that end in the operation's failure status, as the serial line
+// always reported them. Over TCP a time-out or a bad header says nothing more
+// (panel 2 has the header's text); an interrupted exchange was the operator's
+// own doing, a lost line is reported by whoever watches the link, and a busy
+// link refuses without touching anything.
+bool showsFailureStatus(ExchangeError error)
+{
+    switch (error) {
+    case ExchangeError::NotConnected:
+    case ExchangeError::NoAnswer:
+    case ExchangeError::CrcError:
+    case ExchangeError::BadRequest:
+        return true;
+    default:
+        return false;
+    }
+}
+
+OperationOutcome exchangeFailed(OperationReport& report, ExchangeError error, const OperationTexts& texts)
+{
+    const QString message = ExchangeFailureMessage(error);
+    if (!message.isEmpty()) report.message(message);
+    if (showsFailureStatus(error)) report.status(QString::fromUtf8(texts.failure));
+    return { error, {} };
+}
+
+OperationOutcome replyRefused(OperationReport& report, const QString& refusal, const OperationTexts& texts)
+{
+    report.message(refusal);
+    report.status(QString::fromUtf8(texts.failure));
+    return { ExchangeError::None, refusal };
+}
+
+// Runs the request and checks the reply into `checked` (sized as the data the
+// request asked for); `checked` keeps the reply's data only on success.
+OperationOutcome run(Exchange& exchange, OperationReport& report, std::span<const std::uint8_t> request,
+    int expectedReplyPduLength, std::span<std::uint8_t> checked, const OperationTexts& texts)
+{
+    report.status(QString::fromUtf8(texts.progress));
+    const ExchangeResult result = exchange.exchange(request, expectedReplyPduLength);
+    if (!result.ok()) return exchangeFailed(report, result.error, texts);
+
+    const ReplyVerdict verdict = CheckReply(result.pdu, checked);
+    if (verdict.refused) return replyRefused(report, verdict.message, texts);
+    // A reply that carries less than the block asked for is refused, never decoded over stale bytes.
+    if (verdict.copied < checked.size())
+        return replyRefused(report, QStringLiteral("Неправильная длина ответа!"), texts);
+
+    report.status(QString::fromUtf8(texts.success));
+    return {};
+}
+
+} // namespace
+
+OperationOutcome ReadRegisterBlock(Exchange& exchange, OperationReport& report, std::uint8_t function,
+    std::uint16_t first, std::span<std::uint8_t> destination, const OperationTexts& texts)
+{
+    std::array<std::uint8_t, 5> request {};
+    const auto count = static_cast<std::uint16_t>(destination.size() / 2);
+    const int length = BuildReadRegisters(request, function, first, count);
+
+    // Checked into a scratch copy, so a refused reply leaves the caller's bytes as they were.
+    std::vector<std::uint8_t> checked(destination.size());
+    const OperationOutcome outcome = run(
+        exchange, report, std::span(request).first(static_cast<std::size_t>(length)), 2 + 2 * count, checked, texts);
+    if (outcome.ok()) std::copy(checked.begin(), checked.end(), destination.begin());
+    return outcome;
+}
+
+OperationOutcome WriteRegisterBlock(Exchange& exchange, OperationReport& report, std::uint16_t first,
+    std::span<const std::uint8_t> values, const OperationTexts& texts)
+{
+    std::array<std::uint8_t, 256> request {};
+    const int length = BuildWriteRegisters(request, first, values);
+    if (length <= 0) return exchangeFailed(report, ExchangeError::BadRequest, texts);
+    return run(
+        exchange, report, std::span(request).first(static_cast<std::size_t>(length)), kWriteReplyPduLength, {}, texts);
+}

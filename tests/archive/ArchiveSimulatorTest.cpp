@@ -1,0 +1,213 @@
+#include "ArchiveTestSupport.h"
+#include "SimulatorExchange.h"
+#include "archive/ArchiveReader.h"
+#include "sim/BuiltInInstrument.h"
+#include "sim/RegisterMap.h"
+#include "text/Cp1251.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace archivetest;
+
+namespace {
+
+// The report as the printf formats of the report files give it, built straight
+// from the simulator's own records; it holds only for what printf prints
+// plainly, which the test checks of the records first.
+std::string Printf(const char* format, auto... args)
+{
+    char buffer[256];
+    const int length = std::snprintf(buffer, sizeof buffer, format, args...);
+    return length < 0 ? std::string() : std::string(buffer, std::min<std::size_t>(sizeof buffer - 1, length));
+}
+
+std::string VolumeColumn(long long d, std::uint16_t selector)
+{
+    if (selector == 0) return Printf("%9lld\t", d);
+    if (selector == 1) return Printf("%9lld.%01lld\t", d / 10, d % 10);
+    return Printf("%9lld.%02lld\t", d / 100, d % 100);
+}
+
+bool PrintsPlainly(const sim::ArchiveEntry& earlier, const sim::ArchiveEntry& later)
+{
+    const double eighths = double(later.pressure) * 8;
+    const bool tie = std::trunc(eighths) == eighths && std::fmod(eighths, 2.0) != 0;
+    return later.forwardTotal >= earlier.forwardTotal && later.reverseTotal >= earlier.reverseTotal
+        && later.workTimeSeconds >= earlier.workTimeSeconds && std::isfinite(later.pressure) && !tie;
+}
+
+QByteArray ExpectedReport(sim::ArchiveKind kind, const std::vector<sim::RecordBytes>& records, std::uint16_t serial,
+    std::uint16_t forward, std::uint16_t reverse)
+{
+    std::string text = Printf("ЗИМРА Заводской номер :\t%5u\r\n", unsigned(serial));
+    switch (kind) {
+    case sim::ArchiveKind::Hourly:
+        text += "Часовой архив\r\nВремя\tОбъем+,м3\tОбъем-,м3\tВремя работы\tКод НС\tUару\tЧисло сбоев\tДавление\r\n";
+        break;
+    case sim::ArchiveKind::Daily:
+        text += "Суточный архив\r\nВремя\tОбъем+,м3\tОбъем-,м3\tВремя работы\tКод НС\tUару\r\n";
+        break;
+    case sim::ArchiveKind::Monthly:
+        text += "Месячный архив\r\nВремя\tОбъем+,м3\tОбъем-,м3\tВремя работы\tКод НС\r\n";
+        break;
+    }
+    for (std::size_t i = 0; i + 1 < records.size(); ++i) {
+        const auto a = sim::ArchiveEntry::decode(records[i]);
+        const auto b = sim::ArchiveEntry::decode(records[i + 1]);
+        EXPECT_TRUE(PrintsPlainly(a, b)) << "record " << i + 1;
+        if (kind == sim::ArchiveKind::Hourly)
+            text += Printf("%02d-%02dч %02d.%02d.20%02d\t", a.hour, b.hour, b.day, b.month, b.yearOfCentury);
+        else if (kind == sim::ArchiveKind::Daily)
+            text += Printf("%02d.%02d.20%02d\t", a.day, a.month, a.yearOfCentury);
+        else
+            text += Printf("%02d.20%02d\t", a.month, a.yearOfCentury);
+        text += VolumeColumn(b.forwardTotal - a.forwardTotal, forward);
+        text += VolumeColumn(b.reverseTotal - a.reverseTotal, reverse);
+        const int t = b.workTimeSeconds - a.workTimeSeconds;
+        text += Printf("%5d.%02dч\t0x%02X", t / 3600, t % 3600 / 36, unsigned(b.faultCode));
+        if (kind == sim::ArchiveKind::Hourly)
+            text += Printf(
+                "\t%4.2f\t%5d\t%5.2f\r\n", b.agcVoltageHundredths / 100.0, int(b.failureCount), double(b.pressure));
+        else if (kind == sim::ArchiveKind::Daily)
+            text += Printf("\t%4.2f\r\n", b.agcVoltageHundredths / 100.0);
+        else
+            text += "\r\n";
+    }
+    return ToCp1251(QString::fromStdString(text));
+}
+
+sim::InstrumentState FrozenBuiltIn()
+{
+    sim::InstrumentState state = sim::BuiltInInstrument(QDateTime(QDate(2024, 3, 5), QTime(14, 30), Qt::UTC));
+    state.liveData = false;
+    state.clockRunning = false;
+    return state;
+}
+
+struct SimulatorCase {
+    const char* name;
+    sim::ArchiveKind simKind;
+    ArchiveKind kind;
+    LinkKind link;
+    int dropEvery;
+    int corruptEvery;
+};
+
+// Failures name the case rather than dump its bytes.
+void PrintTo(const SimulatorCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ArchiveSimulatorTest : public ::testing::TestWithParam<SimulatorCase> { };
+
+TEST_P(ArchiveSimulatorTest, ReportMatchesOneBuiltFromTheSimulatorsOwnRecords)
+{
+    const SimulatorCase& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    sim::Instrument instrument(FrozenBuiltIn(), [] { return qint64 { 0 }; });
+    SimulatorExchange exchange(instrument, c.link);
+    exchange.dropEvery(c.dropEvery);
+    exchange.corruptEvery(c.corruptEvery);
+
+    // What the current data tells the program.
+    const auto input = [&](std::uint16_t address) { return instrument.readInput(address, 1)[0]; };
+    const std::uint16_t countRegister[]
+        = { sim::reg::kHourRecordCount, sim::reg::kDayRecordCount, sim::reg::kMonthRecordCount };
+    const int count = input(countRegister[static_cast<int>(c.simKind)]);
+    const std::uint16_t serial = input(sim::reg::kSerialNumber);
+    const std::uint16_t forward = input(sim::reg::kForwardDecimals);
+    const std::uint16_t reverse = input(sim::reg::kReverseDecimals);
+    ASSERT_GE(count, 2);
+    ASSERT_EQ(serial, sim::kBuiltInSerialNumber);
+
+    ArchiveStore store;
+    RecordingReport report;
+    const ArchiveReadRequest request { c.kind, count, QString::number(count - 1), { serial, forward, reverse }, 0,
+        dir.path() };
+    const ArchiveReadOutcome outcome = ReadArchive(exchange, store, request, report);
+    EXPECT_EQ(outcome.end, ArchiveReadEnd::Completed);
+    EXPECT_EQ(outcome.recordsRead, count);
+    EXPECT_TRUE(report.messages.isEmpty()) << report.messages.join(" | ").toStdString();
+
+    QFile file(dir.filePath(ArchiveReportFileName(c.kind, serial)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(),
+        ExpectedReport(
+            c.simKind, instrument.state().archives[static_cast<std::size_t>(c.simKind)], serial, forward, reverse));
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltIn, ArchiveSimulatorTest,
+    ::testing::Values(
+        SimulatorCase { "HourlyOverSerial", sim::ArchiveKind::Hourly, ArchiveKind::Hourly, LinkKind::Serial, 0, 0 },
+        SimulatorCase { "DailyOverSerial", sim::ArchiveKind::Daily, ArchiveKind::Daily, LinkKind::Serial, 0, 0 },
+        SimulatorCase { "MonthlyOverSerial", sim::ArchiveKind::Monthly, ArchiveKind::Monthly, LinkKind::Serial, 0, 0 },
+        SimulatorCase { "HourlyOverTcp", sim::ArchiveKind::Hourly, ArchiveKind::Hourly, LinkKind::Tcp, 0, 0 },
+        SimulatorCase { "DailyOverTcp", sim::ArchiveKind::Daily, ArchiveKind::Daily, LinkKind::Tcp, 0, 0 },
+        SimulatorCase { "MonthlyOverTcp", sim::ArchiveKind::Monthly, ArchiveKind::Monthly, LinkKind::Tcp, 0, 0 },
+        SimulatorCase { "HourlyOverSerialWithDropsAndBadCrcs", sim::ArchiveKind::Hourly, ArchiveKind::Hourly,
+            LinkKind::Serial, 7, 11 },
+        SimulatorCase { "DailyOverTcpWithTimeoutsAndBadHeaders", sim::ArchiveKind::Daily, ArchiveKind::Daily,
+            LinkKind::Tcp, 3, 5 }),
+    [](const ::testing::TestParamInfo<SimulatorCase>& info) { return std::string(info.param.name); });
+
+TEST(ArchiveSimulator, ThirteenHundredHourlyRecordsReadAndReportLikeTen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    sim::InstrumentState state = FrozenBuiltIn();
+    auto& hourly = state.archive(sim::ArchiveKind::Hourly);
+    hourly.clear();
+    for (int index = 0; index < 1300; ++index)
+        hourly.push_back(EntryAt(index).encode());
+    sim::Instrument instrument(std::move(state), [] { return qint64 { 0 }; });
+    const int count = instrument.readInput(sim::reg::kHourRecordCount, 1)[0];
+    ASSERT_EQ(count, 1300);
+
+    SimulatorExchange exchange(instrument, LinkKind::Tcp);
+    ArchiveStore store;
+    RecordingReport report;
+    const ArchiveReportSettings settings { sim::kBuiltInSerialNumber, 2, 1 };
+    const ArchiveReadOutcome outcome = ReadArchive(
+        exchange, store, { ArchiveKind::Hourly, count, QStringLiteral("1299"), settings, 0, dir.path() }, report);
+    EXPECT_EQ(outcome.recordsRead, 1300);
+    EXPECT_EQ(exchange.exchanges(), 1300);
+
+    QFile file(dir.filePath("ZIMRAarchH1234.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_EQ(text.count("\r\n"), 3 + 1299);
+    EXPECT_EQ(
+        text, ExpectedReport(sim::ArchiveKind::Hourly, instrument.state().archives[0], settings.serialNumber, 2, 1));
+}
+
+TEST(ArchiveSimulator, AnIndexPastTheArchiveEndsWithTheInstrumentsRefusal)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    sim::Instrument instrument(FrozenBuiltIn(), [] { return qint64 { 0 }; });
+    SimulatorExchange exchange(instrument, LinkKind::Serial);
+    ArchiveStore store;
+    RecordingReport report;
+    // A count larger than the archive: the instrument refuses the indexes beyond it.
+    const int count = sim::kBuiltInMonthlyRecords + 1;
+    const ArchiveReadOutcome outcome = ReadArchive(exchange, store,
+        { ArchiveKind::Monthly, count, QString::number(count - 1), { 1234, 2, 2 }, 0, dir.path() }, report);
+    EXPECT_EQ(outcome.end, ArchiveReadEnd::Failed);
+    EXPECT_EQ(outcome.recordsRead, sim::kBuiltInMonthlyRecords);
+    EXPECT_EQ(report.messages.size(), 6);
+    EXPECT_EQ(report.messages.first(), "Недопустимый адрес данных!");
+    EXPECT_EQ(report.messages.last(), "Ошибка чтения архива!");
+    EXPECT_TRUE(QFile::exists(dir.filePath("ZIMRAarchM1234.txt")));
+}
+
+} // namespace

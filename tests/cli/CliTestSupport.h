@@ -1,0 +1,60 @@
+#pragma once
+
+#include "cli/OptionParser.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <variant>
+
+namespace clitest {
+
+inline QStringList Args(std::initializer_list<const char*> words)
+{
+    QStringList list;
+    for (const char* word : words)
+        list << QString::fromUtf8(word);
+    return list;
+}
+
+inline bool WriteFile(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+// The options of a command line that must be accepted.
+inline ReadOptions Accepted(const QStringList& arguments)
+{
+    auto parsed = ParseReadOptions(arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        ADD_FAILURE() << "refused: " << UsageErrorText(*error).toStdString();
+        return {};
+    }
+    return std::get<ReadOptions>(parsed);
+}
+
+// The refusal of a command line that must be refused.
+inline UsageError Refused(const QStringList& arguments)
+{
+    auto parsed = ParseReadOptions(arguments);
+    if (!std::holds_alternative<UsageError>(parsed)) {
+        ADD_FAILURE() << "accepted: " << arguments.join(QLatin1Char(' ')).toStdString();
+        return {};
+    }
+    return std::get<UsageError>(parsed);
+}
+
+// Test names may hold letters, digits and "_" only.
+inline std::string TestName(const char* text)
+{
+    std::string name;
+    for (const char* c = text; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+} // namespace clitest

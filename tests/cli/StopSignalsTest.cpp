@@ -1,0 +1,42 @@
+#include "cli/StopSignals.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+TEST(StopSignals, CtrlCOnlyRequestsAStopWhichTheEventLoopDelivers)
+{
+    StopRequest stop;
+    int heard = 0;
+    stop.onRequest([&] { ++heard; });
+    {
+        StopSignals watch(stop, 5);
+        std::raise(SIGINT);
+        // The handler itself touches nothing but its flag.
+        EXPECT_FALSE(stop.requested());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stop.requested(); }, 2000));
+    }
+    EXPECT_EQ(heard, 1);
+}
+
+TEST(StopSignals, TerminateIsAStopRequestToo)
+{
+    StopRequest stop;
+    StopSignals watch(stop, 5);
+    std::raise(SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stop.requested(); }, 2000));
+}
+
+TEST(StopSignals, NoSignalNoRequest)
+{
+    StopRequest stop;
+    StopSignals watch(stop, 5);
+    QTest::qWait(30);
+    EXPECT_FALSE(stop.requested());
+}
+
+} // namespace
