@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/StatusPanels.h"
+#include "instrument/CurrentData.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -36,6 +37,8 @@ public:
     QTcpSocket& clientSocket() { return state_.Link.socket(); }
     // The exchange over the interface the settings choose now.
     Exchange& exchange();
+    // The current data of the last good read; the archives take their counts from it.
+    const CurrentData& currentData() const { return CurrentData_; }
 
 public slots:
     void Exit1Click();
@@ -46,6 +49,12 @@ public slots:
     void ClientSocket1Read();
     void Button7Click();
     void SetPanelsEnabled(bool enabled);
+
+    // Instrument data: current data, clock, communication parameters,
+    // configuration (their handlers live in files of their own).
+
+    // Archives (their handlers live in a file of its own).
+
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,4 +82,9 @@ private:
     TForm2* Form2 = nullptr;
 
     QString connectTarget_; // "host, порт:port" of the connection being made or held
+
+    // Instrument data state.
+    CurrentData CurrentData_ {};
+
+    // Archive state.
 };
