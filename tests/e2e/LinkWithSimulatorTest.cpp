@@ -153,4 +153,24 @@ TEST_F(LinkWithSimulator, ABusyLineLeavesTheProgramNotConnected)
     EXPECT_TRUE(windows->main().panelText(0).endsWith(" Нет соед:123"));
 }
 
+TEST_F(LinkWithSimulator, TheSerialPeerVanishingTellsTheOperatorAndLeavesTheWindowNotConnected)
+{
+    const QString path = simulator.startRtuOnPty(1, false);
+    ASSERT_FALSE(path.isEmpty());
+    openWindows({ path });
+    windows->connectSerial();
+    ASSERT_TRUE(windows->connectedMenu());
+    expectCurrentData(readCurrentData());
+
+    simulator.stop(); // the adapter is pulled
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows->disconnectedMenu(); }, 2000));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith("Соединение с прибором разорвано: "))
+        << messages.texts().first().toStdString();
+    EXPECT_EQ(windows->main().panelText(1), "Соединение разорвано");
+    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_FALSE(windows->button("Button1")->isEnabled());
+    EXPECT_EQ(readCurrentData().error, ExchangeError::LineLost);
+}
+
 } // namespace

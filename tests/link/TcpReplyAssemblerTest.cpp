@@ -1,0 +1,139 @@
+#include "link/TcpReplyAssembler.h"
+#include "common/Hex.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A reply frame with identifier `id` (low byte first) carrying `pdu`.
+QByteArray frame(std::uint16_t id, const char* pduHex)
+{
+    const QByteArray pdu = Raw(pduHex);
+    QByteArray bytes;
+    bytes.append(static_cast<char>(id & 0xFF));
+    bytes.append(static_cast<char>(id >> 8));
+    bytes.append(Raw("00 00"));
+    bytes.append(static_cast<char>((pdu.size() + 1) >> 8));
+    bytes.append(static_cast<char>((pdu.size() + 1) & 0xFF));
+    bytes.append(static_cast<char>(0xFF));
+    return bytes + pdu;
+}
+
+TcpReplyStatus feed(TcpReplyAssembler& assembler, const QByteArray& bytes)
+{
+    return assembler.take(
+        { reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()) });
+}
+
+QByteArray pduOf(const TcpReplyAssembler& assembler)
+{
+    return Raw({ assembler.pdu().begin(), assembler.pdu().end() });
+}
+
+TEST(TcpReplyAssembler, CollectsAReplyOverSegments)
+{
+    TcpReplyAssembler assembler;
+    assembler.begin(7, 256);
+    const QByteArray reply = frame(7, "03 02 12 34");
+    EXPECT_EQ(feed(assembler, reply.left(3)), TcpReplyStatus::Incomplete);
+    EXPECT_EQ(feed(assembler, reply.mid(3, 6)), TcpReplyStatus::Incomplete);
+    EXPECT_EQ(feed(assembler, reply.mid(9)), TcpReplyStatus::Ok);
+    EXPECT_EQ(HexOf(pduOf(assembler)), "03 02 12 34");
+}
+
+TEST(TcpReplyAssembler, LateRepliesToUnansweredRequestsAreDroppedWhateverTheirSegments)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> cuts; // where the byte stream is split into segments
+    };
+    const Case cases[] = {
+        { "all at once", {} },
+        { "late frame split", { 5 } },
+        { "split at the frame boundary", { 11 } },
+        { "byte by byte", { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 } },
+    };
+    for (const Case& c : cases) {
+        TcpReplyAssembler assembler;
+        assembler.markUnanswered(4);
+        assembler.markUnanswered(5);
+        assembler.begin(6, 256);
+        const QByteArray stream = frame(5, "03 02 AA BB") + frame(6, "03 02 12 34");
+        TcpReplyStatus status = TcpReplyStatus::Incomplete;
+        int from = 0;
+        std::vector<int> cuts = c.cuts;
+        cuts.push_back(static_cast<int>(stream.size()));
+        for (const int cut : cuts) {
+            if (cut <= from) continue;
+            status = feed(assembler, stream.mid(from, cut - from));
+            from = cut;
+        }
+        EXPECT_EQ(status, TcpReplyStatus::Ok) << c.name;
+        EXPECT_EQ(HexOf(pduOf(assembler)), "03 02 12 34") << c.name;
+        EXPECT_EQ(assembler.lateFramesDropped(), 1u) << c.name;
+    }
+}
+
+TEST(TcpReplyAssembler, AnIdentifierNeverLeftUnansweredIsRefused)
+{
+    TcpReplyAssembler assembler;
+    assembler.markUnanswered(4);
+    assembler.begin(6, 256);
+    EXPECT_EQ(feed(assembler, frame(9, "03 02 AA BB")), TcpReplyStatus::WrongId);
+    EXPECT_TRUE(assembler.pdu().empty());
+}
+
+TEST(TcpReplyAssembler, ANewConnectionForgetsTheUnansweredRequests)
+{
+    TcpReplyAssembler assembler;
+    assembler.markUnanswered(5);
+    assembler.forgetUnanswered();
+    assembler.begin(6, 256);
+    EXPECT_EQ(feed(assembler, frame(5, "03 02 AA BB")), TcpReplyStatus::WrongId);
+}
+
+TEST(TcpReplyAssembler, OnlyTheLastSixteenUnansweredAreRemembered)
+{
+    TcpReplyAssembler assembler;
+    for (std::uint16_t id = 1; id <= 17; ++id)
+        assembler.markUnanswered(id);
+    assembler.begin(18, 256);
+    EXPECT_EQ(feed(assembler, frame(2, "03 02 AA BB") + frame(18, "03 02 12 34")), TcpReplyStatus::Ok);
+    assembler.begin(19, 256);
+    EXPECT_EQ(feed(assembler, frame(1, "03 02 AA BB")), TcpReplyStatus::WrongId);
+}
+
+TEST(TcpReplyAssembler, LengthsOutsideAPduAndBeyondTheBufferAreRefused)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::size_t capacity;
+    };
+    const Case cases[] = {
+        { "length field 0", Raw("01 00 00 00 00 00 FF"), 256 },
+        { "length field 255", Raw("01 00 00 00 00 FF FF") + QByteArray(254, '\x01'), 256 },
+        { "more than the caller holds", frame(1, "03 04 01 02 03 04"), 4 },
+        { "bytes beyond the length", frame(1, "03 02 12 34") + Raw("00"), 256 },
+    };
+    for (const Case& c : cases) {
+        TcpReplyAssembler assembler;
+        assembler.begin(1, c.capacity);
+        EXPECT_EQ(feed(assembler, c.bytes), TcpReplyStatus::WrongLength) << c.name;
+        EXPECT_TRUE(assembler.pdu().empty()) << c.name;
+    }
+}
+
+TEST(TcpReplyAssembler, NeverTakesMoreThanItsBuffer)
+{
+    TcpReplyAssembler assembler;
+    assembler.markUnanswered(2);
+    assembler.begin(1, 256);
+    // A late frame that claims the largest length, its rest never coming, and far more bytes offered.
+    const QByteArray flood = Raw("02 00 00 00 00 FE FF") + QByteArray(4000, '\x07');
+    feed(assembler, flood);
+    EXPECT_LE(assembler.received(), TcpReplyAssembler::kCapacity);
+    EXPECT_TRUE(assembler.freeSpace().size() <= TcpReplyAssembler::kCapacity);
+}
+
+} // namespace
