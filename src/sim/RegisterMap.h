@@ -3,6 +3,11 @@
 #include <cstdint>
 
 // Addresses of the instrument's registers: holding 0x0000-0x0025, input 0x1000-0x102C.
+//
+// The simulator keeps its own register map and record layout on purpose, written
+// apart from the program's decoders (src/instrument, src/archive): the end-to-end
+// tests then compare two independent readings of the instrument, and a mistake
+// made once cannot pass unseen in both.
 namespace sim::reg {
 
 inline constexpr std::uint16_t kHoldingFirst = 0x0000;
