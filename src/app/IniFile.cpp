@@ -32,8 +32,10 @@ bool sameName(std::string_view a, std::string_view b)
 IniFile IniFile::parse(std::string_view text)
 {
     // Editors often save a UTF-8 byte-order mark; left in, it would hide the first header.
+    // A file saved twice that way may carry two, and the first line must not keep one.
     constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-    if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+    while (text.starts_with(kUtf8Bom))
+        text.remove_prefix(kUtf8Bom.size());
 
     IniFile ini;
     std::string section;

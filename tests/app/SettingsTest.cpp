@@ -197,6 +197,7 @@ TEST_P(IniHeaders, AreRecognisedSoASaveNeverAddsTheSectionAgain)
 
 INSTANTIATE_TEST_SUITE_P(IniFile, IniHeaders,
     ::testing::Values(HeaderCase { "ByteOrderMarkBeforeTheFirst", "\xEF\xBB\xBF[Serial]\r\n", "Serial", 1 },
+        HeaderCase { "TwoByteOrderMarks", "\xEF\xBB\xBF\xEF\xBB\xBF[Serial]\r\n", "Serial", 1 },
         HeaderCase { "CommentAfterTheBracket", "[Serial] ; the line\r\n", "Serial", 1 },
         HeaderCase { "BlanksInside", "  [ Serial ]  \r\n", "Serial", 1 },
         HeaderCase { "OtherCase", "[SERIAL]\r\n", "Serial", 1 },

@@ -384,7 +384,20 @@ INSTANTIATE_TEST_SUITE_P(ConfigDialog, ConfigDialogAddress,
     ::testing::Values(AddressCase { "42", "250", 42, 250, true }, AddressCase { "255", "0", 255, 0, true },
         AddressCase { "0", "100", 7, 100, true }, AddressCase { "300", "100", 7, 100, true },
         AddressCase { "-1", "100", 7, 100, true }, AddressCase { "0x10", "x", 16, 100, true },
-        AddressCase { "abc", "", 7, 100, false }, AddressCase { "", "12", 7, 12, false }));
+        AddressCase { "abc", "", 7, 100, false }, AddressCase { "", "12", 7, 12, false }),
+    [](const ::testing::TestParamInfo<AddressCase>& info) {
+        // Address and delay texts as typed, with anything but letters and digits spelt out.
+        std::string name;
+        for (const char* text : { info.param.address, info.param.delay }) {
+            name += name.empty() ? "Address_" : "_Delay_";
+            if (!*text) name += "Empty";
+            for (const char* c = text; *c; ++c)
+                name += (*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z') ? std::string(1, *c)
+                    : *c == '-'                                              ? std::string("Minus")
+                                                                             : std::string("_");
+        }
+        return name;
+    });
 
 TEST_F(ConfigDialog, ASpeedThatIsNoNumberIsRefusedBeforeAnythingIsApplied)
 {
