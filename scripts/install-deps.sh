@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages the build, the tests and the demo need.
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
-          libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core fonts-dejavu-extra)
+          libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core fonts-dejavu-extra
+          clang libclang-rt-14-dev llvm)  # clang and its runtime for the libFuzzer targets (scripts/fuzz.sh)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

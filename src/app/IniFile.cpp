@@ -31,6 +31,12 @@ bool sameName(std::string_view a, std::string_view b)
 
 IniFile IniFile::parse(std::string_view text)
 {
+    // Editors often save a UTF-8 byte-order mark; left in, it would hide the first header.
+    // A file saved twice that way may carry two, and the first line must not keep one.
+    constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+    while (text.starts_with(kUtf8Bom))
+        text.remove_prefix(kUtf8Bom.size());
+
     IniFile ini;
     std::string section;
     std::size_t pos = 0;
@@ -40,8 +46,10 @@ IniFile IniFile::parse(std::string_view text)
         Line line;
         line.raw = std::string(text.substr(pos, end - pos));
         const std::string_view content = trim(line.raw);
-        if (content.size() >= 2 && content.front() == '[' && content.back() == ']') {
-            section = std::string(trim(content.substr(1, content.size() - 2)));
+        const std::size_t close = content.find(']');
+        if (!content.empty() && content.front() == '[' && close != std::string_view::npos) {
+            // Whatever follows the closing bracket (a comment, say) does not make the line any less a header.
+            section = std::string(trim(content.substr(1, close - 1)));
             line.isHeader = true;
         } else if (!content.empty() && content.front() != ';' && content.front() != '#') {
             const std::size_t eq = content.find('=');
@@ -107,6 +115,12 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
     header.raw = "[" + header.section + "]";
     lines_.push_back(std::move(header));
     lines_.push_back(std::move(entry));
+}
+
+std::size_t IniFile::headerCount(std::string_view section) const
+{
+    return static_cast<std::size_t>(std::count_if(lines_.begin(), lines_.end(),
+        [section](const Line& line) { return line.isHeader && sameName(line.section, section); }));
 }
 
 std::string IniFile::text() const

@@ -11,7 +11,9 @@
 // profile functions do.
 class IniFile {
 public:
-    // Parses INI text (CR LF, LF or CR line ends).
+    // Parses INI text (CR LF, LF or CR line ends). A UTF-8 byte-order mark at
+    // the start is skipped and not written back. A line that begins with "["
+    // and holds a "]" is a section header; what follows the first "]" is ignored.
     static IniFile parse(std::string_view text);
     // Reads the file; a missing or unreadable file gives an empty one.
     static IniFile load(const std::string& path);
@@ -19,6 +21,9 @@ public:
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
     // Overwrites the key in place, or appends it to its section, adding the section at the end when missing.
     void setValue(std::string_view section, std::string_view key, std::string_view value);
+
+    // How many header lines open the section (it may be split in a hand-edited file).
+    std::size_t headerCount(std::string_view section) const;
 
     // The text with CR LF line ends.
     std::string text() const;

@@ -30,9 +30,10 @@ QString SettingsPathIn(const QString& directory)
     return QDir(directory).filePath(QString::fromLatin1(kSettingsFileName));
 }
 
-void LoadSettings(ConnectionSettingsData& s, const QString& path)
+namespace {
+
+void readSettings(ConnectionSettingsData& s, const IniFile& ini)
 {
-    const IniFile ini = IniFile::load(path.toStdString());
     const ConnectionSettingsData defaults;
     s.Type = readInteger(ini, kCommunication, "Type", defaults.Type);
     s.NetAddr = readInteger(ini, kCommunication, "NetAddr", defaults.NetAddr);
@@ -48,9 +49,8 @@ void LoadSettings(ConnectionSettingsData& s, const QString& path)
     s.EthernetPort = readInteger(ini, kEthernet, "Port", defaults.EthernetPort);
 }
 
-bool SaveSettings(const ConnectionSettingsData& s, const QString& path)
+void writeSettings(const ConnectionSettingsData& s, IniFile& ini)
 {
-    IniFile ini = IniFile::load(path.toStdString());
     writeInteger(ini, kCommunication, "Type", s.Type);
     writeInteger(ini, kCommunication, "NetAddr", s.NetAddr);
     ini.setValue(kEthernet, "IP_Addr", s.IP_Addr.toStdString());
@@ -62,5 +62,30 @@ bool SaveSettings(const ConnectionSettingsData& s, const QString& path)
     writeInteger(ini, kSerial, "StopBits", s.StopBits);
     writeInteger(ini, kSerial, "Delay", s.Delay);
     writeInteger(ini, kSerial, "Modem", s.Modem ? 1 : 0);
+}
+
+} // namespace
+
+void LoadSettingsFromText(ConnectionSettingsData& settings, std::string_view text)
+{
+    readSettings(settings, IniFile::parse(text));
+}
+
+std::string SettingsTextAfterSave(const ConnectionSettingsData& settings, std::string_view existingText)
+{
+    IniFile ini = IniFile::parse(existingText);
+    writeSettings(settings, ini);
+    return ini.text();
+}
+
+void LoadSettings(ConnectionSettingsData& settings, const QString& path)
+{
+    readSettings(settings, IniFile::load(path.toStdString()));
+}
+
+bool SaveSettings(const ConnectionSettingsData& settings, const QString& path)
+{
+    IniFile ini = IniFile::load(path.toStdString());
+    writeSettings(settings, ini);
     return ini.save(path.toStdString());
 }

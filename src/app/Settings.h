@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <string>
+#include <string_view>
+
 // The settings file's name; it lies in the directory current at start-up.
 inline constexpr char kSettingsFileName[] = "Mirat_modbus.ini";
 
@@ -13,3 +16,8 @@ QString SettingsPathIn(const QString& directory);
 void LoadSettings(ConnectionSettingsData& settings, const QString& path);
 // Writes the connection settings, keeping every other line of the file. False when the file could not be written.
 bool SaveSettings(const ConnectionSettingsData& settings, const QString& path);
+
+// The same two steps over the file's text, without the file: the settings a
+// text gives, and the text a save over `existingText` leaves.
+void LoadSettingsFromText(ConnectionSettingsData& settings, std::string_view text);
+std::string SettingsTextAfterSave(const ConnectionSettingsData& settings, std::string_view existingText);

@@ -34,11 +34,11 @@ struct CrcBytes {
     std::uint8_t second = 0xFF;
 };
 
-CrcBytes compute(const std::uint8_t* data, std::uint8_t length)
+CrcBytes compute(std::span<const std::uint8_t> data)
 {
     CrcBytes crc;
-    for (unsigned i = 0; i < length; ++i) {
-        const std::uint8_t index = data[i] ^ crc.first;
+    for (const std::uint8_t byte : data) {
+        const std::uint8_t index = byte ^ crc.first;
         crc.first = kTables.high[index] ^ crc.second;
         crc.second = kTables.low[index];
     }
@@ -47,15 +47,17 @@ CrcBytes compute(const std::uint8_t* data, std::uint8_t length)
 
 } // namespace
 
-std::uint16_t Crc16(const std::uint8_t* data, std::uint8_t length)
+std::uint16_t Crc16(std::span<const std::uint8_t> data)
 {
-    const CrcBytes crc = compute(data, length);
+    const CrcBytes crc = compute(data);
     return static_cast<std::uint16_t>(crc.first << 8 | crc.second);
 }
 
-void AppendCrc16(std::uint8_t* frame, std::uint8_t length)
+bool AppendCrc16(std::span<std::uint8_t> frame, std::size_t dataLength)
 {
-    const CrcBytes crc = compute(frame, length);
-    frame[length] = crc.first;
-    frame[length + 1] = crc.second;
+    if (dataLength > frame.size() || frame.size() - dataLength < 2) return false;
+    const CrcBytes crc = compute(frame.first(dataLength));
+    frame[dataLength] = crc.first;
+    frame[dataLength + 1] = crc.second;
+    return true;
 }

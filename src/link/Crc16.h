@@ -1,13 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 // Modbus RTU CRC-16 (reflected polynomial 0xA001, start 0xFFFF), table driven.
 //
 // Crc16 returns the byte that goes first on the wire in its high half, so a
-// frame that ends with its own correct CRC gives 0.
-std::uint16_t Crc16(const std::uint8_t* data, std::uint8_t length);
+// frame that ends with its own correct CRC gives 0. Any run length is taken
+// whole; none is cut to 8 bits.
+std::uint16_t Crc16(std::span<const std::uint8_t> data);
 
-// Stores the CRC of the first `length` bytes right behind them, low byte first.
-// The buffer must have room for length + 2 bytes.
-void AppendCrc16(std::uint8_t* frame, std::uint8_t length);
+// Stores the CRC of the first `dataLength` bytes of `frame` right behind them,
+// low byte first. False, and `frame` untouched, when it has no room for the
+// two CRC bytes.
+[[nodiscard]] bool AppendCrc16(std::span<std::uint8_t> frame, std::size_t dataLength);

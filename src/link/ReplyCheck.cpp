@@ -56,7 +56,10 @@ ReplyVerdict CheckReply(std::span<const std::uint8_t> pdu, std::span<std::uint8_
     case Modbus::ReadInputRegisters: {
         if (pdu.size() < 2) return wrongLength();
         const std::size_t byteCount = pdu[1];
-        if (byteCount > pdu.size() - 2 || byteCount > destination.size()) return wrongLength();
+        // The destination is exactly what the request asked for; any other count
+        // would leave stale bytes to be decoded as fresh ones.
+        if (byteCount == 0 || byteCount % 2 != 0 || byteCount != destination.size() || byteCount > pdu.size() - 2)
+            return wrongLength();
         std::copy_n(pdu.begin() + 2, byteCount, destination.begin());
         return { false, {}, byteCount };
     }

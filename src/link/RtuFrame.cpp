@@ -48,15 +48,14 @@ int FrameRtuRequest(std::span<std::uint8_t> frame, std::uint8_t address, int pdu
     const int dataLength = 1 + pduLength;
     if (pduLength <= 0 || dataLength > 255 || static_cast<std::size_t>(dataLength + 2) > frame.size()) return 0;
     frame[0] = address;
-    AppendCrc16(frame.data(), static_cast<std::uint8_t>(dataLength));
+    if (!AppendCrc16(frame, static_cast<std::size_t>(dataLength))) return 0;
     return dataLength + 2;
 }
 
 RtuReplyStatus CheckRtuReply(std::span<const std::uint8_t> frame)
 {
     if (frame.empty()) return RtuReplyStatus::NoAnswer;
-    if (frame.size() > 255 || Crc16(frame.data(), static_cast<std::uint8_t>(frame.size())) != 0)
-        return RtuReplyStatus::CrcError;
+    if (frame.size() > 256 || Crc16(frame) != 0) return RtuReplyStatus::CrcError;
     // Only FF FF passes the CRC with fewer than 3 bytes, and it carries no PDU.
     if (frame.size() < 3) return RtuReplyStatus::CrcError;
     return RtuReplyStatus::Ok;

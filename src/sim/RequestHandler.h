@@ -19,7 +19,10 @@ enum class ExceptionCode : std::uint8_t {
 };
 
 // The instrument's answer to one request PDU (function code first), the same for both
-// transports. Malformed requests get an exception reply, never silence.
+// transports. Every request that reaches it gets an answer: a malformed one (a length
+// its function does not allow, a register count out of range) the exception reply
+// "illegal data value". Silence is the transports' doing alone: a serial frame with a
+// bad CRC, for another address or longer than 256 bytes never gets here.
 QByteArray HandleRequest(Instrument& instrument, QByteArrayView requestPdu);
 
 QByteArray ExceptionReply(std::uint8_t function, ExceptionCode code);

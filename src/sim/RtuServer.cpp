@@ -26,8 +26,10 @@ void RtuServer::receive(const QByteArray& bytes)
 void RtuServer::answer(const QByteArray& frame)
 {
     // Damaged frames and frames for other instruments on the bus get no answer, as on a real line.
-    if (frame.size() < 4 || frame.size() > 255) return;
-    if (Crc16(reinterpret_cast<const std::uint8_t*>(frame.constData()), static_cast<std::uint8_t>(frame.size())) != 0)
+    if (frame.size() < 4 || frame.size() > RtuFrameCutter::kMaxFrame) return;
+    if (Crc16(
+            std::span(reinterpret_cast<const std::uint8_t*>(frame.constData()), static_cast<std::size_t>(frame.size())))
+        != 0)
         return;
     if (static_cast<std::uint8_t>(frame[0]) != instrument_.networkAddress()) return;
 
@@ -39,7 +41,10 @@ void RtuServer::answer(const QByteArray& frame)
     QByteArray out(reply.size() + 3, '\0');
     out[0] = frame[0];
     std::copy(reply.begin(), reply.end(), out.begin() + 1);
-    AppendCrc16(reinterpret_cast<std::uint8_t*>(out.data()), static_cast<std::uint8_t>(reply.size() + 1));
+    const bool framed
+        = AppendCrc16(std::span(reinterpret_cast<std::uint8_t*>(out.data()), static_cast<std::size_t>(out.size())),
+            static_cast<std::size_t>(reply.size() + 1));
+    if (!framed) return;
     if (FaultPlan::hits(faults_.corruptCrcEvery, ordinal))
         out[out.size() - 1] = static_cast<char>(out[out.size() - 1] ^ 0x5A);
 

@@ -2,17 +2,13 @@
 
 #include "sim/FaultPlan.h"
 #include "sim/RequestHandler.h"
+#include "sim/TcpFraming.h"
 #include "sim/TcpServer.h"
 
 #include <QTcpSocket>
 #include <QTimer>
 
 namespace sim {
-
-namespace {
-constexpr int kHeaderSize = 7; // transaction (2), protocol (2), length (2), unit (1)
-constexpr int kMaxLengthField = 254; // unit identifier and a PDU of at most 253 bytes
-} // namespace
 
 TcpSession::TcpSession(TcpServer& server, QTcpSocket* socket)
     : QObject(&server)
@@ -30,27 +26,25 @@ TcpSession::TcpSession(TcpServer& server, QTcpSocket* socket)
 void TcpSession::readRequests()
 {
     buffer_.append(socket_->readAll());
-    while (!busy_ && !closing_ && buffer_.size() >= kHeaderSize) {
-        const auto byteAt = [this](int i) { return static_cast<std::uint8_t>(buffer_[i]); };
-        const int protocol = byteAt(2) << 8 | byteAt(3);
-        const int length = byteAt(4) << 8 | byteAt(5);
-        if (length < 2 || length > kMaxLengthField) {
-            // The stream has lost its framing; there is no way to find the next request.
+    while (!busy_ && !closing_) {
+        const tcp::Cut cut = tcp::CutRequest(buffer_);
+        if (cut.kind == tcp::CutKind::NeedMore) return;
+        if (cut.kind == tcp::CutKind::LostFraming) {
+            // There is no way to find the next request in this stream.
             closing_ = true;
             socket_->abort();
             return;
         }
-        if (buffer_.size() < 6 + length) return;
-        const QByteArray adu = buffer_.left(6 + length);
-        buffer_.remove(0, 6 + length);
-        if (protocol == 0) answer(adu);
+        const QByteArray adu = buffer_.left(cut.size);
+        buffer_.remove(0, cut.size);
+        if (cut.modbusProtocol) answer(adu);
     }
 }
 
 void TcpSession::answer(const QByteArray& adu)
 {
     const FaultPlan& faults = server_.faults();
-    const QByteArray request = adu.mid(kHeaderSize);
+    const QByteArray request = tcp::RequestPdu(adu);
     const QByteArray reply = faults.withInjectedException(request, HandleRequest(server_.instrument(), request));
     const std::uint64_t ordinal = server_.nextReplyOrdinal();
     ++requestsAnswered_;
@@ -60,7 +54,8 @@ void TcpSession::answer(const QByteArray& adu)
         return;
     }
 
-    QByteArray frame = adu.left(kHeaderSize);
+    const int extraLength = FaultPlan::hits(faults.wrongLengthEvery, ordinal) ? 1 : 0;
+    QByteArray frame = tcp::ReplyFrame(adu, reply, extraLength);
     if (FaultPlan::hits(faults.wrongTransactionIdEvery, ordinal)) {
         // The identifier travels low byte first; add one to it as a number.
         const quint16 identifier = static_cast<quint16>(
@@ -68,12 +63,8 @@ void TcpSession::answer(const QByteArray& adu)
         frame[0] = static_cast<char>(identifier & 0xFF);
         frame[1] = static_cast<char>(identifier >> 8);
     }
-    const int length = static_cast<int>(reply.size()) + 1 + (FaultPlan::hits(faults.wrongLengthEvery, ordinal) ? 1 : 0);
-    frame[4] = static_cast<char>(length >> 8);
-    frame[5] = static_cast<char>(length & 0xFF);
     if (FaultPlan::hits(faults.wrongUnitIdEvery, ordinal))
         frame[6] = static_cast<char>(static_cast<std::uint8_t>(frame[6]) == 1 ? 2 : 1);
-    frame.append(reply);
 
     busy_ = true;
     if (faults.replyDelayMs > 0)

@@ -1,12 +1,93 @@
 #include "text/IpAddressText.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <string>
+#include <QStringView>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
 constexpr qsizetype kMaxTextLength = 19;
+constexpr int kMaxOctet = 255;
+
+// Reads the address from left to right; every step either consumes what it
+// expects or reports that the text does not fit.
+class AddressReader {
+public:
+    explicit AddressReader(QStringView text)
+        : text_(text)
+    {
+    }
+
+    void skipBlanks()
+    {
+        while (pos_ < text_.size() && (text_[pos_] == u' ' || text_[pos_] == u'\t'))
+            ++pos_;
+    }
+
+    bool take(char16_t expected)
+    {
+        if (pos_ >= text_.size() || text_[pos_] != expected) return false;
+        ++pos_;
+        return true;
+    }
+
+    bool atEnd() const { return pos_ == text_.size(); }
+
+    // One number in "%i" notation; nothing when no digit stands here or the
+    // value is outside 0 to 255.
+    std::optional<std::uint8_t> number()
+    {
+        bool negative = false;
+        if (take(u'-'))
+            negative = true;
+        else
+            (void)take(u'+');
+
+        int base = 10;
+        if (peek() == u'0' && (peek(1) == u'x' || peek(1) == u'X') && digitValue(peek(2), 16)) {
+            base = 16;
+            pos_ += 2;
+        } else if (peek() == u'0') {
+            base = 8; // the leading 0 is itself an octal digit
+        }
+
+        int value = 0;
+        bool anyDigit = false;
+        while (const std::optional<int> digit = digitValue(peek(), base)) {
+            anyDigit = true;
+            // Past 255 the exact value no longer matters; keeping it bounded avoids overflow.
+            value = std::min(value * base + *digit, kMaxOctet + 1);
+            ++pos_;
+        }
+        if (!anyDigit) return std::nullopt;
+        if (negative && value != 0) return std::nullopt;
+        if (value > kMaxOctet) return std::nullopt;
+        return static_cast<std::uint8_t>(value);
+    }
+
+private:
+    char16_t peek(qsizetype ahead = 0) const
+    {
+        return pos_ + ahead < text_.size() ? text_[pos_ + ahead].unicode() : u'\0';
+    }
+
+    static std::optional<int> digitValue(char16_t c, int base)
+    {
+        int value = -1;
+        if (c >= u'0' && c <= u'9')
+            value = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            value = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            value = c - u'A' + 10;
+        if (value < 0 || value >= base) return std::nullopt;
+        return value;
+    }
+
+    QStringView text_;
+    qsizetype pos_ = 0;
+};
 
 } // namespace
 
@@ -14,26 +95,20 @@ bool ParseIpAddress(const QString& text, std::array<std::uint8_t, 4>& octets)
 {
     if (text.size() > kMaxTextLength) return false;
 
-    // strtol works on bytes; a non-ASCII character can never belong to a
-    // number, so any stand-in that is neither blank, sign nor digit stops it.
-    std::string ascii;
-    ascii.reserve(static_cast<std::size_t>(text.size()));
-    for (QChar c : text) {
-        const char16_t code = c.unicode();
-        ascii.push_back(code == '.' ? ' ' : code < 0x80 ? static_cast<char>(code) : '?');
-    }
-
+    AddressReader reader(text);
     std::array<std::uint8_t, 4> parsed {};
-    const char* cursor = ascii.c_str();
-    for (std::uint8_t& octet : parsed) {
-        char* end = nullptr;
-        errno = 0;
-        // Base 0 is the "%i" rule: 0x hexadecimal, leading 0 octal, else decimal.
-        const long value = std::strtol(cursor, &end, 0);
-        if (end == cursor || errno == ERANGE || value < 0 || value > 255) return false;
-        octet = static_cast<std::uint8_t>(value);
-        cursor = end;
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        reader.skipBlanks();
+        if (i > 0) {
+            if (!reader.take(u'.')) return false;
+            reader.skipBlanks();
+        }
+        const std::optional<std::uint8_t> octet = reader.number();
+        if (!octet) return false;
+        parsed[i] = *octet;
     }
+    reader.skipBlanks();
+    if (!reader.atEnd()) return false;
     octets = parsed;
     return true;
 }

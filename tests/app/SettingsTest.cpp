@@ -122,4 +122,96 @@ TEST(IniFile, NewKeyGoesToTheEndOfItsSectionNotAfterBlankLines)
     EXPECT_EQ(ini.text(), "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n");
 }
 
+TEST_F(SettingsTest, AByteOrderMarkIsSkippedOnReadingAndNotWrittenBack)
+{
+    // As common editors save it: the first section used to be lost, and the next save wrote it twice.
+    writeFile(path, "\xEF\xBB\xBF[Communication]\r\nType=1\r\nNetAddr=7\r\n[Ethernet]\r\nIP_Addr=10.0.0.5\r\n");
+    ConnectionSettingsData settings;
+    LoadSettings(settings, path);
+    EXPECT_EQ(settings.Type, 1);
+    EXPECT_EQ(settings.NetAddr, 7);
+    EXPECT_EQ(settings.IP_Addr, "10.0.0.5");
+    ASSERT_TRUE(SaveSettings(settings, path));
+    const QByteArray text = readFile(path);
+    EXPECT_TRUE(text.startsWith("[Communication]\r\nType=1\r\nNetAddr=7\r\n")) << text.data();
+    EXPECT_EQ(text.count("[Communication]"), 1);
+    EXPECT_EQ(text.count("[Ethernet]"), 1);
+    EXPECT_EQ(text.count("[Serial]"), 1);
+}
+
+TEST_F(SettingsTest, AddressesInThePlainDottedFormLoadAsBefore)
+{
+    writeFile(path, "[Ethernet]\r\nIP_Addr=192.168.0.10\r\nPort=1502\r\n");
+    ConnectionSettingsData settings;
+    LoadSettings(settings, path);
+    EXPECT_EQ(settings.IP_Addr, "192.168.0.10");
+    EXPECT_EQ(settings.EthernetPort, 1502);
+}
+
+TEST(SettingsText, ASecondSaveIsByteIdenticalToTheFirstAndLoadsTheSameSettings)
+{
+    const char* const texts[] = {
+        "",
+        "\xEF\xBB\xBF[serial]\rModem=5\n\n[ Ethernet ] ; by hand\r\n  ip_addr =  1.2.3.4  \r\n",
+        "Type=9\r\n[Communication]\r\nType=1\r\nType=2\r\n[Serial]\r\n[Communication]\r\nNetAddr=0x20\r\n",
+    };
+    for (const char* text : texts) {
+        ConnectionSettingsData loaded;
+        LoadSettingsFromText(loaded, text);
+        const std::string first = SettingsTextAfterSave(loaded, text);
+        EXPECT_EQ(SettingsTextAfterSave(loaded, first), first) << text;
+        ConnectionSettingsData reloaded;
+        LoadSettingsFromText(reloaded, first);
+        EXPECT_EQ(reloaded, loaded) << text;
+        EXPECT_EQ(first.find("\xEF\xBB\xBF"), std::string::npos) << text;
+    }
+}
+
+TEST(SettingsText, FillsFromTheTextAsTheFileWould)
+{
+    ConnectionSettingsData settings;
+    LoadSettingsFromText(settings, "[Serial]\nBaudrate=19200\nModem=1\n[Ethernet]\nPort=1502\n");
+    EXPECT_EQ(settings.Baudrate, 19200);
+    EXPECT_TRUE(settings.Modem);
+    EXPECT_EQ(settings.EthernetPort, 1502);
+    EXPECT_EQ(settings.Type, 0);
+}
+
+struct HeaderCase {
+    const char* name;
+    const char* text;
+    const char* section;
+    std::size_t headers;
+};
+
+class IniHeaders : public ::testing::TestWithParam<HeaderCase> { };
+
+TEST_P(IniHeaders, AreRecognisedSoASaveNeverAddsTheSectionAgain)
+{
+    IniFile ini = IniFile::parse(GetParam().text);
+    EXPECT_EQ(ini.headerCount(GetParam().section), GetParam().headers);
+    ini.setValue(GetParam().section, "Key", "1");
+    EXPECT_EQ(ini.headerCount(GetParam().section), std::max<std::size_t>(GetParam().headers, 1));
+    EXPECT_EQ(ini.value(GetParam().section, "Key"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(IniFile, IniHeaders,
+    ::testing::Values(HeaderCase { "ByteOrderMarkBeforeTheFirst", "\xEF\xBB\xBF[Serial]\r\n", "Serial", 1 },
+        HeaderCase { "TwoByteOrderMarks", "\xEF\xBB\xBF\xEF\xBB\xBF[Serial]\r\n", "Serial", 1 },
+        HeaderCase { "CommentAfterTheBracket", "[Serial] ; the line\r\n", "Serial", 1 },
+        HeaderCase { "BlanksInside", "  [ Serial ]  \r\n", "Serial", 1 },
+        HeaderCase { "OtherCase", "[SERIAL]\r\n", "Serial", 1 },
+        HeaderCase { "WrittenTwiceByHand", "[Serial]\r\nA=1\r\n[Other]\r\n[Serial]\r\n", "Serial", 2 },
+        HeaderCase { "NoClosingBracket", "[Serial\r\n", "Serial", 0 },
+        HeaderCase { "CommentedOut", "; [Serial]\r\n", "Serial", 0 }, HeaderCase { "Missing", "", "Serial", 0 }),
+    [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
+
+TEST(IniFile, AByteOrderMarkIsNeverWrittenBack)
+{
+    IniFile ini = IniFile::parse("\xEF\xBB\xBF[A]\r\nx=1\r\n");
+    EXPECT_EQ(ini.text(), "[A]\r\nx=1\r\n");
+    // Only at the very start is it a mark; elsewhere the bytes are the file's own.
+    EXPECT_EQ(IniFile::parse("[A]\r\nx=\xEF\xBB\xBF\r\n").value("A", "x"), "\xEF\xBB\xBF");
+}
+
 } // namespace

@@ -5,6 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
+
+// Failure messages name the verdict instead of printing its number.
+void PrintTo(RtuReplyStatus status, std::ostream* out)
+{
+    switch (status) {
+    case RtuReplyStatus::Ok:
+        *out << "Ok";
+        return;
+    case RtuReplyStatus::NoAnswer:
+        *out << "NoAnswer";
+        return;
+    case RtuReplyStatus::CrcError:
+        *out << "CrcError";
+        return;
+    }
+    *out << "RtuReplyStatus(" << static_cast<int>(status) << ")";
+}
 
 namespace {
 
@@ -72,8 +90,19 @@ TEST(RtuReplies, AreCheckedInOrderCountThenCrcThenPdu)
 TEST(RtuReplies, ExceptionReplyWithGoodCrcPasses)
 {
     std::vector<std::uint8_t> frame = Bytes("01 84 02 00 00");
-    AppendCrc16(frame.data(), 3);
+    ASSERT_TRUE(AppendCrc16(frame, 3));
     EXPECT_EQ(CheckRtuReply(frame), RtuReplyStatus::Ok);
+}
+
+TEST(RtuReplies, TheWholeFrameIsCheckedUpToTheLargestAFrameMayBe)
+{
+    for (const std::size_t size : { std::size_t { 255 }, std::size_t { 256 }, std::size_t { 257 } }) {
+        std::vector<std::uint8_t> frame(size, 0x11);
+        ASSERT_TRUE(AppendCrc16(frame, size - 2));
+        EXPECT_EQ(CheckRtuReply(frame), size <= 256 ? RtuReplyStatus::Ok : RtuReplyStatus::CrcError) << size;
+        frame[0] ^= 0x01; // a fault in the first byte is seen however long the frame
+        EXPECT_EQ(CheckRtuReply(frame), RtuReplyStatus::CrcError) << size;
+    }
 }
 
 } // namespace

@@ -21,9 +21,9 @@ constexpr SerialTimeouts kFast { 100, 2, 200, 10, 100 };
 QByteArray withCrc(const char* hex)
 {
     std::vector<std::uint8_t> frame = Bytes(hex);
-    const auto length = static_cast<std::uint8_t>(frame.size());
-    frame.resize(frame.size() + 2);
-    AppendCrc16(frame.data(), length);
+    const std::size_t length = frame.size();
+    frame.resize(length + 2);
+    EXPECT_TRUE(AppendCrc16(frame, length));
     return Raw(frame);
 }
 

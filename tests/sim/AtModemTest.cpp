@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace simtest;
 
 namespace {
@@ -129,7 +131,12 @@ INSTANTIATE_TEST_SUITE_P(Answers, SimModemDialAnswer,
     ::testing::Values(DialAnswer { "NO CARRIER", "ATD5551234\r\r\nNO CARRIER\r\n" },
         DialAnswer { "BUSY", "ATD5551234\r\r\nBUSY\r\n" },
         DialAnswer { "NO DIALTONE", "ATD5551234\r\r\nNO DIALTONE\r\n" },
-        DialAnswer { "ERROR", "ATD5551234\r\r\nERROR\r\n" }));
+        DialAnswer { "ERROR", "ATD5551234\r\r\nERROR\r\n" }),
+    [](const ::testing::TestParamInfo<DialAnswer>& info) {
+        std::string name = info.param.configured;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 TEST_F(SimModem, SilentModemOnlyEchoes)
 {

@@ -159,6 +159,25 @@ struct HistoryCase {
     qint64 (*step)(const QDateTime& earlier, const QDateTime& later);
 };
 
+std::string KindName(sim::ArchiveKind kind)
+{
+    switch (kind) {
+    case sim::ArchiveKind::Hourly:
+        return "Hourly";
+    case sim::ArchiveKind::Daily:
+        return "Daily";
+    case sim::ArchiveKind::Monthly:
+        return "Monthly";
+    }
+    return "ArchiveKind" + std::to_string(static_cast<int>(kind));
+}
+
+// The step function would print as raw bytes; the archive's name says which case failed.
+void PrintTo(const HistoryCase& c, std::ostream* out)
+{
+    *out << KindName(c.kind) << " archive of " << c.count << " records";
+}
+
 class BuiltInHistory : public ::testing::TestWithParam<HistoryCase> { };
 
 QDateTime Stamp(const sim::ArchiveEntry& entry)
@@ -190,9 +209,10 @@ INSTANTIATE_TEST_SUITE_P(Archives, BuiltInHistory,
                           [](const QDateTime& a, const QDateTime& b) { return a.secsTo(b) / 3600; } },
         HistoryCase { sim::ArchiveKind::Daily, sim::kBuiltInDailyRecords,
             [](const QDateTime& a, const QDateTime& b) { return a.daysTo(b); } },
-        HistoryCase {
-            sim::ArchiveKind::Monthly, sim::kBuiltInMonthlyRecords, [](const QDateTime& a, const QDateTime& b) {
+        HistoryCase { sim::ArchiveKind::Monthly, sim::kBuiltInMonthlyRecords,
+            [](const QDateTime& a, const QDateTime& b) {
                 return qint64((b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month());
-            } }));
+            } }),
+    [](const ::testing::TestParamInfo<HistoryCase>& info) { return KindName(info.param.kind); });
 
 } // namespace

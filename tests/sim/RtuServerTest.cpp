@@ -73,6 +73,15 @@ TEST_F(SimRtu, ExceptionRepliesAreFiveByteFrames)
     EXPECT_EQ(exchange(WithCrc(Hex("01 2B 0E 01 00")), 5), WithCrc(Hex("01 AB 01")));
 }
 
+TEST_F(SimRtu, ARequestWhoseLengthDoesNotFitItsFunctionGetsIllegalDataValue)
+{
+    // Framed by the pause, as an instrument frames it, the whole request holds its CRC.
+    EXPECT_EQ(exchange(WithCrc(Hex("01 03 0008 0007 00")), 5), WithCrc(Hex("01 83 03")));
+    EXPECT_EQ(exchange(WithCrc(Hex("01 46 012C 00")), 5), WithCrc(Hex("01 C6 03")));
+    EXPECT_EQ(exchange(WithCrc(Hex("01 04 1000")), 5), WithCrc(Hex("01 84 03")));
+    EXPECT_EQ(exchange(kCurrentDataRequest, kCurrentDataFrameSize).size(), kCurrentDataFrameSize);
+}
+
 TEST_F(SimRtu, OnlyIntactRequestsToItsOwnAddressAreAnswered)
 {
     line->write(WithCrc(Hex("02 04 10 00 00 2D")));

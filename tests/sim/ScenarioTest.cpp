@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <QTemporaryDir>
 
 using namespace simtest;
@@ -132,6 +134,13 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioRefused,
         BadScenario { R"({"archives": {"hourly": ["00 11"]}})", "40 bytes" },
         BadScenario { R"({"archives": {"daily": [{"day": 1}]}})", "hour" },
         BadScenario { R"({"clock": {"start": "yesterday"}})", "clock" }, BadScenario { R"({"base": "other"})", "base" },
-        BadScenario { R"({"faults": {"dropEvery": -1}})", "dropEvery" }));
+        BadScenario { R"({"faults": {"dropEvery": -1}})", "dropEvery" }),
+    [](const ::testing::TestParamInfo<BadScenario>& info) {
+        // The reason it names, and the place in the table to keep names unique.
+        std::string name = "Mentions_";
+        for (const char* c = info.param.errorMentions; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name + "_" + std::to_string(info.index);
+    });
 
 } // namespace

@@ -88,7 +88,8 @@ TEST_P(SimProgramStops, CleanlyOnTheSignal)
     EXPECT_TRUE((output + process.readAllStandardOutput()).contains("stopped"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SimProgramStops, ::testing::Values(SIGINT, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(Signals, SimProgramStops, ::testing::Values(SIGINT, SIGTERM),
+    [](const ::testing::TestParamInfo<int>& info) { return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM"); });
 
 TEST(SimProgram, EndsWithItsParent)
 {

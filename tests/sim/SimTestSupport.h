@@ -25,16 +25,17 @@ inline QByteArray Hex(const char* text)
 
 inline QByteArray WithCrc(QByteArray frame)
 {
-    const auto size = static_cast<std::uint8_t>(frame.size());
+    const auto size = static_cast<std::size_t>(frame.size());
     frame.resize(frame.size() + 2);
-    AppendCrc16(reinterpret_cast<std::uint8_t*>(frame.data()), size);
+    (void)AppendCrc16(std::span(reinterpret_cast<std::uint8_t*>(frame.data()), size + 2), size);
     return frame;
 }
 
 inline bool CrcIsRight(const QByteArray& frame)
 {
     return frame.size() >= 4
-        && Crc16(reinterpret_cast<const std::uint8_t*>(frame.constData()), static_cast<std::uint8_t>(frame.size()))
+        && Crc16(std::span(
+               reinterpret_cast<const std::uint8_t*>(frame.constData()), static_cast<std::size_t>(frame.size())))
         == 0;
 }
 

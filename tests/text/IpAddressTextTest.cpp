@@ -7,6 +7,7 @@ namespace {
 using Octets = std::array<std::uint8_t, 4>;
 
 struct AcceptedCase {
+    const char* name;
     const char* text;
     Octets octets;
 };
@@ -21,42 +22,51 @@ TEST_P(IpAccepted, GivesTheOctets)
 }
 
 INSTANTIATE_TEST_SUITE_P(IpAddressText, IpAccepted,
-    ::testing::Values(AcceptedCase { "192.168.0.10", { 192, 168, 0, 10 } },
-        AcceptedCase { "192.168.0.010", { 192, 168, 0, 8 } }, // a leading 0 means octal
-        AcceptedCase { "0x0A.0.0.1", { 10, 0, 0, 1 } }, // 0x means hexadecimal
-        AcceptedCase { "0XfF.0377.0.255", { 255, 255, 0, 255 } },
-        AcceptedCase { "1.2.3.4.5", { 1, 2, 3, 4 } }, // the rest is ignored
-        AcceptedCase { "1.2.3.4abc", { 1, 2, 3, 4 } },
-        AcceptedCase { "1.2.3.4\xD0\x96", { 1, 2, 3, 4 } }, // a Cyrillic letter after the fourth number
-        AcceptedCase { "  1 . 2 .3. 4", { 1, 2, 3, 4 } }, // blanks and dots both separate
-        AcceptedCase { "1 2 3 4", { 1, 2, 3, 4 } }, AcceptedCase { "1..2...3.4", { 1, 2, 3, 4 } },
-        AcceptedCase { "+1.+2.+3.+4", { 1, 2, 3, 4 } }, AcceptedCase { "-0.0.0.0", { 0, 0, 0, 0 } },
-        AcceptedCase { "08.1.2", { 0, 8, 1, 2 } })); // octal stops at 8, which starts the next number
+    ::testing::Values(AcceptedCase { "Plain", "192.168.0.10", { 192, 168, 0, 10 } },
+        AcceptedCase { "LeadingZeroMeansOctal", "192.168.0.010", { 192, 168, 0, 8 } },
+        AcceptedCase { "ZeroXMeansHexadecimal", "0x0A.0.0.1", { 10, 0, 0, 1 } },
+        AcceptedCase { "AllNotationsAtTheirTop", "0XfF.0377.0.255", { 255, 255, 0, 255 } },
+        AcceptedCase { "BlanksAroundNumbersAndDots", "  1 . 2 .3. 4 ", { 1, 2, 3, 4 } },
+        AcceptedCase { "TabsAsBlanks", "\t1.2.3.4\t", { 1, 2, 3, 4 } },
+        AcceptedCase { "PlusSigns", "+1.+2.+3.+4", { 1, 2, 3, 4 } },
+        AcceptedCase { "MinusZero", "-0.0.0.0", { 0, 0, 0, 0 } },
+        AcceptedCase { "ZeroesOnly", "0.00.000.0", { 0, 0, 0, 0 } },
+        AcceptedCase { "NineteenCharacters", "001.002.003.004    ", { 1, 2, 3, 4 } }),
+    [](const ::testing::TestParamInfo<AcceptedCase>& info) { return std::string(info.param.name); });
 
-class IpRefused : public ::testing::TestWithParam<const char*> { };
+struct RefusedCase {
+    const char* name;
+    const char* text;
+};
+
+class IpRefused : public ::testing::TestWithParam<RefusedCase> { };
 
 TEST_P(IpRefused, LeavesTheOctetsAsTheyWere)
 {
     Octets octets { 10, 20, 30, 40 };
-    EXPECT_FALSE(ParseIpAddress(QString::fromUtf8(GetParam()), octets)) << GetParam();
-    EXPECT_EQ(octets, (Octets { 10, 20, 30, 40 })) << GetParam();
+    EXPECT_FALSE(ParseIpAddress(QString::fromUtf8(GetParam().text), octets)) << GetParam().text;
+    EXPECT_EQ(octets, (Octets { 10, 20, 30, 40 })) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(IpAddressText, IpRefused,
-    ::testing::Values("192.168.0", // three numbers
-        "256.1.1.1", "1.2.3.256", "0x100.0.0.0", "0400.0.0.0", // beyond 255 in each notation
-        "-1.2.3.4", "1.2.3.-4", // negative
-        "1.2.3.4        0000x", // 20 characters, even with a good start
-        "001.002.003.004.0005", // 20 characters
-        "1.2.3.99999999999999", // 19 characters, the last number overflows a long
-        "", "...", "a.b.c.d", "1.2.\xD0\x96.4", // nothing or a non-digit where a number must stand
-        "1.2.0x.4", "-.1.2.3"));
-
-TEST(IpAddressText, NineteenCharactersAreStillRead)
-{
-    Octets octets {};
-    EXPECT_TRUE(ParseIpAddress(QStringLiteral("001.002.003.004.005"), octets));
-    EXPECT_EQ(octets, (Octets { 1, 2, 3, 4 }));
-}
+    ::testing::Values(RefusedCase { "ThreeNumbers", "192.168.0" }, RefusedCase { "FirstAbove255", "256.1.1.1" },
+        RefusedCase { "LastAbove255", "1.2.3.256" }, RefusedCase { "HexadecimalAbove255", "0x100.0.0.0" },
+        RefusedCase { "OctalAbove255", "0400.0.0.0" }, RefusedCase { "NegativeFirst", "-1.2.3.4" },
+        RefusedCase { "NegativeLast", "1.2.3.-4" },
+        RefusedCase { "TwentyCharactersWithAGoodStart", "1.2.3.4        0000x" },
+        RefusedCase { "TwentyCharacters", "001.002.003.004.0005" },
+        RefusedCase { "LastNumberOverflowsALong", "1.2.3.99999999999999" }, RefusedCase { "Empty", "" },
+        RefusedCase { "DotsOnly", "..." }, RefusedCase { "Letters", "a.b.c.d" },
+        RefusedCase { "CyrillicLetterForANumber", "1.2.\xD0\x96.4" }, RefusedCase { "ZeroXWithoutDigits", "1.2.0x.4" },
+        RefusedCase { "SignWithoutDigits", "-.1.2.3" },
+        // What the fuzzer found taken as another address:
+        RefusedCase { "EightInAnOctalNumber", "192.168.08.1" }, RefusedCase { "NineInAnOctalNumber", "10.0.09.1" },
+        RefusedCase { "PlusSignsAsSeparators", "1+2+3+4" }, RefusedCase { "DoubleDot", "1..2.3.4" },
+        RefusedCase { "FiveNumbers", "1.2.3.4.5" }, RefusedCase { "TrailingLetters", "1.2.3.4abc" },
+        RefusedCase { "TrailingCyrillicLetter", "1.2.3.4\xD0\x96" }, RefusedCase { "TrailingDot", "1.2.3.4." },
+        RefusedCase { "LeadingDot", ".1.2.3.4" }, RefusedCase { "BlanksInsteadOfDots", "1 2 3 4" },
+        RefusedCase { "BlankInsideANumber", "1.2.3.1 0" }, RefusedCase { "BlankAfterSign", "+ 1.2.3.4" },
+        RefusedCase { "HexadecimalDigitWithoutPrefix", "1.2.3.4f" }, RefusedCase { "CommaSeparator", "1,2,3,4" }),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -206,9 +206,17 @@ TEST_P(ConfigDialogIp, EthernetApplyStoresOrRefusesTheAddress)
 
 INSTANTIATE_TEST_SUITE_P(ConfigDialog, ConfigDialogIp,
     ::testing::Values(IpCase { "192.168.0.010", true, { 192, 168, 0, 8 } },
-        IpCase { "0x0A.0.0.1", true, { 10, 0, 0, 1 } }, IpCase { "1.2.3.4.5", true, { 1, 2, 3, 4 } },
-        IpCase { "192.168.0", false, {} }, IpCase { "256.1.1.1", false, {} }, IpCase { "-1.2.3.4", false, {} },
-        IpCase { "192.168.000.0010.123", false, {} }));
+        IpCase { "0x0A.0.0.1", true, { 10, 0, 0, 1 } }, IpCase { "1.2.3.4.5", false, {} },
+        IpCase { "192.168.08.1", false, {} }, IpCase { "192.168.0", false, {} }, IpCase { "256.1.1.1", false, {} },
+        IpCase { "-1.2.3.4", false, {} }, IpCase { "192.168.000.0010.123", false, {} }),
+    [](const ::testing::TestParamInfo<IpCase>& info) {
+        std::string name = info.param.accepted ? "Accepted_" : "Refused_";
+        for (const char* c = info.param.text; *c; ++c)
+            name += (*c >= '0' && *c <= '9') || (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') ? *c
+                : *c == '-'                                                                          ? 'M'
+                                                                                                     : '_';
+        return name;
+    });
 
 TEST_F(ConfigDialog, EthernetReportsBothBadEntriesInTurnAndTouchesNothingSerial)
 {
@@ -377,7 +385,20 @@ INSTANTIATE_TEST_SUITE_P(ConfigDialog, ConfigDialogAddress,
     ::testing::Values(AddressCase { "42", "250", 42, 250, true }, AddressCase { "255", "0", 255, 0, true },
         AddressCase { "0", "100", 7, 100, true }, AddressCase { "300", "100", 7, 100, true },
         AddressCase { "-1", "100", 7, 100, true }, AddressCase { "0x10", "x", 16, 100, true },
-        AddressCase { "abc", "", 7, 100, false }, AddressCase { "", "12", 7, 12, false }));
+        AddressCase { "abc", "", 7, 100, false }, AddressCase { "", "12", 7, 12, false }),
+    [](const ::testing::TestParamInfo<AddressCase>& info) {
+        // Address and delay texts as typed, with anything but letters and digits spelt out.
+        std::string name;
+        for (const char* text : { info.param.address, info.param.delay }) {
+            name += name.empty() ? "Address_" : "_Delay_";
+            if (!*text) name += "Empty";
+            for (const char* c = text; *c; ++c)
+                name += (*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z') ? std::string(1, *c)
+                    : *c == '-'                                              ? std::string("Minus")
+                                                                             : std::string("_");
+        }
+        return name;
+    });
 
 TEST_F(ConfigDialog, ASpeedThatIsNoNumberIsRefusedBeforeAnythingIsApplied)
 {
