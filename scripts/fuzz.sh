@@ -19,7 +19,7 @@ cmake --build "$build" -j"${FUZZ_JOBS:-2}" --target fuzz_targets >/dev/null
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
-  targets=(check_reply rtu_reply tcp_reply_header settings phone_book cp1251 str_to_int ip_address
+  targets=(check_reply rtu_reply tcp_reply_header tcp_reply_assembly settings phone_book cp1251 str_to_int ip_address
            sim_request_handler sim_rtu_framer sim_tcp_framing)
 fi
 

@@ -15,6 +15,9 @@ LinkWaits::End LinkWaits::run(QEventLoop& loop, Ticket ticket, int ms)
 {
     QTimer deadline;
     deadline.setSingleShot(true);
+    // A coarse timer may fire a little early; the modem's guard time and the
+    // line's time-outs must last at least as long as asked.
+    deadline.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&loop] { loop.exit(kTimedOut); });
     deadline.start(std::max(ms, 0));
     active_.push_back(&loop);
