@@ -40,7 +40,7 @@ void TForm1::WriteConf_ButtonClick()
 
 void TForm1::Button11Click()
 {
-    // Sends nothing, but a read still waiting would replace what the report prints.
+    // Sends nothing, but waits its turn like every other button while an exchange runs.
     const OperationScope scope(state_.Exchange);
     if (!scope) return;
     const ConfigReportSaved saved

@@ -81,7 +81,8 @@ TEST_P(RefusedReplies, GiveTheirMessageAndChangeNothingShown)
     EXPECT_EQ(form1->currentData().SerialNumber, dataBefore.SerialNumber);
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, RefusedReplies, ::testing::Combine(::testing::ValuesIn(kReads), ::testing::ValuesIn(kFaults)),
+INSTANTIATE_TEST_SUITE_P(Window, RefusedReplies,
+    ::testing::Combine(::testing::ValuesIn(kReads), ::testing::ValuesIn(kFaults)),
     [](const ::testing::TestParamInfo<std::tuple<Operation, FaultCase>>& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
@@ -112,8 +113,8 @@ const RefusalCase kRefusals[] = {
     { "NoTimeoutChosen", "Button5", [](TForm1& f) { Child<QComboBox>(f, "ComboBox13")->setCurrentIndex(-1); },
         "Button6", "Ошибка ввода таймаута" },
     { "ConfigurationBeforeAnyRead", nullptr, [](TForm1&) {}, "WriteConf_Button", "Ошибка ввода заводского номера" },
-    { "SerialNumberWithLetters", "ReadConf_Button", [](TForm1& f) { SetText(f, "Edit4", "12a"); },
-        "WriteConf_Button", "Ошибка ввода заводского номера" },
+    { "SerialNumberWithLetters", "ReadConf_Button", [](TForm1& f) { SetText(f, "Edit4", "12a"); }, "WriteConf_Button",
+        "Ошибка ввода заводского номера" },
     { "EmptyMinimumFrequency", "ReadConf_Button", [](TForm1& f) { SetText(f, "Edit11", ""); }, "WriteConf_Button",
         "Ошибка ввода минимальной частоты" },
 };

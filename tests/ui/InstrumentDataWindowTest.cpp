@@ -154,8 +154,7 @@ TEST_F(InstrumentWindow, ClockReadFillsTheBoxAndTheWriteSendsTheEnteredTime)
     EXPECT_EQ(form1->panelText(1), "Данные считаны");
 
     click("WriteTime_Button"); // what was read goes back unchanged
-    EXPECT_EQ(HexOf(peer.requests().last()),
-        "01 10 00 08 00 07 0E 00 05 00 07 00 09 00 0E 00 03 00 02 07 DE 73 44");
+    EXPECT_EQ(HexOf(peer.requests().last()), "01 10 00 08 00 07 0E 00 05 00 07 00 09 00 0E 00 03 00 02 07 DE 73 44");
     EXPECT_EQ(form1->panelText(1), "Запись выполнена");
 
     edit("Hour_Edit")->setText("24"); // out of range: sent as 0, the edit keeps the text
@@ -182,8 +181,8 @@ TEST_F(InstrumentWindow, CommunicationParametersReadAndWrittenBack)
     EXPECT_EQ(form1->panelText(1), "Параметры коммуникации считаны");
 
     click("Button6");
-    EXPECT_EQ(HexOf(peer.requests().last()),
-        "01 10 00 00 00 08 10 00 01 05 04 00 00 00 00 00 00 01 F6 A8 C0 0A 00 3C 74");
+    EXPECT_EQ(
+        HexOf(peer.requests().last()), "01 10 00 00 00 08 10 00 01 05 04 00 00 00 00 00 00 01 F6 A8 C0 0A 00 3C 74");
     EXPECT_EQ(form1->panelText(1), "Запись выполнена");
     EXPECT_TRUE(messages.texts().isEmpty());
 }
