@@ -20,6 +20,7 @@
 #include <bit>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 
 // The operator's buttons in the program's own window against the simulated
 // instrument, over Modbus TCP and over a pseudo-terminal. The simulator keeps
@@ -29,6 +30,11 @@
 namespace {
 
 enum class Interface { Tcp, SerialPty };
+
+void PrintTo(Interface link, std::ostream* out)
+{
+    *out << (link == Interface::Tcp ? "ModbusTcp" : "SerialPty");
+}
 
 constexpr SerialTimeouts kFast { 150, 5, 300, 10, 100 };
 namespace reg = sim::reg;
@@ -329,6 +335,11 @@ const FaultCase kFaults[] = {
     { "SerialSilenceUnderCommParams", Interface::SerialPty, [](sim::FaultPlan& f) { f.dropEvery = 1; }, "Button5",
         { "Устройство не отвечает!" }, "Ошибка чтения" },
 };
+
+void PrintTo(const FaultCase& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
 
 class SimulatorFaults : public SimulatorWindow, public ::testing::WithParamInterface<FaultCase> {
 protected:

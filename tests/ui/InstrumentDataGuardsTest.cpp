@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <ostream>
 
 // What the data handlers do when things go wrong: refused replies, refused
 // entries, a second operation while one waits, a disconnect or close mid-way.
@@ -25,6 +26,11 @@ const Operation kReads[] = {
     { "Config", "ReadConf_Button", "03 00 08 00 1E", 0x03 },
 };
 
+void PrintTo(const Operation& operation, std::ostream* out)
+{
+    *out << operation.name;
+}
+
 enum class Fault { ExceptionReply, ShortReply, CorruptCrc, Silence };
 
 struct FaultCase {
@@ -39,6 +45,11 @@ const FaultCase kFaults[] = {
     { "CorruptCrc", Fault::CorruptCrc, "Ошибка CRC!" },
     { "Silence", Fault::Silence, "Устройство не отвечает!" },
 };
+
+void PrintTo(const FaultCase& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
 
 class RefusedReplies : public InstrumentWindow,
                        public ::testing::WithParamInterface<std::tuple<Operation, FaultCase>> { };
@@ -119,6 +130,11 @@ const RefusalCase kRefusals[] = {
         "Ошибка ввода минимальной частоты" },
 };
 
+void PrintTo(const RefusalCase& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
+
 class RefusedEntries : public InstrumentWindow, public ::testing::WithParamInterface<RefusalCase> { };
 
 TEST_P(RefusedEntries, ShowTheirMessageAndSendNothing)
@@ -161,6 +177,11 @@ const OverlapCase kOverlaps[] = {
     { "CurrentDataDuringClockWrite", "WriteTime_Button", "Button1" },
     { "ConfigurationWriteDuringConfigurationRead", "ReadConf_Button", "WriteConf_Button" },
 };
+
+void PrintTo(const OverlapCase& overlap, std::ostream* out)
+{
+    *out << overlap.name;
+}
 
 class OverlappingOperations : public InstrumentWindow, public ::testing::WithParamInterface<OverlapCase> { };
 
@@ -221,6 +242,11 @@ WindowSnapshot WithoutButtons(WindowSnapshot shown)
     return shown;
 }
 
+void PrintTo(const InterruptCase& interrupt, std::ostream* out)
+{
+    *out << interrupt.name;
+}
+
 class InterruptedOperations : public InstrumentWindow, public ::testing::WithParamInterface<InterruptCase> { };
 
 TEST_P(InterruptedOperations, EndQuietlyWithNothingShownChanged)
@@ -249,7 +275,9 @@ TEST_P(InterruptedOperations, EndQuietlyWithNothingShownChanged)
     EXPECT_EQ(WithoutButtons(snapshot()), before);
     EXPECT_FALSE(state.ComHandle.isOpen());
     EXPECT_FALSE(state.Exchange.busy());
-    if (!c.closeWindow) EXPECT_FALSE(button("Button1")->isEnabled());
+    if (!c.closeWindow) {
+        EXPECT_FALSE(button("Button1")->isEnabled());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, InterruptedOperations, ::testing::ValuesIn(kInterrupts),

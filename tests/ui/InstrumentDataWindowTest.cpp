@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <ostream>
+
 // What the window shows after each read and what it sends for each write,
 // against a scripted instrument on a pseudo-terminal or over TCP.
 
@@ -112,6 +114,11 @@ const LabelCase kLabelCases[] = {
         },
         true, true, true },
 };
+
+void PrintTo(const LabelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class CurrentDataLabels : public InstrumentWindow, public ::testing::WithParamInterface<LabelCase> { };
 
@@ -299,8 +306,7 @@ TEST_F(InstrumentWindow, AReportThatCannotBeWrittenIsReportedAndLeavesNoFile)
     EXPECT_EQ(messages.texts(), QStringList { "Ошибка открытия файла: ZIMRA_Conf1234.txt" });
     EXPECT_EQ(form1->panelText(1), "до сохранения");
     EXPECT_FALSE(QFile::exists(unwritable + "/ZIMRA_Conf1234.txt"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-        (QStringList { "Mirat_modbus.ini", "blocker" }));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "blocker" });
     messages.clear();
 }
 
