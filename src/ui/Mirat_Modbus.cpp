@@ -10,6 +10,7 @@
 #include "ui/MessageBox.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -44,6 +45,15 @@ TForm1::TForm1(AppState& state, const QString& startupDirectory, QWidget* parent
     connect(ui->Disconnect, &QAction::triggered, this, &TForm1::DisconnectClick);
     for (QPushButton* abort : { ui->Button7, ui->Button8, ui->Button9 })
         connect(abort, &QPushButton::clicked, this, &TForm1::Button7Click);
+
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui->ReadTime_Button, &QPushButton::clicked, this, &TForm1::ReadTime_ButtonClick);
+    connect(ui->WriteTime_Button, &QPushButton::clicked, this, &TForm1::WriteTime_ButtonClick);
+    connect(ui->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(ui->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(ui->ReadConf_Button, &QPushButton::clicked, this, &TForm1::ReadConf_ButtonClick);
+    connect(ui->WriteConf_Button, &QPushButton::clicked, this, &TForm1::WriteConf_ButtonClick);
+    connect(ui->Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
 
     LinkSession& link = state_.Link;
     connect(&link, &LinkSession::connected, this, &TForm1::ClientSocket1Connect);
@@ -87,6 +97,11 @@ QString TForm1::panelText(int panel) const
 {
     if (panel < 0 || panel >= static_cast<int>(panels_.size())) return {};
     return panels_[static_cast<std::size_t>(panel)]->text();
+}
+
+QString TForm1::startupDirectory() const
+{
+    return QFileInfo(SettingsPath).absolutePath();
 }
 
 Exchange& TForm1::exchange()

@@ -2,6 +2,9 @@
 
 #include "app/AppState.h"
 #include "app/StatusPanels.h"
+#include "instrument/ClockCodec.h"
+#include "instrument/CommParams.h"
+#include "instrument/ConfigData.h"
 #include "instrument/CurrentData.h"
 
 #include <QLabel>
@@ -39,6 +42,8 @@ public:
     Exchange& exchange();
     // The current data of the last good read; the archives take their counts from it.
     const CurrentData& currentData() const { return CurrentData_; }
+    // Where the program started; the configuration report is written there.
+    QString startupDirectory() const;
 
 public slots:
     void Exit1Click();
@@ -52,6 +57,14 @@ public slots:
 
     // Instrument data: current data, clock, communication parameters,
     // configuration (their handlers live in files of their own).
+    void Button1Click();
+    void ReadTime_ButtonClick();
+    void WriteTime_ButtonClick();
+    void Button5Click();
+    void Button6Click();
+    void ReadConf_ButtonClick();
+    void WriteConf_ButtonClick();
+    void Button11Click();
 
     // Archives (their handlers live in a file of its own).
 
@@ -83,8 +96,21 @@ private:
 
     QString connectTarget_; // "host, порт:port" of the connection being made or held
 
-    // Instrument data state.
+    // Instrument data.
+    void ShowCurrentData(const CurrentData& data);
+    void ShowClock(const ClockData& read);
+    bool CheckClockInput();
+    void ShowCommParams(const CommParams& read);
+    bool CheckCommParamsInput();
+    void ShowConfig(const ConfigReading& read);
+    bool CheckConfigInput();
+
+    // Instrument data state: each record as last read or entered.
     CurrentData CurrentData_ {};
+    ClockData ClockData_ {};
+    CommParams CommParams_ {};
+    ConfigData ConfigData_ {};
+    ConfigWriteData ConfigWriteData_ {};
 
     // Archive state.
 };

@@ -1,0 +1,62 @@
+#include "ui/Mirat_Modbus.h"
+
+#include "ui_Mirat_Modbus.h"
+
+#include "instrument/ClockEntry.h"
+#include "instrument/InstrumentOperations.h"
+#include "instrument/ShownFields.h"
+#include "ui/MessageBox.h"
+#include "ui/OperationScope.h"
+#include "ui/WindowReport.h"
+
+// The "Установка времени и даты" box: reading and setting the instrument's clock.
+
+void TForm1::ReadTime_ButtonClick()
+{
+    const OperationScope scope(state_.Exchange);
+    if (!scope) return;
+    SetPanelsEnabled(false);
+    WindowReport report(*this);
+    const ReadResult<ClockData> result = ReadClock(exchange(), report);
+    if (result.ok()) ShowClock(*result.record);
+    SetPanelsEnabled(true);
+}
+
+void TForm1::WriteTime_ButtonClick()
+{
+    const OperationScope scope(state_.Exchange);
+    if (!scope) return;
+    if (!CheckClockInput()) return;
+    WindowReport report(*this);
+    WriteClock(exchange(), report, ClockData_);
+}
+
+void TForm1::ShowClock(const ClockData& read)
+{
+    const ClockShown shown = ShowClockFields(read);
+    ClockData_ = shown.clock;
+    ui->Hour_Edit->setText(shown.hour);
+    ui->Min_Edit->setText(shown.minute);
+    ui->Sec_Edit->setText(shown.second);
+    ui->Day_Edit->setText(shown.day);
+    ui->Month_Edit->setText(shown.month);
+    ui->Year_Edit->setText(shown.year);
+    ui->DayOfWeek_ComboBox->setCurrentIndex(shown.dayOfWeekIndex);
+}
+
+bool TForm1::CheckClockInput()
+{
+    ClockEntry entry;
+    entry.hour = ui->Hour_Edit->text();
+    entry.minute = ui->Min_Edit->text();
+    entry.second = ui->Sec_Edit->text();
+    entry.day = ui->Day_Edit->text();
+    entry.month = ui->Month_Edit->text();
+    entry.year = ui->Year_Edit->text();
+    entry.dayOfWeekIndex = ui->DayOfWeek_ComboBox->currentIndex();
+    const EntryCheck<ClockData> check = ::CheckClockInput(entry, ClockData_);
+    // Fields accepted before a refusal stay stored.
+    ClockData_ = check.stored;
+    if (!check.accepted()) ShowMessage(check.refusal);
+    return check.accepted();
+}

@@ -1,0 +1,46 @@
+#include "ui/Mirat_Modbus.h"
+
+#include "ui_Mirat_Modbus.h"
+
+#include "instrument/CurrentDataTexts.h"
+#include "instrument/InstrumentOperations.h"
+#include "ui/LocaleDecimalPoint.h"
+#include "ui/OperationScope.h"
+#include "ui/WindowReport.h"
+
+// The "Данные" box: the current-data read and what it shows.
+
+void TForm1::Button1Click()
+{
+    const OperationScope scope(state_.Exchange);
+    if (!scope) return;
+    SetPanelsEnabled(false);
+    WindowReport report(*this);
+    const ReadResult<CurrentData> result = ReadCurrentData(exchange(), report);
+    if (result.ok()) ShowCurrentData(*result.record);
+    SetPanelsEnabled(true);
+}
+
+void TForm1::ShowCurrentData(const CurrentData& data)
+{
+    CurrentData_ = data;
+    const CurrentDataTexts texts = MakeCurrentDataTexts(CurrentData_, LocaleDecimalPoint());
+    ui->Label1->setText(texts.flow);
+    ui->Label2->setText(texts.forwardTotal);
+    ui->Label3->setText(texts.reverseTotal);
+    ui->Label4->setText(texts.workTime);
+    ui->Label7->setText(texts.runTime);
+    ui->Pressure_Label->setText(texts.pressure);
+    ui->Label5->setText(texts.state);
+    ui->Label6->setText(texts.serialNumber);
+    ui->HourNum_Label->setText(texts.hourRecords);
+    ui->DayNum_Label->setText(texts.dayRecords);
+    ui->MonthNum_Label->setText(texts.monthRecords);
+    ui->HourNum_Edit->setText(texts.hourCount);
+    ui->DayNum_Edit->setText(texts.dayCount);
+    ui->MonthNum_Edit->setText(texts.monthCount);
+    ui->CurTime_Label->setText(texts.time);
+    ui->Button2->setEnabled(texts.hourArchiveReadable);
+    ui->Button3->setEnabled(texts.dayArchiveReadable);
+    ui->Button4->setEnabled(texts.monthArchiveReadable);
+}
