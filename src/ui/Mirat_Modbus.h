@@ -2,6 +2,8 @@
 
 #include "app/AppState.h"
 #include "app/StatusPanels.h"
+#include "archive/ArchiveKind.h"
+#include "archive/ArchiveStore.h"
 #include "instrument/CurrentData.h"
 
 #include <QLabel>
@@ -9,6 +11,7 @@
 #include <QTcpSocket>
 
 #include <array>
+#include <memory>
 
 namespace Ui {
 class TForm1;
@@ -16,6 +19,8 @@ class TForm1;
 class TAboutBox;
 class TForm2;
 class TForm3;
+class QProgressBar;
+class ArchiveProgress;
 
 // The main window: the connection, every operation on the instrument, and the
 // three status panels.
@@ -39,6 +44,10 @@ public:
     Exchange& exchange();
     // The current data of the last good read; the archives take their counts from it.
     const CurrentData& currentData() const { return CurrentData_; }
+    // Takes current data read elsewhere (the command line's reader, a test) as if read here.
+    void SetCurrentData(const CurrentData& data) { CurrentData_ = data; }
+    const ArchiveStore& archiveStore() const { return ArchiveStore_; }
+    bool archiveReading() const { return archiveReading_; }
 
 public slots:
     void Exit1Click();
@@ -54,7 +63,9 @@ public slots:
     // configuration (their handlers live in files of their own).
 
     // Archives (their handlers live in a file of its own).
-
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,4 +98,11 @@ private:
     CurrentData CurrentData_ {};
 
     // Archive state.
+    void SetUpArchives();
+    void ReadArchiveOf(ArchiveKind kind);
+    ArchiveStore ArchiveStore_;
+    QString StartupDirectory_; // the reports go where the settings file lives
+    QProgressBar* ArchiveProgressBar = nullptr;
+    std::unique_ptr<ArchiveProgress> archiveProgress_;
+    bool archiveReading_ = false;
 };
