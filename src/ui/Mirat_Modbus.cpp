@@ -5,6 +5,7 @@
 #include "app/SerialSummary.h"
 #include "app/Settings.h"
 #include "ui/About_Unit.h"
+#include "ui/ArchiveProgress.h"
 #include "ui/Config_Unit.h"
 #include "ui/Connect.h"
 #include "ui/MessageBox.h"
@@ -26,6 +27,7 @@ TForm1::TForm1(AppState& state, const QString& startupDirectory, QWidget* parent
     , state_(state)
     , ui(new Ui::TForm1)
     , SettingsPath(SettingsPathIn(startupDirectory))
+    , StartupDirectory_(startupDirectory)
 {
     ui->setupUi(this);
     setFixedSize(800, 600);
@@ -61,6 +63,7 @@ TForm1::TForm1(AppState& state, const QString& startupDirectory, QWidget* parent
     connect(&link, &LinkSession::connectFailed, this, &TForm1::OnConnectFailed);
     connect(&link, &LinkSession::linkLost, this, &TForm1::OnLinkLost);
     connect(&link, &LinkSession::progress, this, [this](const QString& text) { setPanelText(2, text); });
+    SetUpArchives();
 
     FormCreate();
 }
@@ -101,7 +104,7 @@ QString TForm1::panelText(int panel) const
 
 QString TForm1::startupDirectory() const
 {
-    return QFileInfo(SettingsPath).absolutePath();
+    return QFileInfo(StartupDirectory_).absoluteFilePath();
 }
 
 Exchange& TForm1::exchange()

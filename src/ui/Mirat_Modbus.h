@@ -5,6 +5,8 @@
 #include "instrument/ClockCodec.h"
 #include "instrument/CommParams.h"
 #include "instrument/ConfigData.h"
+#include "archive/ArchiveKind.h"
+#include "archive/ArchiveStore.h"
 #include "instrument/CurrentData.h"
 
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QTcpSocket>
 
 #include <array>
+#include <memory>
 
 namespace Ui {
 class TForm1;
@@ -19,6 +22,8 @@ class TForm1;
 class TAboutBox;
 class TForm2;
 class TForm3;
+class QProgressBar;
+class ArchiveProgress;
 
 // The main window: the connection, every operation on the instrument, and the
 // three status panels.
@@ -44,6 +49,10 @@ public:
     const CurrentData& currentData() const { return CurrentData_; }
     // Where the program started; the configuration report is written there.
     QString startupDirectory() const;
+    // Takes current data read elsewhere (the command line's reader, a test) as if read here.
+    void SetCurrentData(const CurrentData& data) { CurrentData_ = data; }
+    const ArchiveStore& archiveStore() const { return ArchiveStore_; }
+    bool archiveReading() const { return archiveReading_; }
 
 public slots:
     void Exit1Click();
@@ -67,7 +76,9 @@ public slots:
     void Button11Click();
 
     // Archives (their handlers live in a file of its own).
-
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -113,4 +124,11 @@ private:
     ConfigWriteData ConfigWriteData_ {};
 
     // Archive state.
+    void SetUpArchives();
+    void ReadArchiveOf(ArchiveKind kind);
+    ArchiveStore ArchiveStore_;
+    QString StartupDirectory_; // the reports go where the settings file lives
+    QProgressBar* ArchiveProgressBar = nullptr;
+    std::unique_ptr<ArchiveProgress> archiveProgress_;
+    bool archiveReading_ = false;
 };

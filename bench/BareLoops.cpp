@@ -1,0 +1,79 @@
+#include "BareLoops.h"
+
+#include "link/Crc16.h"
+
+#include <QTcpSocket>
+
+#include <array>
+#include <cstdint>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint8_t kHourlyFunction = 70;
+constexpr int kTcpReplyLength = 7 + 43; // MBAP header with the unit, then the PDU
+constexpr int kSerialReplyLength = 46;
+constexpr int kReplyTimeoutMs = 3000;
+
+} // namespace
+
+BenchSample BareTcpLoop(quint16 port, int records, int& failures)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(kReplyTimeoutMs)) {
+        failures = records;
+        return {};
+    }
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    failures = 0;
+    const BenchClock clock;
+    for (int index = 0; index < records; ++index) {
+        const auto id = static_cast<std::uint16_t>(index + 1);
+        const std::array<char, 10> request { char(id >> 8), char(id & 0xFF), 0, 0, 0, 4, char(0xFF),
+            char(kHourlyFunction), char(index >> 8), char(index & 0xFF) };
+        socket.write(request.data(), request.size());
+        socket.flush();
+        while (socket.bytesAvailable() < kTcpReplyLength && socket.waitForReadyRead(kReplyTimeoutMs)) { }
+        if (socket.read(kTcpReplyLength).size() != kTcpReplyLength) ++failures;
+    }
+    return clock.elapsed();
+}
+
+BenchSample BareSerialLoop(const QString& ptyPath, int records, int& failures)
+{
+    const int fd = ::open(ptyPath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    if (fd < 0) {
+        failures = records;
+        return {};
+    }
+    termios raw {};
+    tcgetattr(fd, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+    failures = 0;
+    const BenchClock clock;
+    for (int index = 0; index < records; ++index) {
+        std::array<std::uint8_t, 6> frame { 1, kHourlyFunction, std::uint8_t(index >> 8), std::uint8_t(index & 0xFF) };
+        AppendCrc16(frame.data(), 4);
+        if (::write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
+            ++failures;
+            continue;
+        }
+        std::array<std::uint8_t, kSerialReplyLength> reply {};
+        int got = 0;
+        pollfd wait { fd, POLLIN, 0 };
+        while (got<kSerialReplyLength&& ::poll(&wait, 1, kReplyTimeoutMs)> 0) {
+            const ssize_t n = ::read(fd, reply.data() + got, reply.size() - static_cast<std::size_t>(got));
+            if (n <= 0) break;
+            got += static_cast<int>(n);
+        }
+        if (got != kSerialReplyLength || Crc16(reply.data(), kSerialReplyLength) != 0) ++failures;
+    }
+    ::close(fd);
+    return clock.elapsed();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "BenchClock.h"
+
+#include <QString>
+
+// The same record requests as the reading makes, over the same transport, with
+// nothing around them: write, wait for the whole reply, next. They check only
+// the reply's length, so they give the floor the reading is measured against.
+// `failures` counts replies that did not come whole.
+BenchSample BareTcpLoop(quint16 port, int records, int& failures);
+BenchSample BareSerialLoop(const QString& ptyPath, int records, int& failures);

@@ -1,0 +1,27 @@
+#include "ui/ArchiveProgress.h"
+
+#include <QProgressBar>
+
+#include <algorithm>
+
+ArchiveProgress::ArchiveProgress(QProgressBar& bar, int intervalMs)
+    : bar_(bar)
+    , intervalMs_(intervalMs)
+{
+}
+
+void ArchiveProgress::show(int recordsRead, int recordsWanted)
+{
+    const int wanted = std::max(recordsWanted, 1);
+    const bool edge = recordsRead <= 0 || recordsRead >= recordsWanted || bar_.maximum() != wanted;
+    if (!edge && sinceShown_.isValid() && sinceShown_.elapsed() < intervalMs_) return;
+    bar_.setMaximum(wanted);
+    bar_.setValue(std::clamp(recordsRead, 0, wanted));
+    sinceShown_.start();
+}
+
+void ArchiveProgress::reset()
+{
+    bar_.reset();
+    sinceShown_.invalidate();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "archive/ArchiveReadingReport.h"
+#include "link/LinkWaits.h"
+#include "ui/WindowReport.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class ArchiveProgress;
+
+// An archive reading as the main window shows it: the status in panel 1, the
+// messages in boxes, the progress in its bar; the controls of the reading are
+// disabled and enabled again in their order, and the abort buttons are heard
+// between the attempts.
+class ArchiveWindowReport : public ArchiveReadingReport {
+public:
+    ArchiveWindowReport(StatusPanels& panels, std::vector<QWidget*> controls, bool& abortRequested, LinkWaits& waits,
+        ArchiveProgress& progress);
+
+    void status(const QString& text) override { window_.status(text); }
+    void message(const QString& text) override { window_.message(text); }
+    void readingStarted() override;
+    void progress(int recordsRead, int recordsWanted) override;
+    bool abortRequested() override;
+    bool pause(int ms) override;
+    void readingEnded() override;
+
+private:
+    void setControlsEnabled(bool enabled);
+
+    WindowReport window_;
+    std::vector<QPointer<QWidget>> controls_;
+    bool& abortRequested_;
+    LinkWaits& waits_;
+    // Taken when the reading starts: a disconnect or the window closing expires
+    // it, which ends the reading between its attempts.
+    LinkWaits::Ticket ticket_;
+    ArchiveProgress& progress_;
+};

@@ -1,0 +1,175 @@
+#pragma once
+
+// What the archive tests of the main window share: the report a reading must
+// give, built with printf straight from the simulator's own records; an
+// instrument whose archives stand still; the current data read through the
+// window's own link; and a way to act from inside a reading's event loop.
+
+#include "instrument/CurrentData.h"
+#include "link/ModbusFunctions.h"
+#include "link/ReplyCheck.h"
+#include "link/RtuFrame.h"
+#include "sim/BuiltInInstrument.h"
+#include "sim/Scenario.h"
+#include "text/Cp1251.h"
+#include "ui/Mirat_Modbus.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace archivewindow {
+
+inline std::string Printf(const char* format, auto... args)
+{
+    char buffer[256];
+    const int length = std::snprintf(buffer, sizeof buffer, format, args...);
+    return length < 0 ? std::string() : std::string(buffer, std::min<std::size_t>(sizeof buffer - 1, length));
+}
+
+inline std::string VolumeColumn(long long d, std::uint16_t selector)
+{
+    if (selector == 0) return Printf("%9lld\t", d);
+    if (selector == 1) return Printf("%9lld.%01lld\t", d / 10, d % 10);
+    return Printf("%9lld.%02lld\t", d / 100, d % 100);
+}
+
+// printf gives the report's bytes only where the totals grow, the pressure is
+// finite and no rounding tie arises; the records are checked for that first.
+inline bool PrintsPlainly(const sim::ArchiveEntry& earlier, const sim::ArchiveEntry& later)
+{
+    const double eighths = double(later.pressure) * 8;
+    const bool tie = std::trunc(eighths) == eighths && std::fmod(eighths, 2.0) != 0;
+    return later.forwardTotal >= earlier.forwardTotal && later.reverseTotal >= earlier.reverseTotal
+        && later.workTimeSeconds >= earlier.workTimeSeconds && std::isfinite(later.pressure) && !tie;
+}
+
+// The report of the records first .. first + n - 1.
+inline QByteArray ExpectedReport(sim::ArchiveKind kind, const std::vector<sim::RecordBytes>& records, int first, int n,
+    std::uint16_t serial, std::uint16_t forward, std::uint16_t reverse)
+{
+    std::string text = Printf("ЗИМРА Заводской номер :\t%5u\r\n", unsigned(serial));
+    switch (kind) {
+    case sim::ArchiveKind::Hourly:
+        text += "Часовой архив\r\nВремя\tОбъем+,м3\tОбъем-,м3\tВремя работы\tКод НС\tUару\tЧисло сбоев\tДавление\r\n";
+        break;
+    case sim::ArchiveKind::Daily:
+        text += "Суточный архив\r\nВремя\tОбъем+,м3\tОбъем-,м3\tВремя работы\tКод НС\tUару\r\n";
+        break;
+    case sim::ArchiveKind::Monthly:
+        text += "Месячный архив\r\nВремя\tОбъем+,м3\tОбъем-,м3\tВремя работы\tКод НС\r\n";
+        break;
+    }
+    for (int i = first; i + 1 < first + n; ++i) {
+        const auto a = sim::ArchiveEntry::decode(records.at(static_cast<std::size_t>(i)));
+        const auto b = sim::ArchiveEntry::decode(records.at(static_cast<std::size_t>(i + 1)));
+        EXPECT_TRUE(PrintsPlainly(a, b)) << "record " << i + 1;
+        if (kind == sim::ArchiveKind::Hourly)
+            text += Printf("%02d-%02dч %02d.%02d.20%02d\t", a.hour, b.hour, b.day, b.month, b.yearOfCentury);
+        else if (kind == sim::ArchiveKind::Daily)
+            text += Printf("%02d.%02d.20%02d\t", a.day, a.month, a.yearOfCentury);
+        else
+            text += Printf("%02d.20%02d\t", a.month, a.yearOfCentury);
+        text += VolumeColumn(b.forwardTotal - a.forwardTotal, forward);
+        text += VolumeColumn(b.reverseTotal - a.reverseTotal, reverse);
+        const int t = b.workTimeSeconds - a.workTimeSeconds;
+        text += Printf("%5d.%02dч\t0x%02X", t / 3600, t % 3600 / 36, unsigned(b.faultCode));
+        if (kind == sim::ArchiveKind::Hourly)
+            text += Printf(
+                "\t%4.2f\t%5d\t%5.2f\r\n", b.agcVoltageHundredths / 100.0, int(b.failureCount), double(b.pressure));
+        else if (kind == sim::ArchiveKind::Daily)
+            text += Printf("\t%4.2f\r\n", b.agcVoltageHundredths / 100.0);
+        else
+            text += "\r\n";
+    }
+    return ToCp1251(QString::fromStdString(text));
+}
+
+// The built-in instrument with its clock and data stopped, so no record is
+// added on the hour while a test reads.
+inline sim::Scenario FrozenScenario(int hourlyRecords = sim::kBuiltInHourlyRecords)
+{
+    sim::Scenario scenario = sim::BuiltInScenario();
+    scenario.instrument = sim::BuiltInInstrument(QDateTime(QDate(2024, 3, 5), QTime(14, 30), Qt::UTC));
+    scenario.instrument.liveData = false;
+    scenario.instrument.clockRunning = false;
+    auto& hourly = scenario.instrument.archive(sim::ArchiveKind::Hourly);
+    // A longer history continues the steady meter hour by hour past the built-in one.
+    while (static_cast<int>(hourly.size()) < hourlyRecords) {
+        sim::ArchiveEntry next = sim::ArchiveEntry::decode(hourly.back());
+        const int index = static_cast<int>(hourly.size());
+        next.hour = static_cast<std::uint8_t>((next.hour + 1) % 24);
+        if (next.hour == 0) next.day = static_cast<std::uint8_t>(next.day % 28 + 1);
+        next.forwardTotal += 1200 + index % 97;
+        next.reverseTotal += index % 3;
+        next.workTimeSeconds += 3600 - 36 * (index % 4);
+        next.failureCount = static_cast<std::uint16_t>(index % 5);
+        next.faultCode = static_cast<std::uint8_t>(index % 11 == 0 ? 0x21 : 0);
+        next.pressure = 3.0f + static_cast<float>(index % 40) * 0.1f;
+        hourly.push_back(next.encode());
+    }
+    hourly.resize(static_cast<std::size_t>(hourlyRecords));
+    return scenario;
+}
+
+// Reads the current data through the window's link, as the data button does,
+// and hands it to the window. False when the read failed.
+inline bool ReadCurrentDataInto(TForm1& window)
+{
+    std::array<std::uint8_t, 5> pdu {};
+    BuildReadRegisters(pdu, Modbus::ReadInputRegisters, 0x1000, 45);
+    const ExchangeResult result = window.exchange().exchange(pdu, 2 + 90);
+    if (!result.ok()) return false;
+    std::array<std::uint8_t, 90> bytes {};
+    if (CheckReply(result.pdu, bytes).refused) return false;
+    window.SetCurrentData(DecodeCurrentData(bytes));
+    return true;
+}
+
+// Runs `action` once, from whatever event loop runs then (a reading's own
+// waits included), as soon as `condition` holds.
+class WhenTrue : public QObject {
+public:
+    WhenTrue(std::function<bool()> condition, std::function<void()> action)
+        : condition_(std::move(condition))
+        , action_(std::move(action))
+    {
+        connect(&timer_, &QTimer::timeout, this, &WhenTrue::check);
+        timer_.start(1);
+    }
+    bool done() const { return done_; }
+
+private:
+    void check()
+    {
+        if (done_ || !condition_()) return;
+        done_ = true;
+        timer_.stop();
+        action_();
+    }
+    std::function<bool()> condition_;
+    std::function<void()> action_;
+    QTimer timer_;
+    bool done_ = false;
+};
+
+// The index panel 1 shows as under way ("Идет чтение архива: 5:499" gives 5), -1 otherwise.
+inline int IndexUnderWay(const TForm1& window)
+{
+    const QString prefix = QStringLiteral("Идет чтение архива: ");
+    const QString text = window.panelText(1);
+    if (!text.startsWith(prefix)) return -1;
+    bool ok = false;
+    const int index = text.mid(prefix.size()).section(QLatin1Char(':'), 0, 0).toInt(&ok);
+    return ok ? index : -1;
+}
+
+} // namespace archivewindow

@@ -1,0 +1,285 @@
+#include "archive/ArchiveReportFormat.h"
+#include "common/ArchiveWindowSupport.h"
+#include "common/MessageRecorder.h"
+#include "common/ProgramWindows.h"
+#include "common/TemporaryWorkingDir.h"
+#include "sim/Instrument.h"
+#include "sim/Simulator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+// The program's own window reads the simulated instrument's archives over
+// Modbus TCP and over a pseudo-terminal, into real report files in a temporary
+// working directory; each report is compared byte for byte with one printed
+// from the simulator's own records.
+
+using namespace archivewindow;
+
+namespace {
+
+enum class Transport { Tcp, Pty };
+
+constexpr SerialTimeouts kFastSerial { 40, 1, 120, 10, 100 };
+
+struct ReadingCase {
+    const char* name;
+    Transport transport;
+    sim::ArchiveKind kind;
+    int hourlyRecords; // the size of the simulator's hourly archive
+    int linesWanted; // -1: all the archive holds
+    int dropEvery;
+    int corruptCrcEvery;
+    int tcpSplitPauseMs;
+    int delayMs; // the pause before each serial request
+};
+
+void PrintTo(const ReadingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<ReadingCase>& info)
+{
+    return info.param.name;
+}
+
+ArchiveKind ProgramKind(sim::ArchiveKind kind)
+{
+    return static_cast<ArchiveKind>(static_cast<int>(kind));
+}
+
+const char* ReadButton(sim::ArchiveKind kind)
+{
+    static const char* const buttons[] = { "Button2", "Button3", "Button4" };
+    return buttons[static_cast<int>(kind)];
+}
+
+const char* NumberEdit(sim::ArchiveKind kind)
+{
+    static const char* const edits[] = { "HourNum_Edit", "DayNum_Edit", "MonthNum_Edit" };
+    return edits[static_cast<int>(kind)];
+}
+
+// A directory nobody may create files in, root included, for the life of the object.
+class UnwritableDir {
+public:
+    explicit UnwritableDir(const QString& path)
+        : path_(path)
+    {
+        QFile::setPermissions(path_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+        if (!writable()) return;
+        // Permissions do not stop root; the immutable attribute does.
+        immutable_ = QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), path_ }) == 0;
+    }
+    ~UnwritableDir()
+    {
+        if (immutable_) QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), path_ });
+        QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool writable() const
+    {
+        QFile probe(path_ + QStringLiteral("/probe"));
+        const bool created = probe.open(QIODevice::WriteOnly);
+        if (created) probe.remove();
+        return created;
+    }
+
+private:
+    QString path_;
+    bool immutable_ = false;
+};
+
+class ArchiveWindowWithSimulator : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        windows.reset();
+        if (simulator) simulator->stop();
+    }
+
+    void start(Transport transport, int hourlyRecords = sim::kBuiltInHourlyRecords)
+    {
+        ASSERT_TRUE(dir.isValid());
+        simulator = std::make_unique<sim::Simulator>(FrozenScenario(hourlyRecords));
+        state.Timing.serial = kFastSerial;
+        state.Timing.tcpReplyTimeoutMs = 150;
+        if (transport == Transport::Tcp) {
+            const quint16 port = simulator->startTcp();
+            ASSERT_NE(port, 0);
+            windows = std::make_unique<ProgramWindows>(state, dir.path(), QStringList {});
+            windows->connectTcp("127.0.0.1", port);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return windows->connectedMenu(); }, 3000));
+        } else {
+            const QString path = simulator->startRtuOnPty(1, false);
+            ASSERT_FALSE(path.isEmpty());
+            windows = std::make_unique<ProgramWindows>(state, dir.path(), QStringList { path });
+            windows->connectSerial();
+            ASSERT_TRUE(windows->connectedMenu());
+        }
+        state.ConnectionSettings.Delay = 0;
+        ASSERT_TRUE(ReadCurrentDataInto(form()));
+        // As the current-data read leaves them: every archive has records to read.
+        for (const char* name : { "Button2", "Button3", "Button4" })
+            windows->button(name)->setEnabled(true);
+    }
+
+    TForm1& form() { return windows->main(); }
+    const std::vector<sim::RecordBytes>& records(sim::ArchiveKind kind)
+    {
+        return simulator->instrument().state().archives[static_cast<std::size_t>(kind)];
+    }
+    QString reportPath(sim::ArchiveKind kind)
+    {
+        return dir.filePath(ArchiveReportFileName(ProgramKind(kind), sim::kBuiltInSerialNumber));
+    }
+    QByteArray reportBytes(sim::ArchiveKind kind)
+    {
+        QFile file(reportPath(kind));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QByteArray expected(sim::ArchiveKind kind, int first, int n)
+    {
+        return ExpectedReport(kind, records(kind), first, n, sim::kBuiltInSerialNumber, 2, 2);
+    }
+    void read(sim::ArchiveKind kind, const QString& number)
+    {
+        Child<QLineEdit>(form(), NumberEdit(kind))->setText(number);
+        windows->button(ReadButton(kind))->click();
+    }
+    // Only the settings and the reports lie in the working directory: nothing half-written.
+    QStringList filesBesideTheReports()
+    {
+        QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        names.removeIf([](const QString& name) { return name.startsWith("ZIMRAarch") && name.endsWith(".txt"); });
+        return names;
+    }
+
+    TemporaryWorkingDir dir;
+    AppState state;
+    MessageRecorder messages;
+    std::unique_ptr<sim::Simulator> simulator;
+    std::unique_ptr<ProgramWindows> windows;
+};
+
+class ArchiveReadings : public ArchiveWindowWithSimulator, public ::testing::WithParamInterface<ReadingCase> { };
+
+TEST_P(ArchiveReadings, ReportIsTheOnePrintedFromTheInstrumentsOwnRecords)
+{
+    const ReadingCase& c = GetParam();
+    start(c.transport, c.hourlyRecords);
+    state.ConnectionSettings.Delay = c.delayMs;
+    simulator->faults().dropEvery = c.dropEvery;
+    simulator->faults().corruptCrcEvery = c.corruptCrcEvery;
+    simulator->faults().tcpSplitPauseMs = c.tcpSplitPauseMs;
+    const int count = static_cast<int>(records(c.kind).size());
+    const int lines = c.linesWanted < 0 ? count - 1 : c.linesWanted;
+    auto* bar = Child<QProgressBar>(form(), "ArchiveProgressBar");
+    int barMaximum = 0, barLast = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (!form().archiveReading()) return;
+        barMaximum = bar->maximum();
+        barLast = std::max(barLast, bar->value());
+    });
+    sampler.start(5);
+
+    read(c.kind, QString::number(lines));
+
+    EXPECT_EQ(reportBytes(c.kind), expected(c.kind, count - lines - 1, lines + 1));
+    EXPECT_EQ(form().panelText(1),
+        "Данные сохранены в файл: " + ArchiveReportFileName(ProgramKind(c.kind), sim::kBuiltInSerialNumber));
+    EXPECT_EQ(barMaximum, lines + 1);
+    // The bar repaints at most every tenth of a second, so only a long reading shows it moving.
+    if (lines >= 1000) EXPECT_GT(barLast, 0) << "the bar moved";
+    EXPECT_LT(bar->value(), bar->minimum()) << "reset at the end";
+    EXPECT_TRUE(filesBesideTheReports().isEmpty()) << filesBesideTheReports().join(' ').toStdString();
+    // Over TCP a lost or broken reply speaks in panel 2 alone; only a serial CRC fault has no box either.
+    for (const QString& text : messages.texts())
+        ADD_FAILURE() << "unexpected message: " << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulator, ArchiveReadings,
+    ::testing::Values(ReadingCase { "TcpHourly", Transport::Tcp, sim::ArchiveKind::Hourly, 480, -1, 0, 0, 0, 0 },
+        ReadingCase { "TcpDaily", Transport::Tcp, sim::ArchiveKind::Daily, 480, -1, 0, 0, 0, 0 },
+        ReadingCase { "TcpMonthly", Transport::Tcp, sim::ArchiveKind::Monthly, 480, -1, 0, 0, 0, 0 },
+        ReadingCase { "PtyHourly", Transport::Pty, sim::ArchiveKind::Hourly, 480, -1, 0, 0, 0, 0 },
+        ReadingCase { "PtyDailyWithDelay", Transport::Pty, sim::ArchiveKind::Daily, 480, -1, 0, 0, 0, 2 },
+        ReadingCase { "PtyMonthly", Transport::Pty, sim::ArchiveKind::Monthly, 480, -1, 0, 0, 0, 0 },
+        ReadingCase { "TcpHourly1300Records", Transport::Tcp, sim::ArchiveKind::Hourly, 1300, -1, 0, 0, 0, 0 },
+        ReadingCase { "PtyHourly1300Records", Transport::Pty, sim::ArchiveKind::Hourly, 1300, -1, 0, 0, 0, 0 },
+        ReadingCase { "TcpDropsAndSplitReplies", Transport::Tcp, sim::ArchiveKind::Hourly, 480, 60, 7, 0, 3, 0 },
+        ReadingCase { "PtyDropsAndBadCrcs", Transport::Pty, sim::ArchiveKind::Hourly, 480, 60, 7, 5, 0, 0 },
+        ReadingCase { "PtyDailyDropsAndBadCrcs", Transport::Pty, sim::ArchiveKind::Daily, 480, -1, 4, 3, 0, 1 }),
+    CaseName);
+
+TEST_F(ArchiveWindowWithSimulator, AnUnwritableDirectoryGivesTheErrorAndLeavesNoFile)
+{
+    start(Transport::Tcp);
+    {
+        UnwritableDir unwritable(dir.path());
+        if (unwritable.writable()) GTEST_SKIP() << "the directory cannot be made unwritable here";
+        read(sim::ArchiveKind::Daily, "10");
+    }
+
+    EXPECT_EQ(messages.texts(), QStringList { "Ошибка открытия файла: ZIMRAarchD1234.txt" });
+    EXPECT_EQ(form().panelText(1), "Чтение архива закончено");
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(ArchiveWindowWithSimulator, AnEarlierGoodReportSurvivesAFailedWrite)
+{
+    start(Transport::Pty);
+    read(sim::ArchiveKind::Monthly, "23");
+    const QByteArray good = reportBytes(sim::ArchiveKind::Monthly);
+    ASSERT_EQ(good, expected(sim::ArchiveKind::Monthly, 0, 24));
+    {
+        UnwritableDir unwritable(dir.path());
+        if (unwritable.writable()) GTEST_SKIP() << "the directory cannot be made unwritable here";
+        read(sim::ArchiveKind::Monthly, "3");
+    }
+
+    EXPECT_EQ(messages.texts(), QStringList { "Ошибка открытия файла: ZIMRAarchM1234.txt" });
+    EXPECT_EQ(reportBytes(sim::ArchiveKind::Monthly), good);
+    EXPECT_TRUE(filesBesideTheReports().isEmpty()) << filesBesideTheReports().join(' ').toStdString();
+}
+
+class ClosingDuringAReading : public ArchiveWindowWithSimulator, public ::testing::WithParamInterface<Transport> { };
+
+TEST_P(ClosingDuringAReading, EndsItCleanlyWithAWholeReportOfTheRecordsRead)
+{
+    start(GetParam());
+    state.ConnectionSettings.Delay = 5;
+    simulator->faults().replyDelayMs = 5;
+    int indexAtClose = -1;
+    WhenTrue closeAtTenthRecord([&] { return IndexUnderWay(form()) >= 10; },
+        [&] {
+            indexAtClose = IndexUnderWay(form());
+            form().close();
+        });
+
+    read(sim::ArchiveKind::Hourly, "479");
+
+    ASSERT_TRUE(closeAtTenthRecord.done());
+    EXPECT_FALSE(form().archiveReading());
+    EXPECT_FALSE(state.ComHandle.isOpen());
+    // The record under way when the window closed was cut short; those before it form the report.
+    EXPECT_EQ(reportBytes(sim::ArchiveKind::Hourly), expected(sim::ArchiveKind::Hourly, 0, indexAtClose));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ClosingDuringAReading, ::testing::Values(Transport::Tcp, Transport::Pty),
+    [](const ::testing::TestParamInfo<Transport>& info) {
+        return std::string(info.param == Transport::Tcp ? "Tcp" : "Pty");
+    });
+
+} // namespace

@@ -1,0 +1,264 @@
+#include "archive/ArchiveReportFormat.h"
+#include "common/ArchiveWindowSupport.h"
+#include "common/MessageRecorder.h"
+#include "common/ProgramWindows.h"
+#include "common/TemporaryWorkingDir.h"
+#include "sim/Instrument.h"
+#include "sim/Simulator.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+// The main window's archive readings against the simulated instrument on
+// Modbus TCP: the controls a reading disables and enables again and their
+// order, the progress bar, and the ways a reading ends early.
+
+using namespace archivewindow;
+
+namespace {
+
+struct KindCase {
+    const char* name;
+    ArchiveKind kind;
+    sim::ArchiveKind simKind;
+    const char* readButton;
+    const char* numberEdit;
+    const char* abortButton;
+    QStringList disabledInOrder;
+    QStringList keptEnabled; // usable while the reading runs
+};
+
+void PrintTo(const KindCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const KindCase kKinds[] = {
+    { "Hourly", ArchiveKind::Hourly, sim::ArchiveKind::Hourly, "Button2", "HourNum_Edit", "Button7",
+        { "GroupBox1", "GroupBox2", "GroupBox3", "GroupBox7", "Button2" },
+        { "GroupBox6", "Button7", "HourNum_Edit", "GroupBox8", "GroupBox9" } },
+    { "Daily", ArchiveKind::Daily, sim::ArchiveKind::Daily, "Button3", "DayNum_Edit", "Button8",
+        { "GroupBox1", "GroupBox2", "GroupBox3", "GroupBox6", "Button3" },
+        { "GroupBox7", "Button8", "DayNum_Edit", "GroupBox8", "GroupBox9" } },
+    { "Monthly", ArchiveKind::Monthly, sim::ArchiveKind::Monthly, "Button4", "MonthNum_Edit", "Button9",
+        { "GroupBox1", "GroupBox6", "GroupBox3", "GroupBox7", "Button4" },
+        { "GroupBox2", "Button9", "MonthNum_Edit", "GroupBox8", "GroupBox9" } },
+};
+
+std::string KindName(const ::testing::TestParamInfo<KindCase>& info)
+{
+    return info.param.name;
+}
+
+// Notes, in order, every change of the enabled state of the watched widgets.
+class EnabledChanges : public QObject {
+public:
+    EnabledChanges(QWidget& window, const QStringList& names)
+    {
+        for (const QString& name : names) {
+            QWidget* widget = window.findChild<QWidget*>(name);
+            EXPECT_NE(widget, nullptr) << name.toStdString();
+            if (widget) widget->installEventFilter(this);
+        }
+    }
+    QStringList disabled, enabled;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange) {
+            auto* widget = static_cast<QWidget*>(watched);
+            (widget->isEnabled() ? enabled : disabled) << widget->objectName();
+        }
+        return false;
+    }
+};
+
+class ArchiveWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const quint16 port = simulator.startTcp();
+        ASSERT_NE(port, 0);
+        state.Timing.tcpReplyTimeoutMs = 1000;
+        windows = std::make_unique<ProgramWindows>(state, dir.path(), QStringList {});
+        windows->connectTcp("127.0.0.1", port);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windows->connectedMenu(); }, 3000));
+        ASSERT_TRUE(ReadCurrentDataInto(form()));
+        // As the current-data read leaves them: every archive has records to read.
+        for (const char* name : { "Button2", "Button3", "Button4" })
+            windows->button(name)->setEnabled(true);
+    }
+
+    void TearDown() override
+    {
+        windows.reset();
+        simulator.stop();
+    }
+
+    TForm1& form() { return windows->main(); }
+    QProgressBar* bar() { return Child<QProgressBar>(form(), "ArchiveProgressBar"); }
+    void setNumber(const KindCase& c, const QString& text) { Child<QLineEdit>(form(), c.numberEdit)->setText(text); }
+    int count(const KindCase& c) { return static_cast<int>(records(c).size()); }
+    const std::vector<sim::RecordBytes>& records(const KindCase& c)
+    {
+        return simulator.instrument().state().archives[static_cast<std::size_t>(c.simKind)];
+    }
+    QByteArray reportBytes(const KindCase& c)
+    {
+        QFile file(dir.filePath(ArchiveReportFileName(c.kind, sim::kBuiltInSerialNumber)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QByteArray expected(const KindCase& c, int first, int n)
+    {
+        return ExpectedReport(c.simKind, records(c), first, n, sim::kBuiltInSerialNumber, 2, 2);
+    }
+
+    TemporaryWorkingDir dir;
+    AppState state;
+    MessageRecorder messages;
+    sim::Simulator simulator { FrozenScenario() };
+    std::unique_ptr<ProgramWindows> windows;
+};
+
+class ArchiveWindowKinds : public ArchiveWindow, public ::testing::WithParamInterface<KindCase> { };
+
+TEST_P(ArchiveWindowKinds, DisablesItsControlsInOrderAndEnablesThemAgainInTheSameOrder)
+{
+    const KindCase& c = GetParam();
+    setNumber(c, "10");
+    EnabledChanges changes(form(), c.disabledInOrder);
+    QStringList usableWhileReading;
+    WhenTrue duringReading([&] { return form().archiveReading(); },
+        [&] {
+            for (const QString& name : c.keptEnabled + c.disabledInOrder)
+                if (form().findChild<QWidget*>(name)->isEnabled()) usableWhileReading << name;
+        });
+
+    windows->button(c.readButton)->click();
+
+    EXPECT_TRUE(duringReading.done());
+    EXPECT_EQ(changes.disabled, c.disabledInOrder);
+    EXPECT_EQ(changes.enabled, c.disabledInOrder);
+    EXPECT_EQ(usableWhileReading, c.keptEnabled);
+    EXPECT_EQ(reportBytes(c), expected(c, count(c) - 11, 11));
+    EXPECT_EQ(form().panelText(1), "Данные сохранены в файл: " + ArchiveReportFileName(c.kind, 1234));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+}
+
+TEST_P(ArchiveWindowKinds, AbortDuringAnExchangeLetsItFinishThenStops)
+{
+    const KindCase& c = GetParam();
+    const int start = 0;
+    setNumber(c, QString::number(count(c) - 1));
+    simulator.faults().replyDelayMs = 30;
+    int indexAtAbort = -1;
+    WhenTrue abortAtThirdRecord([&] { return IndexUnderWay(form()) >= start + 3 && state.Link.exchanging(); },
+        [&] {
+            indexAtAbort = IndexUnderWay(form());
+            windows->button(c.abortButton)->click();
+        });
+
+    windows->button(c.readButton)->click();
+
+    ASSERT_TRUE(abortAtThirdRecord.done());
+    EXPECT_TRUE(state.AbortRequested);
+    // The record under way when the abort came is read and reported; no other after it.
+    const int read = indexAtAbort - start + 1;
+    EXPECT_EQ(reportBytes(c), expected(c, start, read));
+    EXPECT_EQ(form().panelText(1), "Данные сохранены в файл: " + ArchiveReportFileName(c.kind, 1234));
+    EXPECT_TRUE(windows->button(c.readButton)->isEnabled());
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveWindowKinds, ::testing::ValuesIn(kKinds), KindName);
+
+TEST_F(ArchiveWindow, ProgressBarMovesWithTheRecordsAndEndsReset)
+{
+    const KindCase& hourly = kKinds[0];
+    setNumber(hourly, "60");
+    simulator.faults().replyDelayMs = 4; // the reading lasts several of the bar's repaint intervals
+    QList<int> values;
+    int maximum = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (!form().archiveReading()) return;
+        maximum = bar()->maximum();
+        if (values.isEmpty() || values.back() != bar()->value()) values << bar()->value();
+    });
+    sampler.start(5);
+
+    windows->button("Button2")->click();
+    sampler.stop();
+
+    EXPECT_EQ(maximum, 61);
+    ASSERT_GE(values.size(), 3) << "the bar should move more than once during the reading";
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_GT(values.back(), values.front());
+    EXPECT_EQ(bar()->value(), bar()->minimum() - 1) << "reset at the end";
+    EXPECT_EQ(reportBytes(hourly), expected(hourly, count(hourly) - 61, 61));
+}
+
+TEST_F(ArchiveWindow, ANumberThatIsNoIntegerChangesNothing)
+{
+    const KindCase& daily = kKinds[1];
+    setNumber(daily, "12a");
+    EnabledChanges changes(form(), daily.disabledInOrder);
+
+    windows->button("Button3")->click();
+
+    EXPECT_EQ(messages.texts(), QStringList { "Ошибка ввода числа записей!" });
+    EXPECT_TRUE(changes.disabled.isEmpty());
+    EXPECT_TRUE(reportBytes(daily).isEmpty());
+}
+
+TEST_F(ArchiveWindow, DisconnectingDuringAReadingEndsItWithTheRecordsReadReported)
+{
+    const KindCase& hourly = kKinds[0];
+    setNumber(hourly, QString::number(count(hourly) - 1));
+    simulator.faults().replyDelayMs = 20;
+    int indexAtDisconnect = -1;
+    WhenTrue disconnectAtFifthRecord([&] { return IndexUnderWay(form()) >= 5 && state.Link.exchanging(); },
+        [&] {
+            indexAtDisconnect = IndexUnderWay(form());
+            windows->action("Disconnect")->trigger();
+        });
+
+    windows->button("Button2")->click();
+
+    ASSERT_TRUE(disconnectAtFifthRecord.done());
+    EXPECT_TRUE(windows->disconnectedMenu());
+    EXPECT_FALSE(form().archiveReading());
+    // The exchange cut short is no record: the run ends just before it, whole.
+    EXPECT_EQ(reportBytes(hourly), expected(hourly, 0, indexAtDisconnect));
+    EXPECT_TRUE(bar()->value() < bar()->minimum());
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+}
+
+TEST_F(ArchiveWindow, AnotherOperationCannotStartWhileAReadingRuns)
+{
+    const KindCase& monthly = kKinds[2];
+    setNumber(monthly, "5");
+    simulator.faults().replyDelayMs = 20;
+    WhenTrue secondClick([&] { return IndexUnderWay(form()) >= 0; }, [&] { form().Button3Click(); });
+
+    windows->button("Button4")->click();
+
+    ASSERT_TRUE(secondClick.done());
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(reportBytes(monthly), expected(monthly, count(monthly) - 6, 6));
+    QFile daily(dir.filePath(ArchiveReportFileName(ArchiveKind::Daily, 1234)));
+    EXPECT_FALSE(daily.exists());
+}
+
+} // namespace
