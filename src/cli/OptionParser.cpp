@@ -15,7 +15,7 @@ constexpr qint64 kMaxTargetsFileSize = 1 << 20;
 const QStringList kValueOptions { QStringLiteral("--tcp"), QStringLiteral("--serial"), QStringLiteral("--baud"),
     QStringLiteral("--data-bits"), QStringLiteral("--parity"), QStringLiteral("--stop-bits"),
     QStringLiteral("--address"), QStringLiteral("--delay"), QStringLiteral("--modem"), QStringLiteral("--settings"),
-    QStringLiteral("--targets"), QStringLiteral("--out"), QStringLiteral("--count") };
+    QStringLiteral("--targets"), QStringLiteral("--out"), QStringLiteral("--count"), QStringLiteral("--timeout") };
 const QStringList kFlags { QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--help"),
     QStringLiteral("-h"), QStringLiteral("--set-now"), QStringLiteral("--report") };
 // Options that only make sense on a serial line.
@@ -185,6 +185,12 @@ std::optional<UsageError> ApplyLineOptions(const RawCommandLine& raw, MeterTarge
     }
     if (has("--delay")) {
         if (auto error = ParseInteger(QStringLiteral("--delay"), value("--delay"), kDelayRange, s.Delay)) return error;
+    }
+    if (has("--timeout")) {
+        int timeout = 0;
+        if (auto error = ParseInteger(QStringLiteral("--timeout"), value("--timeout"), kReplyTimeoutRange, timeout))
+            return error;
+        meter.replyTimeoutMs = timeout;
     }
     return std::nullopt;
 }

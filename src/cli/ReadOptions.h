@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ConnectionSettings.h"
+#include "archive/ArchiveKind.h"
 
 #include <QString>
 
@@ -8,7 +9,6 @@
 #include <vector>
 
 enum class ReadCommand { Current, Clock, Comm, Config, Archive };
-enum class ArchiveKind { Hourly, Daily, Monthly };
 
 // What to do with each meter once connected.
 struct ReadRequest {
@@ -28,6 +28,8 @@ struct MeterTarget {
     ConnectionSettingsData settings; // Type 0 serial line, 1 Modbus TCP
     QString serialDevice; // "/dev/ttyUSB0", "COM3"
     QString modemNumber; // dialed before the first exchange when settings.Modem is set
+    // --timeout: how long a reply is waited for; the window's waits when empty.
+    std::optional<int> replyTimeoutMs;
 
     bool operator==(const MeterTarget&) const = default;
 };

@@ -34,6 +34,8 @@ const BadCommandLine kBadCommandLines[] = {
     { "address_256", { "current", "--serial", "/dev/ttyS0", "--address", "256" }, "--address" },
     { "address_zero", { "current", "--serial", "/dev/ttyS0", "--address", "0" }, "--address" },
     { "delay_negative", { "current", "--serial", "/dev/ttyS0", "--delay", "-1" }, "--delay" },
+    { "timeout_not_a_number", { "current", "--tcp", "h", "--timeout", "soon" }, "--timeout" },
+    { "timeout_too_short", { "current", "--tcp", "h", "--timeout", "10" }, "--timeout" },
     { "tcp_port_zero", { "current", "--tcp", "10.0.0.1:0" }, "--tcp" },
     { "tcp_port_too_big", { "current", "--tcp", "10.0.0.1:65536" }, "--tcp" },
     { "tcp_empty_port", { "current", "--tcp", "10.0.0.1:" }, "--tcp" },
@@ -228,6 +230,21 @@ TEST(TargetsOption, ReadsTheFileWithTheLineOptionsAsDefaults)
     EXPECT_EQ(options.meters[0].settings.Baudrate, 2400);
     EXPECT_EQ(options.meters[1].settings.Type, 1);
     EXPECT_EQ(options.outDir, dir.path());
+}
+
+TEST(TargetsOption, TimeoutReachesEveryMeterAndIsUnsetWithoutTheOption)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("meters.csv"));
+    ASSERT_TRUE(WriteFile(path, "boiler,serial:/dev/ttyUSB0\nstore,tcp:10.0.0.5\n"));
+    const ReadOptions timed = Accepted({ QStringLiteral("current"), QStringLiteral("--targets"), path,
+        QStringLiteral("--timeout"), QStringLiteral("750") });
+    ASSERT_EQ(timed.meters.size(), 2u);
+    for (const MeterTarget& meter : timed.meters)
+        EXPECT_EQ(meter.replyTimeoutMs, std::optional<int>(750)) << meter.name.toStdString();
+    const ReadOptions plain = Accepted({ QStringLiteral("current"), QStringLiteral("--tcp"), QStringLiteral("h") });
+    ASSERT_EQ(plain.meters.size(), 1u);
+    EXPECT_FALSE(plain.meters[0].replyTimeoutMs.has_value());
 }
 
 TEST(TargetsOption, ABadLineIsRefusedWithItsNumber)

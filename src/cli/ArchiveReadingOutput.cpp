@@ -1,0 +1,39 @@
+#include "cli/ArchiveReadingOutput.h"
+
+#include <QCoreApplication>
+
+ArchiveReadingOutput::ArchiveReadingOutput(
+    const QString& meter, ArchiveProgress& progress, StopRequest& stop, LinkWaits& waits)
+    : meter_(meter)
+    , progress_(progress)
+    , stop_(stop)
+    , waits_(waits)
+{
+}
+
+void ArchiveReadingOutput::progress(int recordsRead, int recordsWanted)
+{
+    read_ = recordsRead;
+    if (!begun_) {
+        begun_ = true;
+        progress_.begin(meter_, recordsWanted);
+    }
+    progress_.advance(recordsRead);
+}
+
+bool ArchiveReadingOutput::abortRequested()
+{
+    // A Ctrl-C that came during an exchange without a wait reaches the request here.
+    QCoreApplication::processEvents();
+    return stop_.requested();
+}
+
+bool ArchiveReadingOutput::pause(int ms)
+{
+    return waits_.pause(waits_.ticket(), ms) != LinkWaits::End::Aborted;
+}
+
+void ArchiveReadingOutput::readingEnded()
+{
+    if (begun_) progress_.end(read_);
+}

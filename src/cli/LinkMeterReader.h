@@ -1,0 +1,43 @@
+#pragma once
+
+#include "cli/MeterReader.h"
+#include "link/LinkSession.h"
+
+#include <QChar>
+#include <QEventLoop>
+#include <QString>
+
+// Reaches the meters through the same link session as the window: the serial
+// line (with its modem) or Modbus TCP, with the window's time-outs unless the
+// command line sets its own.
+class LinkMeterReader : public MeterReader {
+public:
+    // A modem that does not answer the dial command within this time is given up.
+    static constexpr int kDialTimeoutMs = 60000;
+
+    // `decimalPoint` goes into the number texts as the window puts its locale's.
+    LinkMeterReader(StopRequest& stop, QChar decimalPoint);
+
+    std::optional<QString> connect(const MeterTarget& meter) override;
+    MeterOutcome read(const ReadRequest& request, const MeterTarget& meter, const QString& outputDir,
+        ArchiveProgress& progress, StopRequest& stop) override;
+    void disconnect() override;
+
+    LinkSession& session() { return session_; }
+
+private:
+    std::optional<QString> connectTcp(const MeterTarget& meter);
+    std::optional<QString> openSerial(const MeterTarget& meter);
+    std::optional<QString> dial(const QString& number);
+    void applyTiming(const MeterTarget& meter);
+    // Ctrl-C ends a connection attempt or a dial; an exchange under way runs to its end.
+    void onStop();
+
+    LinkSession session_;
+    QChar decimalPoint_;
+    QEventLoop* connecting_ = nullptr;
+    bool stoppedConnecting_ = false;
+    bool dialling_ = false;
+    bool modemCalled_ = false; // a dial went out: the modem must be told to hang up
+    QString lostReason_;
+};

@@ -1,0 +1,222 @@
+#include "cli/MeterReads.h"
+
+#include "archive/ArchiveReader.h"
+#include "cli/ArchiveReadingOutput.h"
+#include "cli/CollectingReport.h"
+#include "cli/InstrumentFields.h"
+#include "cli/ReportStaging.h"
+#include "cli/WindowLists.h"
+#include "instrument/ConfigReportFile.h"
+#include "instrument/InstrumentOperations.h"
+#include "instrument/NumberTexts.h"
+#include "instrument/ShownFields.h"
+#include "link/ExchangeMessages.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+MeterOutcome Ended(MeterResult result, const QString& message = {})
+{
+    MeterOutcome outcome;
+    outcome.result = result;
+    outcome.message = message;
+    return outcome;
+}
+
+// The window's box texts when it showed any, else why the exchange failed.
+MeterOutcome InstrumentFailure(const OperationOutcome& failed, const CollectingReport& report)
+{
+    if (!report.messages().isEmpty()) return Ended(MeterResult::InstrumentFailed, report.joinedMessages());
+    if (!failed.refusal.isEmpty()) return Ended(MeterResult::InstrumentFailed, failed.refusal);
+    return Ended(MeterResult::InstrumentFailed, ExchangeErrorText(failed.exchangeError));
+}
+
+MeterOutcome WithValues(ReadingFields values)
+{
+    MeterOutcome outcome = Ended(MeterResult::Read);
+    outcome.values = std::move(values);
+    return outcome;
+}
+
+// The clock fields as one wall-clock reading, with no time zone on either side.
+QDateTime AsWallClock(const QDate& date, const QTime& time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// The computer's local time to the nearest second, the day of the week 0 for Sunday.
+ClockData ComputerClock(const QDateTime& now)
+{
+    const QDateTime rounded = now.addMSecs(now.time().msec() >= 500 ? 1000 - now.time().msec() : -now.time().msec());
+    ClockData clock;
+    clock.Second = static_cast<std::int16_t>(rounded.time().second());
+    clock.Minute = static_cast<std::int16_t>(rounded.time().minute());
+    clock.Hour = static_cast<std::int16_t>(rounded.time().hour());
+    clock.Day = static_cast<std::int16_t>(rounded.date().day());
+    clock.DayOfWeek = static_cast<std::int16_t>(rounded.date().dayOfWeek() % 7);
+    clock.Month = static_cast<std::int16_t>(rounded.date().month());
+    clock.Year = static_cast<std::int16_t>(rounded.date().year());
+    return clock;
+}
+
+MeterOutcome ReadCurrent(ReadContext& context)
+{
+    CollectingReport report;
+    const ReadResult<CurrentData> read = ReadCurrentData(context.exchange, report);
+    if (!read.ok()) return InstrumentFailure(read.outcome, report);
+    return WithValues(CurrentDataFields(*read.record, context.decimalPoint));
+}
+
+MeterOutcome ReadOrSetClock(const ReadRequest& request, ReadContext& context)
+{
+    CollectingReport report;
+    if (request.setClockNow) {
+        const OperationOutcome written
+            = WriteClock(context.exchange, report, ComputerClock(QDateTime::currentDateTime()));
+        if (!written.ok()) return InstrumentFailure(written, report);
+    }
+    const ReadResult<ClockData> read = ReadClock(context.exchange, report);
+    if (!read.ok()) return InstrumentFailure(read.outcome, report);
+    const QDateTime computer = QDateTime::currentDateTime();
+    ReadingFields values = ClockFields(*read.record);
+    if (request.setClockNow) {
+        const ClockData& c = *read.record;
+        const QDateTime device = AsWallClock(QDate(c.Year, c.Month, c.Day), QTime(c.Hour, c.Minute, c.Second));
+        if (!device.isValid())
+            return Ended(MeterResult::InstrumentFailed,
+                QStringLiteral("Часы прибора после установки показывают невозможное время: ") + TimeText(c));
+        const qint64 ms = AsWallClock(computer.date(), computer.time()).msecsTo(device);
+        values.push_back(ClockDifferenceField(std::llround(double(ms) / 1000.0)));
+    }
+    return WithValues(std::move(values));
+}
+
+MeterOutcome ReadComm(ReadContext& context)
+{
+    CollectingReport report;
+    const ReadResult<CommParams> read = ReadCommParams(context.exchange, report);
+    if (!read.ok()) return InstrumentFailure(read.outcome, report);
+    return WithValues(CommParamsFields(*read.record));
+}
+
+MeterOutcome ReadConfiguration(const ReadRequest& request, ReadContext& context)
+{
+    CollectingReport report;
+    const ReadResult<ConfigReading> read = ReadConfig(context.exchange, report);
+    if (!read.ok()) return InstrumentFailure(read.outcome, report);
+    MeterOutcome outcome = WithValues(ConfigFields(read.record->config, context.decimalPoint));
+    if (!request.writeConfigReport) return outcome;
+    if (context.stop.requested()) return Ended(MeterResult::Stopped);
+
+    const ConfigShown shown = ShowConfigFields(read.record->config, context.decimalPoint);
+    const QString diameter = WindowLists::ItemText(WindowLists::Diameters(), shown.diameterIndex);
+    const ConfigReportSaved saved
+        = SaveConfigReport(context.outputDir, read.record->config, read.record->clock, diameter);
+    if (!saved.ok())
+        return Ended(MeterResult::WriteFailed, saved.failureMessage() + QStringLiteral(": ") + saved.error);
+    outcome.files << QDir(context.outputDir).filePath(saved.fileName);
+    return outcome;
+}
+
+std::int32_t CountRegister(const CurrentData& data, ArchiveKind kind)
+{
+    switch (kind) {
+    case ArchiveKind::Hourly:
+        return data.HourRecordCount;
+    case ArchiveKind::Daily:
+        return data.DayRecordCount;
+    case ArchiveKind::Monthly:
+        return data.MonthRecordCount;
+    }
+    return 0;
+}
+
+MeterOutcome ReadArchiveReport(const ReadRequest& request, ReadContext& context)
+{
+    CollectingReport report;
+    const ReadResult<CurrentData> current = ReadCurrentData(context.exchange, report);
+    if (!current.ok()) return InstrumentFailure(current.outcome, report);
+    if (context.stop.requested()) return Ended(MeterResult::Stopped);
+
+    const ReportStaging staging(context.outputDir);
+    if (auto reason = staging.failure())
+        return Ended(MeterResult::WriteFailed, QStringLiteral("папка %1: %2").arg(context.outputDir, *reason));
+
+    const CurrentData& data = *current.record;
+    ArchiveReadRequest archive;
+    archive.kind = request.archive;
+    archive.recordCount = CountRegister(data, request.archive);
+    // The window's edit with the whole count in it reads every record.
+    archive.requestedText = QString::number(request.recordCount.value_or(archive.recordCount));
+    archive.report = { data.SerialNumber, data.ForwardDecimals, data.ReverseDecimals };
+    archive.delayMs = context.meter.settings.Delay;
+    archive.outputDirectory = staging.path();
+
+    ArchiveReadingOutput reading(context.meter.name, context.progress, context.stop, context.waits);
+    const auto store = std::make_unique<ArchiveStore>(); // a slot for every index: too big for the stack
+    const ArchiveReadOutcome read = ReadArchive(context.exchange, *store, archive, reading);
+
+    MeterOutcome outcome;
+    outcome.records = read.recordsRead;
+    outcome.values = { { QStringLiteral("records"), QStringLiteral("Прочитано записей"),
+        QString::number(read.recordsRead), read.recordsRead } };
+    switch (read.end) {
+    case ArchiveReadEnd::Completed:
+        break;
+    case ArchiveReadEnd::Aborted:
+        outcome.result = MeterResult::Stopped;
+        return outcome;
+    case ArchiveReadEnd::Interrupted:
+        outcome.result = context.stop.requested() ? MeterResult::Stopped : MeterResult::InstrumentFailed;
+        outcome.message = reading.texts().joinedMessages();
+        return outcome;
+    case ArchiveReadEnd::Failed:
+    case ArchiveReadEnd::NotANumber:
+        outcome.result = MeterResult::InstrumentFailed;
+        outcome.message = reading.texts().joinedMessages();
+        return outcome;
+    }
+    if (!read.report) {
+        outcome.result = MeterResult::Read;
+        outcome.message = QStringLiteral("в архиве меньше двух записей, отчёт не составлен");
+        return outcome;
+    }
+    if (!read.report->saved()) {
+        outcome.result = MeterResult::WriteFailed;
+        outcome.message = ArchiveReportFailureMessage(*read.report);
+        return outcome;
+    }
+    QString published;
+    if (auto reason = staging.publish(read.report->fileName, published)) {
+        outcome.result = MeterResult::WriteFailed;
+        outcome.message = QStringLiteral("Ошибка открытия файла: %1: %2").arg(published, *reason);
+        return outcome;
+    }
+    outcome.result = MeterResult::Read;
+    outcome.files << published;
+    return outcome;
+}
+
+} // namespace
+
+MeterOutcome RunRead(const ReadRequest& request, ReadContext& context)
+{
+    switch (request.command) {
+    case ReadCommand::Current:
+        return ReadCurrent(context);
+    case ReadCommand::Clock:
+        return ReadOrSetClock(request, context);
+    case ReadCommand::Comm:
+        return ReadComm(context);
+    case ReadCommand::Config:
+        return ReadConfiguration(request, context);
+    case ReadCommand::Archive:
+        return ReadArchiveReport(request, context);
+    }
+    return Ended(MeterResult::InstrumentFailed);
+}

@@ -1,0 +1,246 @@
+// What a run of mirat-read tells its script: the exit codes and their
+// messages, a --targets run with a silent meter, and Ctrl-C in the middle of a reading.
+
+#include "CliTestSupport.h"
+#include "SimulatedMeter.h"
+
+#include "archive/ArchiveReportFormat.h"
+#include "instrument/ConfigReport.h"
+#include "instrument/ConfigReportFile.h"
+#include "link/ExchangeMessages.h"
+#include "link/ReplyCheck.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSerialPort>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <signal.h>
+
+using namespace clitest;
+
+namespace {
+
+// What a case sets up: the meters it needs live as long as the run.
+struct Arranged {
+    QStringList arguments;
+    QString message; // a text the error stream must hold; empty: the error stream stays empty
+};
+
+struct Stage {
+    QTemporaryDir out;
+    std::vector<std::unique_ptr<SimulatedMeter>> meters;
+
+    SimulatedMeter& meter(Route route, const std::function<void(sim::Scenario&)>& change = {})
+    {
+        sim::Scenario scenario = StillScenario();
+        if (change) change(scenario);
+        meters.push_back(std::make_unique<SimulatedMeter>(route, std::move(scenario)));
+        return *meters.back();
+    }
+};
+
+struct ExitCodeCase {
+    const char* name;
+    int code;
+    std::function<Arranged(Stage&)> arrange;
+};
+
+QStringList With(std::initializer_list<const char*> words, const QStringList& more)
+{
+    return Args(words) + more;
+}
+
+quint16 PortNobodyListensOn()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort(); // closed again when the server goes
+}
+
+QString ExceptionMessage(std::uint8_t function, std::uint8_t code)
+{
+    const std::uint8_t reply[] = { std::uint8_t(function | 0x80), code };
+    std::array<std::uint8_t, 8> ignored {};
+    return CheckReply(reply, ignored).message;
+}
+
+const ExitCodeCase kExitCodeCases[] = {
+    { "AllReadGivesZero", 0,
+        [](Stage& s) {
+            return Arranged { With({ "current" }, s.meter(Route::Tcp).connectionArgs()), {} };
+        } },
+    { "BadOptionGivesTwoAndNamesIt", 2,
+        [](Stage&) {
+            return Arranged { Args({ "current", "--serial", "/dev/ttyS0", "--baud", "fast" }),
+                QStringLiteral("mirat-read: --baud:") };
+        } },
+    { "RefusedConnectionGivesThree", 3,
+        [](Stage&) {
+            const QString port = QString::number(PortNobodyListensOn());
+            return Arranged { Args({ "current", "--tcp" }) << QStringLiteral("127.0.0.1:") + port,
+                QStringLiteral("Не удалось подключиться к 127.0.0.1, порт:%1: %2")
+                    .arg(port, SocketErrorReason(QAbstractSocket::ConnectionRefusedError, QString())) };
+        } },
+    { "MissingSerialPortGivesThreeWithTheSystemsReason", 3,
+        [](Stage& s) {
+            const QString device = s.out.filePath(QStringLiteral("ttyNone"));
+            QSerialPort port(device);
+            port.open(QIODevice::ReadWrite);
+            return Arranged { Args({ "current", "--serial" }) << device,
+                QStringLiteral("Порт не открыт: %1: %2").arg(device, port.errorString()) };
+        } },
+    { "ModemWithoutCarrierGivesThree", 3,
+        [](Stage& s) {
+            SimulatedMeter& meter = s.meter(Route::PtyThroughModem,
+                [](sim::Scenario& scenario) { scenario.modem.dialAnswer = QStringLiteral("NO CARRIER"); });
+            return Arranged { With({ "current" }, meter.connectionArgs()), QStringLiteral("Модем:") };
+        } },
+    { "SilentMeterOnTheLineGivesFourWithTheWindowsMessage", 4,
+        [](Stage& s) {
+            SimulatedMeter& meter = s.meter(Route::Pty, [](sim::Scenario& scenario) { scenario.faults.dropEvery = 1; });
+            return Arranged { With({ "current", "--timeout", "300" }, meter.connectionArgs()),
+                ExchangeFailureMessage(ExchangeError::NoAnswer) };
+        } },
+    { "SilentMeterOverTcpGivesFour", 4,
+        [](Stage& s) {
+            SimulatedMeter& meter = s.meter(Route::Tcp, [](sim::Scenario& scenario) { scenario.faults.dropEvery = 1; });
+            return Arranged { With({ "comm", "--timeout", "300" }, meter.connectionArgs()),
+                ExchangeErrorText(ExchangeError::Timeout) };
+        } },
+    { "ExceptionReplyGivesFourWithTheWindowsMessage", 4,
+        [](Stage& s) {
+            SimulatedMeter& meter = s.meter(Route::Tcp, [](sim::Scenario& scenario) {
+                scenario.faults.exceptionFunction = 0x04;
+                scenario.faults.exceptionCode = 2;
+            });
+            return Arranged { With({ "current" }, meter.connectionArgs()), ExceptionMessage(0x04, 2) };
+        } },
+    { "ArchiveReportPlaceTakenGivesFive", 5,
+        [](Stage& s) {
+            const QString name = ArchiveReportFileName(ArchiveKind::Daily, sim::kBuiltInSerialNumber);
+            QDir(s.out.path()).mkdir(name);
+            return Arranged { With({ "archive", "daily", "--out" }, QStringList { s.out.path() })
+                    + s.meter(Route::Tcp).connectionArgs(),
+                QStringLiteral("Ошибка открытия файла: ") };
+        } },
+    { "ConfigReportPlaceTakenGivesFive", 5,
+        [](Stage& s) {
+            const QString name = ConfigReportFileName(sim::kBuiltInSerialNumber);
+            QDir(s.out.path()).mkdir(name);
+            return Arranged { With({ "config", "--report", "--out" }, QStringList { s.out.path() })
+                    + s.meter(Route::Tcp).connectionArgs(),
+                ConfigReportSaved { name, QString() }.failureMessage() };
+        } },
+};
+
+class ExitCodes : public ::testing::TestWithParam<ExitCodeCase> { };
+
+TEST_P(ExitCodes, CaseGivesItsCodeAndMessage)
+{
+    Stage stage;
+    ASSERT_TRUE(stage.out.isValid());
+    const Arranged arranged = GetParam().arrange(stage);
+    for (const auto& meter : stage.meters)
+        ASSERT_TRUE(meter->isValid());
+    const ReaderRun run = RunReader(arranged.arguments);
+    EXPECT_EQ(run.code, GetParam().code) << run.err.toStdString();
+    if (arranged.message.isEmpty())
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    else
+        EXPECT_TRUE(run.err.contains(arranged.message))
+            << "expected: " << arranged.message.toStdString() << "\ngot: " << run.err.toStdString();
+    // A failed meter prints no values.
+    if (GetParam().code != 0) EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExitCodes, ::testing::ValuesIn(kExitCodeCases),
+    [](const ::testing::TestParamInfo<ExitCodeCase>& info) { return std::string(info.param.name); });
+
+QJsonObject MeterRow(const QJsonArray& meters, const QString& name)
+{
+    for (const QJsonValue& row : meters)
+        if (row.toObject().value("meter").toString() == name) return row.toObject();
+    return {};
+}
+
+TEST(TargetsRun, TwoMetersReadOneSilentGivesSixWithinTheTimeOut)
+{
+    Stage stage;
+    SimulatedMeter& first = stage.meter(Route::Tcp);
+    SimulatedMeter& second = stage.meter(Route::Pty);
+    SimulatedMeter& silent = stage.meter(Route::Tcp, [](sim::Scenario& scenario) { scenario.faults.dropEvery = 1; });
+    ASSERT_TRUE(first.isValid() && second.isValid() && silent.isValid());
+    constexpr int kTimeoutMs = 500;
+
+    const QString targets = stage.out.filePath(QStringLiteral("meters.csv"));
+    const QString lines = QStringLiteral("# three meters\nfirst,tcp:%1\nsilent,tcp:%2\nsecond,serial:%3,9600,%4\n")
+                              .arg(first.connectionArgs()[1], silent.connectionArgs()[1], second.connectionArgs()[1])
+                              .arg(kSimAddress);
+    ASSERT_TRUE(WriteFile(targets, lines.toUtf8()));
+    const QString out = stage.out.filePath(QStringLiteral("reports"));
+    const ReaderRun run = RunReader({ QStringLiteral("archive"), QStringLiteral("daily"), QStringLiteral("--targets"),
+        targets, QStringLiteral("--out"), out, QStringLiteral("--delay"), QStringLiteral("0"),
+        QStringLiteral("--timeout"), QString::number(kTimeoutMs), QStringLiteral("--json") });
+    EXPECT_EQ(run.code, 6) << run.err.toStdString();
+
+    const QString name = ArchiveReportFileName(ArchiveKind::Daily, sim::kBuiltInSerialNumber);
+    for (SimulatedMeter* meter : { &first, &second }) {
+        const QString folder = meter == &first ? QStringLiteral("first") : QStringLiteral("second");
+        QTemporaryDir expectedDir;
+        const int records = meter->instrument().recordCount(sim::ArchiveKind::Daily);
+        const QByteArray expected = ExpectedArchiveReport(meter->instrument(), sim::ArchiveKind::Daily, 0, records,
+            { sim::kBuiltInSerialNumber, 2, 2 }, expectedDir.path());
+        EXPECT_EQ(FileBytes(QDir(out).filePath(folder + QLatin1Char('/') + name)), expected) << folder.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(QDir(out).filePath(QStringLiteral("silent/") + name)));
+
+    const QJsonObject summary = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(summary.value("exit_code").toInt(), 6);
+    const QJsonArray meters = summary.value("meters").toArray();
+    ASSERT_EQ(meters.size(), 3) << run.out.toStdString();
+    EXPECT_EQ(MeterRow(meters, "first").value("result").toString(), QStringLiteral("read"));
+    EXPECT_EQ(MeterRow(meters, "second").value("result").toString(), QStringLiteral("read"));
+    const QJsonObject silentRow = MeterRow(meters, "silent");
+    EXPECT_NE(silentRow.value("result").toString(), QStringLiteral("read"));
+    EXPECT_EQ(silentRow.value("message").toString(), ExchangeErrorText(ExchangeError::Timeout));
+    // The silent meter costs one reply time-out, not the window's three seconds.
+    EXPECT_GE(silentRow.value("seconds").toDouble(), kTimeoutMs / 1000.0 - 0.05);
+    EXPECT_LT(silentRow.value("seconds").toDouble(), 3.0);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("silent: ") + ExchangeErrorText(ExchangeError::Timeout)))
+        << run.err.toStdString();
+}
+
+class StopDuringArchive : public ::testing::TestWithParam<Route> { };
+
+TEST_P(StopDuringArchive, CtrlCEndsWithoutAReport)
+{
+    SimulatedMeter meter(GetParam(), [] {
+        sim::Scenario scenario = StillScenario();
+        scenario.faults.replyDelayMs = 40;
+        return scenario;
+    }());
+    ASSERT_TRUE(meter.isValid());
+    QTemporaryDir out;
+    const QStringList arguments
+        = With({ "archive", "hourly", "--out" }, QStringList { out.path() }) + meter.connectionArgs();
+    bool interrupted = false;
+    const ReaderRun run = RunReader(arguments, QStringLiteral("C"), [&](QProcess& process) {
+        // The reading writes aside: its staging folder shows the records are being read.
+        if (QDir(out.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty()) return false;
+        interrupted = ::kill(pid_t(process.processId()), SIGINT) == 0;
+        return true;
+    });
+    ASSERT_TRUE(interrupted);
+    EXPECT_EQ(run.code, 130) << run.err.toStdString();
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, StopDuringArchive, ::testing::Values(Route::Tcp, Route::PtyThroughModem),
+    [](const ::testing::TestParamInfo<Route>& info) { return std::string(RouteName(info.param)); });
+
+} // namespace
