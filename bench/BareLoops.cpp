@@ -59,7 +59,7 @@ BenchSample BareSerialLoop(const QString& ptyPath, int records, int& failures)
     const BenchClock clock;
     for (int index = 0; index < records; ++index) {
         std::array<std::uint8_t, 6> frame { 1, kHourlyFunction, std::uint8_t(index >> 8), std::uint8_t(index & 0xFF) };
-        AppendCrc16(frame.data(), 4);
+        if (!AppendCrc16(frame, 4)) ++failures;
         if (::write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
             ++failures;
             continue;
@@ -72,7 +72,7 @@ BenchSample BareSerialLoop(const QString& ptyPath, int records, int& failures)
             if (n <= 0) break;
             got += static_cast<int>(n);
         }
-        if (got != kSerialReplyLength || Crc16(reply.data(), kSerialReplyLength) != 0) ++failures;
+        if (got != kSerialReplyLength || Crc16(reply) != 0) ++failures;
     }
     ::close(fd);
     return clock.elapsed();

@@ -86,12 +86,19 @@ TEST_P(SubcommandOverLink, ClockPrintsTheInstrumentsClock)
 
 TEST_P(SubcommandOverLink, ClockSetNowLeavesTheInstrumentWithinTwoSecondsOfTheComputer)
 {
+    // The simulated clock stands still here, so the time written must lie within the run
+    // (a run through the modem lasts seconds longer for the hang-up).
+    const auto computerNow = [] {
+        const QDateTime now = QDateTime::currentDateTime();
+        return QDateTime(now.date(), now.time(), Qt::UTC);
+    };
+    const QDateTime before = computerNow();
     const ReaderRun run = RunReader(args({ "clock", "--set-now" }));
+    const QDateTime after = computerNow();
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime computer(now.date(), now.time(), Qt::UTC);
-    EXPECT_LE(std::abs(meter_.instrument().deviceTime().msecsTo(computer)), 2000)
-        << meter_.instrument().deviceTime().toString(Qt::ISODate).toStdString();
+    const QDateTime written = meter_.instrument().deviceTime();
+    EXPECT_GE(written.msecsTo(before), -2000 - before.msecsTo(after)) << written.toString(Qt::ISODate).toStdString();
+    EXPECT_LE(written.msecsTo(before), 2000) << written.toString(Qt::ISODate).toStdString();
     const QString prefix = QStringLiteral("Расхождение с часами компьютера, с: ");
     const QStringList difference = Lines(run.out).filter(prefix);
     ASSERT_EQ(difference.size(), 1) << run.out.toStdString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "common/Hex.h"
 #include "common/PtyPair.h"
 #include "link/Crc16.h"
@@ -56,7 +58,9 @@ inline QByteArray WriteReplyPdu(const QByteArray& requestPdu)
 inline QByteArray RtuFrameOf(std::uint8_t address, const QByteArray& pdu)
 {
     QByteArray frame = QByteArray(1, static_cast<char>(address)) + pdu + QByteArray(2, '\0');
-    AppendCrc16(reinterpret_cast<std::uint8_t*>(frame.data()), static_cast<std::uint8_t>(frame.size() - 2));
+    if (!AppendCrc16(std::span(reinterpret_cast<std::uint8_t*>(frame.data()), std::size_t(frame.size())),
+            static_cast<std::size_t>(frame.size() - 2)))
+        return {};
     return frame;
 }
 
