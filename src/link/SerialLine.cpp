@@ -91,6 +91,9 @@ int SerialLine::write(const std::uint8_t* data, int length, LinkWaits::Ticket ti
     interrupted_ = false;
     if (!port_.isOpen() || length <= 0) return 0;
     const int handed = static_cast<int>(std::max<qint64>(0, port_.write(reinterpret_cast<const char*>(data), length)));
+    // Hands the bytes to the driver now, without blocking: most requests then
+    // need no wait (and no trip through the event loop) before the reply is read.
+    if (handed > 0) port_.flush();
     if (handed > 0 && port_.isOpen() && port_.bytesToWrite() > 0) {
         const LinkWaits::End end = waits_->wait(ticket, timeouts_.writeTotalFor(length), [this](QEventLoop& loop) {
             QObject::connect(&port_, &QSerialPort::bytesWritten, &loop, [this, &loop] {
