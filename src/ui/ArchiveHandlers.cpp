@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kProgressBarWidth = 190;
+constexpr int kProgressBarWidth = 170; // what the 800-pixel window leaves beside the three panels
 
 } // namespace
 
@@ -26,6 +26,7 @@ void TForm1::SetUpArchives()
     ArchiveProgressBar->setFixedWidth(kProgressBarWidth);
     ArchiveProgressBar->setTextVisible(true);
     ArchiveProgressBar->reset();
+    ArchiveProgressBar->setVisible(false);
     ui->StatusBar1->addWidget(ArchiveProgressBar);
     archiveProgress_ = std::make_unique<ArchiveProgress>(*ArchiveProgressBar);
 

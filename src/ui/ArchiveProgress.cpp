@@ -17,11 +17,14 @@ void ArchiveProgress::show(int recordsRead, int recordsWanted)
     if (!edge && sinceShown_.isValid() && sinceShown_.elapsed() < intervalMs_) return;
     bar_.setMaximum(wanted);
     bar_.setValue(std::clamp(recordsRead, 0, wanted));
+    bar_.setVisible(true);
     sinceShown_.start();
 }
 
 void ArchiveProgress::reset()
 {
     bar_.reset();
+    // An empty bar beside an idle window would look like a stuck reading.
+    bar_.setVisible(false);
     sinceShown_.invalidate();
 }

@@ -190,10 +190,13 @@ TEST_F(ArchiveWindow, ProgressBarMovesWithTheRecordsAndEndsReset)
     simulator.faults().replyDelayMs = 4; // the reading lasts several of the bar's repaint intervals
     QList<int> values;
     int maximum = 0;
+    bool shownWhileReading = false;
+    EXPECT_TRUE(bar()->isHidden()) << "no bar while nothing is read";
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
         if (!form().archiveReading()) return;
         maximum = bar()->maximum();
+        shownWhileReading = shownWhileReading || !bar()->isHidden();
         if (values.isEmpty() || values.back() != bar()->value()) values << bar()->value();
     });
     sampler.start(5);
@@ -206,6 +209,8 @@ TEST_F(ArchiveWindow, ProgressBarMovesWithTheRecordsAndEndsReset)
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
     EXPECT_GT(values.back(), values.front());
     EXPECT_EQ(bar()->value(), bar()->minimum() - 1) << "reset at the end";
+    EXPECT_TRUE(shownWhileReading);
+    EXPECT_TRUE(bar()->isHidden()) << "gone again at the end";
     EXPECT_EQ(reportBytes(hourly), expected(hourly, count(hourly) - 61, 61));
 }
 
