@@ -31,18 +31,14 @@ QString ExchangeFailureMessage(ExchangeError error)
 
 QString ExchangeErrorText(ExchangeError error)
 {
+    // Where the window shows a box, the same words.
+    if (const QString boxed = ExchangeFailureMessage(error); !boxed.isEmpty() && error != ExchangeError::NotConnected)
+        return boxed;
     switch (error) {
-    case ExchangeError::None:
-        return {};
     case ExchangeError::NotConnected:
         return QStringLiteral("Порт не открыт");
     case ExchangeError::Timeout:
-    case ExchangeError::NoAnswer:
-        return QStringLiteral("Устройство не отвечает!");
-    case ExchangeError::CrcError:
-        return QStringLiteral("Ошибка CRC!");
-    case ExchangeError::Busy:
-        return ExchangeBusyMessage();
+        return ExchangeFailureMessage(ExchangeError::NoAnswer);
     case ExchangeError::WrongTransactionId:
         return QStringLiteral("Неправильный идентификатор пакета!");
     case ExchangeError::WrongProtocolId:
@@ -57,8 +53,9 @@ QString ExchangeErrorText(ExchangeError error)
         return QStringLiteral("Соединение с прибором разорвано");
     case ExchangeError::BadRequest:
         return QStringLiteral("Запрос не помещается в кадр");
+    default:
+        return {};
     }
-    return {};
 }
 
 QString SocketErrorReason(QAbstractSocket::SocketError error, const QString& systemText)

@@ -200,7 +200,9 @@ TEST_P(ArchiveReadings, ReportIsTheOnePrintedFromTheInstrumentsOwnRecords)
         "Данные сохранены в файл: " + ArchiveReportFileName(ProgramKind(c.kind), sim::kBuiltInSerialNumber));
     EXPECT_EQ(barMaximum, lines + 1);
     // The bar repaints at most every tenth of a second, so only a long reading shows it moving.
-    if (lines >= 1000) EXPECT_GT(barLast, 0) << "the bar moved";
+    if (lines >= 1000) {
+        EXPECT_GT(barLast, 0) << "the bar moved";
+    }
     EXPECT_LT(bar->value(), bar->minimum()) << "reset at the end";
     EXPECT_TRUE(filesBesideTheReports().isEmpty()) << filesBesideTheReports().join(' ').toStdString();
     // Over TCP a lost or broken reply speaks in panel 2 alone; only a serial CRC fault has no box either.
