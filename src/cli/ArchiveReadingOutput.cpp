@@ -23,8 +23,7 @@ void ArchiveReadingOutput::progress(int recordsRead, int recordsWanted)
 
 bool ArchiveReadingOutput::abortRequested()
 {
-    // A Ctrl-C that came during an exchange without a wait reaches the request here.
-    QCoreApplication::processEvents();
+    // A Ctrl-C reaches the request inside the waits every exchange runs.
     return stop_.requested();
 }
 

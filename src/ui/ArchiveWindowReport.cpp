@@ -30,8 +30,7 @@ void ArchiveWindowReport::progress(int recordsRead, int recordsWanted)
 
 bool ArchiveWindowReport::abortRequested()
 {
-    // A click on an abort button waits in the queue until here.
-    QCoreApplication::processEvents();
+    // A click on an abort button has run inside the last exchange's wait.
     return abortRequested_ || waits_.expired(ticket_);
 }
 
