@@ -1,6 +1,5 @@
 #include "cli/ArchiveReadingOutput.h"
 
-#include <QCoreApplication>
 
 ArchiveReadingOutput::ArchiveReadingOutput(
     const QString& meter, ArchiveProgress& progress, StopRequest& stop, LinkWaits& waits)
