@@ -40,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // A reply taken: it names this exchange, fits the caller, and is the tail of what came.
+    // (A header with no PDU behind it passes here; the reply check refuses it.)
     const std::span<const std::uint8_t> frame = assembler.frame();
-    FUZZ_REQUIRE(frame.size() >= 8);
+    FUZZ_REQUIRE(frame.size() >= 7);
     FUZZ_REQUIRE((frame[0] | frame[1] << 8) == transactionId);
     FUZZ_REQUIRE(frame[2] == 0 && frame[3] == 0 && frame[6] == kTcpUnitId);
     FUZZ_REQUIRE(assembler.pdu().size() == frame.size() - 7 && assembler.pdu().size() <= 256);
