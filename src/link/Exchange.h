@@ -20,8 +20,9 @@ enum class ExchangeError {
     BadRequest, // the request does not fit a frame (a fault of the caller)
 };
 
-// Which interface carries the exchanges.
-enum class LinkKind { Serial, Tcp };
+// Which interface carries the exchanges: the serial line (RTU frames), Modbus
+// TCP, or RTU frames through a TCP socket to a serial-to-Ethernet converter.
+enum class LinkKind { Serial, Tcp, RtuOverTcp };
 
 struct ExchangeResult {
     ExchangeError error = ExchangeError::NotConnected;

@@ -9,13 +9,20 @@
 #include <span>
 #include <vector>
 
-enum class FrameDirection { Sent, Received };
+// Unanswered: the request sent last got no (whole) reply within its time-out;
+// the record carries no bytes.
+enum class FrameDirection { Sent, Received, Unanswered };
+
+// How a frame's bytes are laid out: an RTU frame (address, PDU, CRC), a Modbus
+// TCP frame (header, PDU), or the text of a modem's AT dialogue.
+enum class FrameFormat { Rtu, ModbusTcp, ModemText };
 
 // One frame as it went on or came off the wire.
 struct FrameRecord {
     qint64 msecsSinceEpoch = 0;
     FrameDirection direction = FrameDirection::Sent;
     LinkKind link = LinkKind::Serial;
+    FrameFormat format = FrameFormat::Rtu;
     std::span<const std::uint8_t> bytes; // valid during the call only
 };
 
@@ -35,10 +42,10 @@ public:
     {
         observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
     }
-    void tell(FrameDirection direction, LinkKind link, std::span<const std::uint8_t> bytes) const
+    void tell(FrameDirection direction, LinkKind link, FrameFormat format, std::span<const std::uint8_t> bytes) const
     {
         if (observers_.empty()) return;
-        tellAll({ currentTime(), direction, link, bytes });
+        tellAll({ currentTime(), direction, link, format, bytes });
     }
 
 private:

@@ -175,12 +175,12 @@ ExchangeResult LinkSession::serialExchange(std::span<const std::uint8_t> request
         say(QString());
         return { serialLine_.lost() ? ExchangeError::LineLost : ExchangeError::NotConnected, {} };
     }
-    observers_.tell(FrameDirection::Sent, LinkKind::Serial, lastRequestFrame());
+    observers_.tell(FrameDirection::Sent, LinkKind::Serial, FrameFormat::Rtu, lastRequestFrame());
     const int received = SerialTransaction(
         serialLine_, lastRequestFrame(), std::span(rxFrame_.data(), expectedFrame),
         [this](const QString& text) { say(text); }, ticket);
     const std::span<const std::uint8_t> frame(rxFrame_.data(), static_cast<std::size_t>(std::max(received, 0)));
-    if (!frame.empty()) observers_.tell(FrameDirection::Received, LinkKind::Serial, frame);
+    if (!frame.empty()) observers_.tell(FrameDirection::Received, LinkKind::Serial, FrameFormat::Rtu, frame);
 
     if (serialLine_.lost()) return { ExchangeError::LineLost, {} };
     if (waits_.expired(ticket) || !serialLine_.isOpen()) return { ExchangeError::Interrupted, {} };
@@ -211,12 +211,13 @@ ExchangeResult LinkSession::tcpExchange(std::span<const std::uint8_t> requestPdu
     // out or was refused; it must never be taken for this reply.
     socket_.readAll();
     tcpReply_.begin(transactionId_, rxFrame_.size());
-    observers_.tell(FrameDirection::Sent, LinkKind::Tcp, lastRequest_);
+    observers_.tell(FrameDirection::Sent, LinkKind::Tcp, FrameFormat::ModbusTcp, lastRequest_);
     socket_.write(reinterpret_cast<const char*>(lastRequest_.data()), requestLength);
     socket_.flush();
 
     const ExchangeError error = waitForTcpReply(ticket);
-    if (tcpReply_.received() > 0) observers_.tell(FrameDirection::Received, LinkKind::Tcp, tcpReply_.frame());
+    if (tcpReply_.received() > 0)
+        observers_.tell(FrameDirection::Received, LinkKind::Tcp, FrameFormat::ModbusTcp, tcpReply_.frame());
     if (error == ExchangeError::Timeout) {
         tcpReply_.markUnanswered(transactionId_);
         // Nothing at all within the time-out shows no text; a reply cut short is a bad length.
@@ -263,7 +264,7 @@ DialResult LinkSession::dialModem(const QByteArray& command)
     const LinkWaits::Ticket ticket = waits_.ticket();
 
     serialLine_.purge();
-    observers_.tell(FrameDirection::Sent, LinkKind::Serial, bytesOf(command));
+    observers_.tell(FrameDirection::Sent, LinkKind::Serial, FrameFormat::ModemText, bytesOf(command));
     serialLine_.write(
         reinterpret_cast<const std::uint8_t*>(command.constData()), static_cast<int>(command.size()), ticket);
 
@@ -284,7 +285,7 @@ DialResult LinkSession::dialModem(const QByteArray& command)
         if (lineEnded || received == reply.size()) break;
     }
     const QByteArray answer(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(received));
-    observers_.tell(FrameDirection::Received, LinkKind::Serial, bytesOf(answer));
+    observers_.tell(FrameDirection::Received, LinkKind::Serial, FrameFormat::ModemText, bytesOf(answer));
     return { DialEnd::Answered, answer };
 }
 
@@ -297,7 +298,7 @@ void LinkSession::hangUpModem(const std::function<void(const QString&)>& status)
     std::array<std::uint8_t, kAnswerLength> answer {};
     const auto send = [&](const QByteArray& command) {
         serialLine_.purge();
-        observers_.tell(FrameDirection::Sent, LinkKind::Serial, bytesOf(command));
+        observers_.tell(FrameDirection::Sent, LinkKind::Serial, FrameFormat::ModemText, bytesOf(command));
         serialLine_.write(
             reinterpret_cast<const std::uint8_t*>(command.constData()), static_cast<int>(command.size()), ticket);
     };
@@ -305,7 +306,8 @@ void LinkSession::hangUpModem(const std::function<void(const QString&)>& status)
         const int received = serialLine_.read(answer.data(), kAnswerLength, ticket);
         const QByteArrayView bytes(reinterpret_cast<const char*>(answer.data()), std::max(received, 0));
         if (received > 0)
-            observers_.tell(FrameDirection::Received, LinkKind::Serial, { answer.data(), std::size_t(received) });
+            observers_.tell(FrameDirection::Received, LinkKind::Serial, FrameFormat::ModemText,
+                { answer.data(), std::size_t(received) });
         return received == kAnswerLength && ModemAnsweredOk(bytes);
     };
 
