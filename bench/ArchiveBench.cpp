@@ -12,9 +12,7 @@
 #include "link/LinkSession.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -22,25 +20,15 @@ namespace {
 
 constexpr int kRecords = 1000;
 
-// The reading's report with nothing to show: only the pause goes to the link,
-// as in the window.
+// The reading's report with nothing to show.
 class QuietReport : public ArchiveReadingReport {
 public:
-    explicit QuietReport(LinkSession& link)
-        : link_(link)
-    {
-    }
     void status(const QString&) override { }
     void message(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-    void readingStarted() override { ticket_ = link_.waits().ticket(); }
+    void readingStarted() override { }
     void progress(int, int) override { }
     bool abortRequested() override { return false; }
-    bool pause(int ms) override { return link_.waits().pause(ticket_, ms) != LinkWaits::End::Aborted; }
     void readingEnded() override { }
-
-private:
-    LinkSession& link_;
-    LinkWaits::Ticket ticket_ = 0;
 };
 
 struct ProgramRun {
@@ -48,24 +36,14 @@ struct ProgramRun {
     int recordsRead = 0;
 };
 
-ProgramRun ReadThroughTheProgram(LinkSession& link, const QString& outputDirectory)
+Task<ProgramRun> ReadThroughTheProgram(LinkSession& link)
 {
     ArchiveStore store;
-    QuietReport report(link);
-    const ArchiveReadRequest request { ArchiveKind::Hourly, kRecords, QString::number(kRecords - 1), { 1234, 2, 2 }, 0,
-        outputDirectory };
+    QuietReport report;
+    const ArchiveReadRequest request { ArchiveKind::Hourly, kRecords, QString::number(kRecords - 1), 0 };
     const BenchClock clock;
-    const ArchiveReadOutcome outcome = ReadArchive(link, store, request, report);
-    return { clock.elapsed(), outcome.recordsRead };
-}
-
-bool ConnectTcp(LinkSession& link, quint16 port)
-{
-    QEventLoop loop;
-    QObject::connect(&link, &LinkSession::connected, &loop, [&] { loop.exit(0); });
-    QObject::connect(&link, &LinkSession::connectFailed, &loop, [&] { loop.exit(1); });
-    link.connectTcp(QStringLiteral("127.0.0.1"), port);
-    return loop.exec() == 0;
+    const ArchiveReadOutcome outcome = co_await ReadArchive(link, store, request, report);
+    co_return ProgramRun { clock.elapsed(), outcome.recordsRead };
 }
 
 void PrintRow(const char* transport, const ProgramRun& program, const BenchSample& bare, int bareFailures)
@@ -80,30 +58,19 @@ void PrintRow(const char* transport, const ProgramRun& program, const BenchSampl
         program.recordsRead, kRecords, bareFailures);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+Task<int> RunBench(const SimulatorThread& simulator)
 {
-    QCoreApplication app(argc, argv);
-    SimulatorThread simulator(kRecords);
-    QTemporaryDir output;
-    if (!simulator.started() || !output.isValid()) {
-        std::fprintf(stderr, "the simulated instrument did not start\n");
-        return 1;
-    }
-
     std::printf("%d hourly records, Delay 0; microseconds per record (client thread CPU)\n", kRecords);
     std::printf("%-6s %10s %10s %10s %10s %9s %9s %7s %7s\n", "", "prog wall", "prog cpu", "bare wall", "bare cpu",
         "wall x", "cpu x", "p cpu%", "b cpu%");
-
     {
         LinkSession link;
-        link.setKind(LinkKind::Tcp);
-        if (!ConnectTcp(link, simulator.tcpPort())) {
+        link.connectTcp(QStringLiteral("127.0.0.1"), simulator.tcpPort());
+        if (const auto failure = co_await link.connection()) {
             std::fprintf(stderr, "no TCP connection to the simulated instrument\n");
-            return 1;
+            co_return 1;
         }
-        const ProgramRun program = ReadThroughTheProgram(link, output.path());
+        const ProgramRun program = co_await ReadThroughTheProgram(link);
         link.closeTcp();
         int failures = 0;
         const BenchSample bare = BareTcpLoop(simulator.tcpPort(), kRecords, failures);
@@ -111,19 +78,35 @@ int main(int argc, char** argv)
     }
     {
         LinkSession link;
-        link.setKind(LinkKind::Serial);
         link.setSerialAddress(1);
-        OpenSerialPort(link.serialLine(), simulator.ptyPath());
-        if (!link.serialLine().isOpen()) {
+        if (OpenSerialPort(link, simulator.ptyPath())) {
             std::fprintf(stderr, "the pseudo-terminal did not open\n");
-            return 1;
+            co_return 1;
         }
-        SetSerialTimeouts(link.serialLine());
-        const ProgramRun program = ReadThroughTheProgram(link, output.path());
+        const ProgramRun program = co_await ReadThroughTheProgram(link);
         link.closeSerial();
         int failures = 0;
         const BenchSample bare = BareSerialLoop(simulator.ptyPath(), kRecords, failures);
         PrintRow("pty", program, bare, failures);
     }
-    return 0;
+    co_return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    SimulatorThread simulator(kRecords);
+    if (!simulator.started()) {
+        std::fprintf(stderr, "the simulated instrument did not start\n");
+        return 1;
+    }
+    int exitCode = 0;
+    Start(RunBench(simulator), [&](int code) {
+        exitCode = code;
+        QCoreApplication::exit(code);
+    });
+    app.exec();
+    return exitCode;
 }

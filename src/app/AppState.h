@@ -5,10 +5,7 @@
 
 #include <QString>
 
-#include <array>
 #include <cstdint>
-
-inline constexpr int kReplyDataSize = 90; // the largest register block read: 45 registers
 
 // The state every window and operation shares. One instance lives from
 // start-up to exit and is handed to whoever needs it; all of it is touched on
@@ -17,14 +14,10 @@ struct AppState {
     ConnectionSettingsData ConnectionSettings;
     QString ComPortName;
 
-    // The connection to the instrument, with the exchange buffers it owns.
+    // The connection to the instrument: its line or socket, the exchanges, the
+    // gate that lets one operation run at a time.
     LinkSession Link;
-    SerialLine& ComHandle = Link.serialLine(); // closed until the connection dialog opens it
-    std::uint16_t& TransactionId = Link.transactionId();
-    ExchangeGate& Exchange = Link.operationGate();
-    LinkTiming& Timing = Link.timing();
 
-    std::array<std::uint8_t, kReplyDataSize> ReplyData {};
     bool AbortRequested = false;
 
     // The interface and serial address the settings choose, handed to the link.

@@ -50,31 +50,21 @@ SerialLineSettings MapSerialSettings(
     return settings;
 }
 
-void OpenSerialPort(SerialLine& line, const QString& portName)
+std::optional<QString> OpenSerialPort(LinkSession& link, const QString& portName)
 {
-    line.open(portName);
+    return link.openSerial(portName);
 }
 
 void ConfigureSerialPort(
-    SerialLine& line, std::int32_t baudrate, std::int32_t bits, std::int32_t parity, std::int32_t stopBits)
+    LinkSession& link, std::int32_t baudrate, std::int32_t bits, std::int32_t parity, std::int32_t stopBits)
 {
-    if (!line.isOpen()) return;
-    const SerialLineSettings settings = MapSerialSettings(baudrate, bits, parity, stopBits);
-    QSerialPort& port = line.port();
-    port.setBaudRate(settings.baudRate);
-    port.setDataBits(settings.dataBits);
-    port.setParity(settings.parity);
-    QSerialPort::StopBits stopBitsSetting = settings.stopBits;
-#ifndef Q_OS_WIN
-    // Serial drivers outside Windows know no 1.5 stop bits (the port would
-    // quietly send one); two are the closest a receiver expecting 1.5 accepts.
-    if (stopBitsSetting == QSerialPort::OneAndHalfStop) stopBitsSetting = QSerialPort::TwoStop;
-#endif
-    port.setStopBits(stopBitsSetting);
-    port.clearError();
+    if (!link.serialOpen()) return;
+    link.configureSerial(MapSerialSettings(baudrate, bits, parity, stopBits));
 }
 
-void SetSerialTimeouts(SerialLine& line, const SerialTimeouts& timeouts)
+void SetSerialTimeouts(LinkSession& link, const SerialTimeouts& timeouts)
 {
-    line.setTimeouts(timeouts);
+    LinkTiming timing = link.timing();
+    timing.serial = timeouts;
+    link.setTiming(timing);
 }

@@ -1,6 +1,6 @@
 #include "archive/ArchiveReader.h"
 
-#include "link/ExchangeMessages.h"
+#include "instrument/OperatorTexts.h"
 #include "link/ReplyCheck.h"
 #include "text/IntegerText.h"
 
@@ -38,38 +38,37 @@ QString FinalExchangeMessage(ExchangeError error)
 
 const QString kRefusedRecordMessage = QStringLiteral("Ошибка чтения архива!");
 
-Attempt AskForRecord(Exchange& exchange, ArchiveStore& store, ArchiveKind kind, int index, ArchiveReadingReport& report)
+Task<Attempt> AskForRecord(
+    Exchange& exchange, ArchiveStore& store, ArchiveKind kind, int index, ArchiveReadingReport& report)
 {
     const auto request = ArchiveRequestPdu(kind, index);
-    const ExchangeResult result = exchange.exchange(request, kArchiveReplyPduLength);
+    const ExchangeResult result = co_await exchange.exchange(request, kArchiveReplyPduLength);
     switch (result.error) {
     case ExchangeError::None:
         break;
     case ExchangeError::Interrupted:
     case ExchangeError::LineLost:
-        return { AttemptEnd::Interrupted, {} };
+        co_return Attempt { AttemptEnd::Interrupted, {} };
     case ExchangeError::Busy:
     case ExchangeError::BadRequest:
-        return { AttemptEnd::Fatal, FinalExchangeMessage(result.error) };
+        co_return Attempt { AttemptEnd::Fatal, FinalExchangeMessage(result.error) };
     default:
-        return { AttemptEnd::Failed, FinalExchangeMessage(result.error) };
+        co_return Attempt { AttemptEnd::Failed, FinalExchangeMessage(result.error) };
     }
 
     // A fresh buffer per attempt: a refused or short reply leaves nothing behind.
     std::array<std::uint8_t, kArchiveRecordBytes> recordBytes {};
     ReplyVerdict verdict = CheckReply(result.pdu, recordBytes);
-    if (!verdict.refused && verdict.copied != kArchiveRecordBytes)
-        verdict = { true, QStringLiteral("Неправильная длина ответа!"), 0 };
+    if (!verdict.refused() && verdict.copied != kArchiveRecordBytes) verdict = { ReplyProblem::WrongLength };
     // A reply of another function is no record of this archive, whatever it carries.
-    if (!verdict.refused && result.pdu[0] != request[0])
-        verdict = { true, QStringLiteral("Неизвестный тип функции в ответе!"), 0 };
-    if (verdict.refused) {
-        report.message(verdict.message);
-        return { AttemptEnd::Failed, kRefusedRecordMessage };
+    if (!verdict.refused() && result.pdu[0] != request[0]) verdict = { ReplyProblem::OtherFunction };
+    if (verdict.refused()) {
+        report.message(ReplyProblemMessage(verdict.problem, verdict.exceptionCode));
+        co_return Attempt { AttemptEnd::Failed, kRefusedRecordMessage };
     }
     // The reader never asks past the store, so the slot is there.
     store.put(index, DecodeArchiveRecord(recordBytes));
-    return { AttemptEnd::Stored, {} };
+    co_return Attempt { AttemptEnd::Stored, {} };
 }
 
 } // namespace
@@ -87,7 +86,7 @@ std::array<std::uint8_t, 3> ArchiveRequestPdu(ArchiveKind kind, int index)
         static_cast<std::uint8_t>(index & 0xFF) };
 }
 
-ArchiveReadOutcome ReadArchive(
+Task<ArchiveReadOutcome> ReadArchive(
     Exchange& exchange, ArchiveStore& store, const ArchiveReadRequest& request, ArchiveReadingReport& report)
 {
     ArchiveReadOutcome outcome;
@@ -95,7 +94,7 @@ ArchiveReadOutcome ReadArchive(
     const std::optional<int> requested = StrToInt(request.requestedText);
     if (!requested) {
         report.message(QStringLiteral("Ошибка ввода числа записей!"));
-        return outcome;
+        co_return outcome;
     }
 
     // Counts come from a 16-bit register; every index below one has its slot.
@@ -106,7 +105,6 @@ ArchiveReadOutcome ReadArchive(
     report.readingStarted();
     report.progress(0, outcome.recordsWanted);
 
-    const bool serial = exchange.kind() == LinkKind::Serial;
     int failedAttempts = 0;
     int index = outcome.startIndex;
     while (index < count) {
@@ -115,19 +113,18 @@ ArchiveReadOutcome ReadArchive(
             break;
         }
         report.status(ProgressStatus(index, count));
-        if (serial && request.delayMs > 0) {
-            if (!report.pause(request.delayMs)) {
-                outcome.end = ArchiveReadEnd::Interrupted;
-                break;
-            }
-            // A click during the pause stops the reading before the request goes out.
-            if (report.abortRequested()) {
-                outcome.end = ArchiveReadEnd::Aborted;
-                break;
-            }
+        const bool paced = co_await exchange.paceArchiveRequest(request.delayMs);
+        if (!paced) {
+            outcome.end = ArchiveReadEnd::Interrupted;
+            break;
+        }
+        // A click during the pause stops the reading before the request goes out.
+        if (report.abortRequested()) {
+            outcome.end = ArchiveReadEnd::Aborted;
+            break;
         }
 
-        const Attempt attempt = AskForRecord(exchange, store, request.kind, index, report);
+        const Attempt attempt = co_await AskForRecord(exchange, store, request.kind, index, report);
         if (attempt.end == AttemptEnd::Stored) {
             ++outcome.recordsRead;
             ++index;
@@ -150,13 +147,5 @@ ArchiveReadOutcome ReadArchive(
 
     report.status(QStringLiteral("Чтение архива закончено"));
     report.readingEnded();
-
-    if (outcome.recordsRead < 2) return outcome;
-    outcome.report = WriteArchiveReport(
-        request.kind, store, outcome.startIndex, outcome.recordsRead, request.report, request.outputDirectory);
-    if (outcome.report->saved())
-        report.status(ArchiveReportSavedStatus(*outcome.report));
-    else
-        report.message(ArchiveReportFailureMessage(*outcome.report));
-    return outcome;
+    co_return outcome;
 }

@@ -2,8 +2,6 @@
 
 #include "archive/ArchiveKind.h"
 #include "archive/ArchiveReadingReport.h"
-#include "archive/ArchiveReportFile.h"
-#include "archive/ArchiveReportFormat.h"
 #include "archive/ArchiveStore.h"
 #include "link/Exchange.h"
 
@@ -11,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 // The reply PDU of one record: function, two bytes the reader does not use, the record.
 inline constexpr int kArchiveReplyPduLength = 43;
@@ -23,9 +20,7 @@ struct ArchiveReadRequest {
     ArchiveKind kind = ArchiveKind::Hourly;
     int recordCount = 0; // the kind's record count register from the current data
     QString requestedText; // the edit's text: how many report lines are wanted
-    ArchiveReportSettings report; // serial number and decimal selectors from the current data
-    int delayMs = 0; // pause before each serial request
-    QString outputDirectory; // where the report goes; empty: the current directory
+    int delayMs = 0; // pause before each request, where the interface calls for one
 };
 
 enum class ArchiveReadEnd {
@@ -40,8 +35,7 @@ struct ArchiveReadOutcome {
     ArchiveReadEnd end = ArchiveReadEnd::NotANumber;
     int startIndex = 0;
     int recordsWanted = 0;
-    int recordsRead = 0; // an unbroken run of indexes from startIndex
-    std::optional<ArchiveReportResult> report; // attempted only for two records or more
+    int recordsRead = 0; // an unbroken run of indexes from startIndex, in the store
 };
 
 // The first index to read: the newest `requested` + 1 records, all of them when
@@ -51,8 +45,10 @@ int ArchiveStartIndex(int recordCount, int requested);
 // Function code, then the index high byte first.
 std::array<std::uint8_t, 3> ArchiveRequestPdu(ArchiveKind kind, int index);
 
-// Reads the records start .. count - 1 one by one into the store and writes the
-// report of those read. Each record gets up to five attempts on either
-// interface, so the records read always form one unbroken run.
-ArchiveReadOutcome ReadArchive(
+// Reads the records start .. count - 1 one by one into the store and says how
+// the reading ended and which records it read; the callers write reports or
+// keep the records. Each record gets up to five attempts on either interface,
+// so the records read always form one unbroken run. The store, the request and
+// the report must live until the task ends.
+Task<ArchiveReadOutcome> ReadArchive(
     Exchange& exchange, ArchiveStore& store, const ArchiveReadRequest& request, ArchiveReadingReport& report);

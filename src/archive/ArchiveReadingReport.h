@@ -12,12 +12,9 @@ public:
     virtual void readingStarted() = 0;
     // Records stored so far of the records this reading asks for.
     virtual void progress(int recordsRead, int recordsWanted) = 0;
-    // Asked before every attempt. The window lets pending events run first, so
-    // that a click on an abort button counts.
+    // Asked before every attempt and after each pause: a click on an abort
+    // button, or Ctrl-C, stops the reading there.
     virtual bool abortRequested() = 0;
-    // Waits `ms` milliseconds with the event loop running; false when the wait
-    // was cut short (disconnect, the program closing).
-    virtual bool pause(int ms) = 0;
     // The exchanges are over: the window enables its controls again in the same
     // order and resets the progress. The report, if any, is written after this.
     virtual void readingEnded() = 0;

@@ -1,12 +1,10 @@
 #include "cli/ArchiveReadingOutput.h"
 
 
-ArchiveReadingOutput::ArchiveReadingOutput(
-    const QString& meter, ArchiveProgress& progress, StopRequest& stop, LinkWaits& waits)
+ArchiveReadingOutput::ArchiveReadingOutput(const QString& meter, ReadingProgress& progress, StopRequest& stop)
     : meter_(meter)
     , progress_(progress)
     , stop_(stop)
-    , waits_(waits)
 {
 }
 
@@ -22,13 +20,8 @@ void ArchiveReadingOutput::progress(int recordsRead, int recordsWanted)
 
 bool ArchiveReadingOutput::abortRequested()
 {
-    // A Ctrl-C reaches the request inside the waits every exchange runs.
+    // A Ctrl-C reaches the request while the exchanges wait.
     return stop_.requested();
-}
-
-bool ArchiveReadingOutput::pause(int ms)
-{
-    return waits_.pause(waits_.ticket(), ms) != LinkWaits::End::Aborted;
 }
 
 void ArchiveReadingOutput::readingEnded()

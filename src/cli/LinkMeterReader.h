@@ -4,7 +4,6 @@
 #include "link/LinkSession.h"
 
 #include <QChar>
-#include <QEventLoop>
 #include <QString>
 
 // Reaches the meters through the same link session as the window: the serial
@@ -18,26 +17,24 @@ public:
     // `decimalPoint` goes into the number texts as the window puts its locale's.
     LinkMeterReader(StopRequest& stop, QChar decimalPoint);
 
-    std::optional<QString> connect(const MeterTarget& meter) override;
-    MeterOutcome read(const ReadRequest& request, const MeterTarget& meter, const QString& outputDir,
-        ArchiveProgress& progress, StopRequest& stop) override;
-    void disconnect() override;
+    Task<std::optional<QString>> connect(const MeterTarget& meter) override;
+    Task<MeterOutcome> read(const ReadRequest& request, const MeterTarget& meter, const QString& outputDir,
+        ReadingProgress& progress, StopRequest& stop) override;
+    Task<void> disconnect() override;
 
     LinkSession& session() { return session_; }
 
 private:
-    std::optional<QString> connectTcp(const MeterTarget& meter);
-    std::optional<QString> openSerial(const MeterTarget& meter);
-    std::optional<QString> dial(const QString& number);
+    Task<std::optional<QString>> connectTcp(const MeterTarget& meter);
+    Task<std::optional<QString>> openSerial(const MeterTarget& meter);
+    Task<std::optional<QString>> dial(const QString& number);
     void applyTiming(const MeterTarget& meter);
     // Ctrl-C ends a connection attempt or a dial; an exchange under way runs to its end.
     void onStop();
 
     LinkSession session_;
     QChar decimalPoint_;
-    QEventLoop* connecting_ = nullptr;
-    bool stoppedConnecting_ = false;
-    bool dialling_ = false;
     bool modemCalled_ = false; // a dial went out: the modem must be told to hang up
+    bool dialTimedOut_ = false;
     QString lostReason_;
 };

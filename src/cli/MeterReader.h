@@ -1,15 +1,16 @@
 #pragma once
 
-#include "cli/ArchiveProgress.h"
 #include "cli/MeterOutcome.h"
 #include "cli/ReadOptions.h"
+#include "cli/ReadingProgress.h"
 #include "cli/StopRequest.h"
+#include "link/Task.h"
 
 #include <QString>
 
 #include <optional>
 
-// The steps of one meter's turn that need the instrument: the runner calls
+// The steps of one meter's turn that need the instrument: the runner awaits
 // connect, then read when connected, then always disconnect.
 class MeterReader {
 public:
@@ -17,16 +18,16 @@ public:
 
     // Opens the serial line or the socket and dials the modem when the meter
     // has one; the system's or the modem's reason when it could not.
-    virtual std::optional<QString> connect(const MeterTarget& meter) = 0;
+    virtual Task<std::optional<QString>> connect(const MeterTarget& meter) = 0;
 
     // Runs the request over the open connection, writing reports into
     // `outputDir`. A stop request ends an archive reading after the exchange
-    // under way, with MeterResult::Stopped and no partial report.
-    virtual MeterOutcome read(const ReadRequest& request, const MeterTarget& meter, const QString& outputDir,
-        ArchiveProgress& progress, StopRequest& stop)
+    // under way, with MeterResult::Stopped and no report.
+    virtual Task<MeterOutcome> read(const ReadRequest& request, const MeterTarget& meter, const QString& outputDir,
+        ReadingProgress& progress, StopRequest& stop)
         = 0;
 
     // Hangs the modem up and closes the line or socket; also after a failed connect,
     // so that a half-made modem call never stays up.
-    virtual void disconnect() = 0;
+    virtual Task<void> disconnect() = 0;
 };

@@ -1,16 +1,16 @@
 #include "cli/MeterReads.h"
 
 #include "archive/ArchiveReader.h"
+#include "archive/ArchiveReportFile.h"
 #include "cli/ArchiveReadingOutput.h"
 #include "cli/CollectingReport.h"
 #include "cli/InstrumentFields.h"
-#include "cli/ReportStaging.h"
 #include "cli/WindowLists.h"
 #include "instrument/ConfigReportFile.h"
 #include "instrument/InstrumentOperations.h"
 #include "instrument/NumberTexts.h"
+#include "instrument/OperatorTexts.h"
 #include "instrument/ShownFields.h"
-#include "link/ExchangeMessages.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -32,7 +32,8 @@ MeterOutcome Ended(MeterResult result, const QString& message = {})
 MeterOutcome InstrumentFailure(const OperationOutcome& failed, const CollectingReport& report)
 {
     if (!report.messages().isEmpty()) return Ended(MeterResult::InstrumentFailed, report.joinedMessages());
-    if (!failed.refusal.isEmpty()) return Ended(MeterResult::InstrumentFailed, failed.refusal);
+    if (failed.replyProblem != ReplyProblem::None)
+        return Ended(MeterResult::InstrumentFailed, ReplyProblemMessage(failed.replyProblem, failed.exceptionCode));
     return Ended(MeterResult::InstrumentFailed, ExchangeErrorText(failed.exchangeError));
 }
 
@@ -64,63 +65,63 @@ ClockData ComputerClock(const QDateTime& now)
     return clock;
 }
 
-MeterOutcome ReadCurrent(ReadContext& context)
+Task<MeterOutcome> ReadCurrent(ReadContext& context)
 {
     CollectingReport report;
-    const ReadResult<CurrentData> read = ReadCurrentData(context.exchange, report);
-    if (!read.ok()) return InstrumentFailure(read.outcome, report);
-    return WithValues(CurrentDataFields(*read.record, context.decimalPoint));
+    const ReadResult<CurrentData> read = co_await ReadCurrentData(context.exchange, report);
+    if (!read.ok()) co_return InstrumentFailure(read.outcome, report);
+    co_return WithValues(CurrentDataFields(*read.record, context.decimalPoint));
 }
 
-MeterOutcome ReadOrSetClock(const ReadRequest& request, ReadContext& context)
+Task<MeterOutcome> ReadOrSetClock(const ReadRequest& request, ReadContext& context)
 {
     CollectingReport report;
     if (request.setClockNow) {
-        const OperationOutcome written
-            = WriteClock(context.exchange, report, ComputerClock(QDateTime::currentDateTime()));
-        if (!written.ok()) return InstrumentFailure(written, report);
+        const ClockData now = ComputerClock(QDateTime::currentDateTime());
+        const OperationOutcome written = co_await WriteClock(context.exchange, report, now);
+        if (!written.ok()) co_return InstrumentFailure(written, report);
     }
-    const ReadResult<ClockData> read = ReadClock(context.exchange, report);
-    if (!read.ok()) return InstrumentFailure(read.outcome, report);
+    const ReadResult<ClockData> read = co_await ReadClock(context.exchange, report);
+    if (!read.ok()) co_return InstrumentFailure(read.outcome, report);
     const QDateTime computer = QDateTime::currentDateTime();
     ReadingFields values = ClockFields(*read.record);
     if (request.setClockNow) {
         const ClockData& c = *read.record;
         const QDateTime device = AsWallClock(QDate(c.Year, c.Month, c.Day), QTime(c.Hour, c.Minute, c.Second));
         if (!device.isValid())
-            return Ended(MeterResult::InstrumentFailed,
+            co_return Ended(MeterResult::InstrumentFailed,
                 QStringLiteral("Часы прибора после установки показывают невозможное время: ") + TimeText(c));
         const qint64 ms = AsWallClock(computer.date(), computer.time()).msecsTo(device);
         values.push_back(ClockDifferenceField(std::llround(double(ms) / 1000.0)));
     }
-    return WithValues(std::move(values));
+    co_return WithValues(std::move(values));
 }
 
-MeterOutcome ReadComm(ReadContext& context)
+Task<MeterOutcome> ReadComm(ReadContext& context)
 {
     CollectingReport report;
-    const ReadResult<CommParams> read = ReadCommParams(context.exchange, report);
-    if (!read.ok()) return InstrumentFailure(read.outcome, report);
-    return WithValues(CommParamsFields(*read.record));
+    const ReadResult<CommParams> read = co_await ReadCommParams(context.exchange, report);
+    if (!read.ok()) co_return InstrumentFailure(read.outcome, report);
+    co_return WithValues(CommParamsFields(*read.record));
 }
 
-MeterOutcome ReadConfiguration(const ReadRequest& request, ReadContext& context)
+Task<MeterOutcome> ReadConfiguration(const ReadRequest& request, ReadContext& context)
 {
     CollectingReport report;
-    const ReadResult<ConfigReading> read = ReadConfig(context.exchange, report);
-    if (!read.ok()) return InstrumentFailure(read.outcome, report);
+    const ReadResult<ConfigReading> read = co_await ReadConfig(context.exchange, report);
+    if (!read.ok()) co_return InstrumentFailure(read.outcome, report);
     MeterOutcome outcome = WithValues(ConfigFields(read.record->config, context.decimalPoint));
-    if (!request.writeConfigReport) return outcome;
-    if (context.stop.requested()) return Ended(MeterResult::Stopped);
+    if (!request.writeConfigReport) co_return outcome;
+    if (context.stop.requested()) co_return Ended(MeterResult::Stopped);
 
     const ConfigShown shown = ShowConfigFields(read.record->config, context.decimalPoint);
     const QString diameter = WindowLists::ItemText(WindowLists::Diameters(), shown.diameterIndex);
     const ConfigReportSaved saved
         = SaveConfigReport(context.outputDir, read.record->config, read.record->clock, diameter);
     if (!saved.ok())
-        return Ended(MeterResult::WriteFailed, saved.failureMessage() + QStringLiteral(": ") + saved.error);
+        co_return Ended(MeterResult::WriteFailed, saved.failureMessage() + QStringLiteral(": ") + saved.error);
     outcome.files << QDir(context.outputDir).filePath(saved.fileName);
-    return outcome;
+    co_return outcome;
 }
 
 std::int32_t CountRegister(const CurrentData& data, ArchiveKind kind)
@@ -136,16 +137,12 @@ std::int32_t CountRegister(const CurrentData& data, ArchiveKind kind)
     return 0;
 }
 
-MeterOutcome ReadArchiveReport(const ReadRequest& request, ReadContext& context)
+Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& context)
 {
     CollectingReport report;
-    const ReadResult<CurrentData> current = ReadCurrentData(context.exchange, report);
-    if (!current.ok()) return InstrumentFailure(current.outcome, report);
-    if (context.stop.requested()) return Ended(MeterResult::Stopped);
-
-    const ReportStaging staging(context.outputDir);
-    if (auto reason = staging.failure())
-        return Ended(MeterResult::WriteFailed, QStringLiteral("папка %1: %2").arg(context.outputDir, *reason));
+    const ReadResult<CurrentData> current = co_await ReadCurrentData(context.exchange, report);
+    if (!current.ok()) co_return InstrumentFailure(current.outcome, report);
+    if (context.stop.requested()) co_return Ended(MeterResult::Stopped);
 
     const CurrentData& data = *current.record;
     ArchiveReadRequest archive;
@@ -153,13 +150,12 @@ MeterOutcome ReadArchiveReport(const ReadRequest& request, ReadContext& context)
     archive.recordCount = CountRegister(data, request.archive);
     // The window's edit with the whole count in it reads every record.
     archive.requestedText = QString::number(request.recordCount.value_or(archive.recordCount));
-    archive.report = { data.SerialNumber, data.ForwardDecimals, data.ReverseDecimals };
     archive.delayMs = context.meter.settings.Delay;
-    archive.outputDirectory = staging.path();
+    const ArchiveReportSettings reportSettings { data.SerialNumber, data.ForwardDecimals, data.ReverseDecimals };
 
-    ArchiveReadingOutput reading(context.meter.name, context.progress, context.stop, context.waits);
+    ArchiveReadingOutput reading(context.meter.name, context.progress, context.stop);
     const auto store = std::make_unique<ArchiveStore>(); // a slot for every index: too big for the stack
-    const ArchiveReadOutcome read = ReadArchive(context.exchange, *store, archive, reading);
+    const ArchiveReadOutcome read = co_await ReadArchive(context.exchange, *store, archive, reading);
 
     MeterOutcome outcome;
     outcome.records = read.recordsRead;
@@ -170,53 +166,51 @@ MeterOutcome ReadArchiveReport(const ReadRequest& request, ReadContext& context)
         break;
     case ArchiveReadEnd::Aborted:
         outcome.result = MeterResult::Stopped;
-        return outcome;
+        co_return outcome;
     case ArchiveReadEnd::Interrupted:
         outcome.result = context.stop.requested() ? MeterResult::Stopped : MeterResult::InstrumentFailed;
         outcome.message = reading.texts().joinedMessages();
-        return outcome;
+        co_return outcome;
     case ArchiveReadEnd::Failed:
     case ArchiveReadEnd::NotANumber:
         outcome.result = MeterResult::InstrumentFailed;
         outcome.message = reading.texts().joinedMessages();
-        return outcome;
+        co_return outcome;
     }
-    if (!read.report) {
+    // Only a reading that ran to its end replaces the earlier report; it is
+    // written aside and put in place whole.
+    if (read.recordsRead < 2) {
         outcome.result = MeterResult::Read;
         outcome.message = QStringLiteral("в архиве меньше двух записей, отчёт не составлен");
-        return outcome;
+        co_return outcome;
     }
-    if (!read.report->saved()) {
+    const ArchiveReportResult saved = WriteArchiveReport(
+        request.archive, *store, read.startIndex, read.recordsRead, reportSettings, context.outputDir);
+    if (!saved.saved()) {
         outcome.result = MeterResult::WriteFailed;
-        outcome.message = ArchiveReportFailureMessage(*read.report);
-        return outcome;
-    }
-    QString published;
-    if (auto reason = staging.publish(read.report->fileName, published)) {
-        outcome.result = MeterResult::WriteFailed;
-        outcome.message = QStringLiteral("Ошибка открытия файла: %1: %2").arg(published, *reason);
-        return outcome;
+        outcome.message = ArchiveReportFailureMessage(saved);
+        co_return outcome;
     }
     outcome.result = MeterResult::Read;
-    outcome.files << published;
-    return outcome;
+    outcome.files << saved.filePath;
+    co_return outcome;
 }
 
 } // namespace
 
-MeterOutcome RunRead(const ReadRequest& request, ReadContext& context)
+Task<MeterOutcome> RunRead(const ReadRequest& request, ReadContext& context)
 {
     switch (request.command) {
     case ReadCommand::Current:
-        return ReadCurrent(context);
+        co_return co_await ReadCurrent(context);
     case ReadCommand::Clock:
-        return ReadOrSetClock(request, context);
+        co_return co_await ReadOrSetClock(request, context);
     case ReadCommand::Comm:
-        return ReadComm(context);
+        co_return co_await ReadComm(context);
     case ReadCommand::Config:
-        return ReadConfiguration(request, context);
+        co_return co_await ReadConfiguration(request, context);
     case ReadCommand::Archive:
-        return ReadArchiveReport(request, context);
+        co_return co_await ReadArchiveReport(request, context);
     }
-    return Ended(MeterResult::InstrumentFailed);
+    co_return Ended(MeterResult::InstrumentFailed);
 }

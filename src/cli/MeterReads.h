@@ -1,11 +1,10 @@
 #pragma once
 
-#include "cli/ArchiveProgress.h"
 #include "cli/MeterOutcome.h"
 #include "cli/ReadOptions.h"
+#include "cli/ReadingProgress.h"
 #include "cli/StopRequest.h"
 #include "link/Exchange.h"
-#include "link/LinkWaits.h"
 
 #include <QChar>
 #include <QString>
@@ -13,13 +12,13 @@
 // Everything a subcommand needs once the meter is connected.
 struct ReadContext {
     Exchange& exchange;
-    LinkWaits& waits; // the pauses between archive requests
     const MeterTarget& meter;
     QString outputDir;
-    ArchiveProgress& progress;
+    ReadingProgress& progress;
     StopRequest& stop;
     QChar decimalPoint; // for the texts; the window takes it from the user's locale
 };
 
 // Runs the subcommand's operations in the window's order, with its texts.
-MeterOutcome RunRead(const ReadRequest& request, ReadContext& context);
+// The request and the context must live until the task ends.
+Task<MeterOutcome> RunRead(const ReadRequest& request, ReadContext& context);

@@ -2,7 +2,6 @@
 
 #include "cli/OutputDir.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -10,8 +9,8 @@
 
 namespace {
 
-MeterOutcome ReadOneMeter(const ReadOptions& options, const MeterTarget& meter, MeterReader& reader,
-    ArchiveProgress& progress, StopRequest& stop)
+Task<MeterOutcome> ReadOneMeter(const ReadOptions& options, const MeterTarget& meter, MeterReader& reader,
+    ReadingProgress& progress, StopRequest& stop)
 {
     const QString outputDir = options.manyMeters ? MeterOutputDir(options.outDir, meter.name) : options.outDir;
     if (WritesReports(options.request)) {
@@ -19,18 +18,19 @@ MeterOutcome ReadOneMeter(const ReadOptions& options, const MeterTarget& meter, 
             MeterOutcome outcome;
             outcome.result = MeterResult::WriteFailed;
             outcome.message = QStringLiteral("папка %1: %2").arg(outputDir, *reason);
-            return outcome;
+            co_return outcome;
         }
     }
     MeterOutcome outcome;
-    if (auto reason = reader.connect(meter)) {
-        outcome.result = MeterResult::NotConnected;
+    if (const std::optional<QString> reason = co_await reader.connect(meter)) {
+        // A connection or a dial that Ctrl-C cut short is a stopped meter, not an unreachable one.
+        outcome.result = stop.requested() ? MeterResult::Stopped : MeterResult::NotConnected;
         outcome.message = *reason;
     } else {
-        outcome = reader.read(options.request, meter, outputDir, progress, stop);
+        outcome = co_await reader.read(options.request, meter, outputDir, progress, stop);
     }
-    reader.disconnect();
-    return outcome;
+    co_await reader.disconnect();
+    co_return outcome;
 }
 
 } // namespace
@@ -48,27 +48,25 @@ bool WritesReports(const ReadRequest& request)
         || (request.command == ReadCommand::Config && request.writeConfigReport);
 }
 
-std::vector<MeterSummary> RunMeters(const ReadOptions& options, MeterReader& reader, ArchiveProgress& progress,
-    StopRequest& stop, const MonotonicClock& clock, const std::function<void(const MeterSummary&)>& meterDone)
+Task<std::vector<MeterSummary>> RunMeters(const ReadOptions& options, MeterReader& reader, ReadingProgress& progress,
+    StopRequest& stop, const MonotonicClock& clock, std::function<void(const MeterSummary&)> meterDone)
 {
     std::vector<MeterSummary> rows;
     for (const MeterTarget& meter : options.meters) {
         MeterSummary row;
         row.name = meter.name;
-        // A Ctrl-C during a turn that never waited on the event loop reaches the request here.
-        QCoreApplication::processEvents();
         if (stop.requested()) {
             row.outcome.result = MeterResult::NotStarted;
             rows.push_back(row);
             continue;
         }
         const qint64 started = clock();
-        row.outcome = ReadOneMeter(options, meter, reader, progress, stop);
+        row.outcome = co_await ReadOneMeter(options, meter, reader, progress, stop);
         row.seconds = double(clock() - started) / 1000.0;
         if (meterDone) meterDone(row);
         rows.push_back(row);
     }
-    return rows;
+    co_return rows;
 }
 
 ExitCode ExitCodeOf(MeterResult result)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/ArchiveProgress.h"
+#include "cli/ReadingProgress.h"
 #include "cli/ExitCode.h"
 #include "cli/MeterOutcome.h"
 #include "cli/MeterReader.h"
@@ -22,9 +22,10 @@ bool WritesReports(const ReadRequest& request);
 // Each meter in turn: its folder, connect, read, disconnect, one summary row.
 // A failed meter does not end the run; a stop request leaves the meters after
 // the current one unread.
-// `meterDone` hears each row as soon as it is known, for a live log.
-std::vector<MeterSummary> RunMeters(const ReadOptions& options, MeterReader& reader, ArchiveProgress& progress,
-    StopRequest& stop, const MonotonicClock& clock, const std::function<void(const MeterSummary&)>& meterDone = {});
+// `meterDone` hears each row as soon as it is known, for a live log. Every
+// argument must live until the task ends.
+Task<std::vector<MeterSummary>> RunMeters(const ReadOptions& options, MeterReader& reader, ReadingProgress& progress,
+    StopRequest& stop, const MonotonicClock& clock, std::function<void(const MeterSummary&)> meterDone = {});
 
 // One meter's result as the run's code, or the code of a --targets run.
 ExitCode ExitCodeOf(MeterResult result);

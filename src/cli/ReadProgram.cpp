@@ -35,25 +35,25 @@ QString FailureLine(const MeterSummary& row)
 
 } // namespace
 
-int RunReadProgram(const QStringList& arguments, const ProgramStreams& streams, MeterReader* reader, StopRequest& stop,
-    const MonotonicClock& clock)
+Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, MeterReader* reader, StopRequest& stop,
+    MonotonicClock clock)
 {
     auto parsed = ParseReadOptions(arguments);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         streams.err << QStringLiteral("mirat-read: %1\nСправка: mirat-read --help\n").arg(UsageErrorText(*error));
-        return ToProcessCode(ExitCode::Usage);
+        co_return ToProcessCode(ExitCode::Usage);
     }
     const ReadOptions& options = std::get<ReadOptions>(parsed);
     if (options.help) {
         streams.out << HelpText();
-        return ToProcessCode(ExitCode::AllRead);
+        co_return ToProcessCode(ExitCode::AllRead);
     }
     if (!reader) {
         streams.err << QStringLiteral("mirat-read: эта сборка не умеет соединяться с приборами\n");
-        return ToProcessCode(ExitCode::NotConnected);
+        co_return ToProcessCode(ExitCode::NotConnected);
     }
 
-    ArchiveProgress progress(streams.err, ChooseProgressStyle(options.quiet, streams.errorIsTerminal));
+    ReadingProgress progress(streams.err, ChooseProgressStyle(options.quiet, streams.errorIsTerminal));
     const auto meterDone = [&](const MeterSummary& row) {
         if (Failed(row)) {
             streams.err << FailureLine(row);
@@ -64,7 +64,7 @@ int RunReadProgram(const QStringList& arguments, const ProgramStreams& streams, 
             streams.out.flush();
         }
     };
-    const std::vector<MeterSummary> rows = RunMeters(options, *reader, progress, stop, clock, meterDone);
+    const std::vector<MeterSummary> rows = co_await RunMeters(options, *reader, progress, stop, clock, meterDone);
     const ExitCode code = RunExitCode(rows, options.manyMeters);
 
     if (options.manyMeters) {
@@ -80,5 +80,5 @@ int RunReadProgram(const QStringList& arguments, const ProgramStreams& streams, 
     }
     streams.out.flush();
     streams.err.flush();
-    return ToProcessCode(code);
+    co_return ToProcessCode(code);
 }

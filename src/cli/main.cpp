@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -20,6 +21,13 @@ int main(int argc, char** argv)
     // The user's decimal separator, as the window shows its numbers.
     const QString point = QLocale().decimalPoint();
     LinkMeterReader reader(stop, point.isEmpty() ? QLatin1Char('.') : point.front());
-    return RunReadProgram(
-        QCoreApplication::arguments().mid(1), { out, err, IsTerminal(stderr) }, &reader, stop, SteadyClock());
+    const ProgramStreams streams { out, err, IsTerminal(stderr) };
+    std::optional<int> exitCode;
+    Start(RunReadProgram(QCoreApplication::arguments().mid(1), streams, &reader, stop, SteadyClock()), [&](int code) {
+        exitCode = code;
+        QCoreApplication::exit(code);
+    });
+    // A run that never had to wait (a refused option, --help) is over already.
+    if (!exitCode) app.exec();
+    return *exitCode;
 }

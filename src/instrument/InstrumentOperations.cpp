@@ -17,58 +17,57 @@ const OperationTexts kWriteCommParams { "Запись параметров ко�
 const OperationTexts kReadConfig { "Чтение данных", "Ошибка чтения", "Данные считаны" };
 const OperationTexts kWriteConfig { "Запись конфигурации", "Ошибка записи", "Запись выполнена" };
 
-template <std::size_t Bytes, typename Decode>
-auto readBlock(Exchange& exchange, OperationReport& report, std::uint8_t function, std::uint16_t first,
-    const OperationTexts& texts, Decode decode)
+template <typename Record, std::size_t Bytes>
+Task<ReadResult<Record>> readBlock(Exchange& exchange, OperationReport& report, std::uint8_t function,
+    std::uint16_t first, const OperationTexts& texts, Record (*decode)(std::span<const std::uint8_t>))
 {
     std::array<std::uint8_t, Bytes> data {};
-    ReadResult<decltype(decode(data))> result;
-    result.outcome = ReadRegisterBlock(exchange, report, function, first, data, texts);
+    ReadResult<Record> result;
+    result.outcome = co_await ReadRegisterBlock(exchange, report, function, first, data, texts);
     if (result.outcome.ok()) result.record = decode(data);
-    return result;
+    co_return result;
 }
 
 } // namespace
 
-ReadResult<CurrentData> ReadCurrentData(Exchange& exchange, OperationReport& report)
+Task<ReadResult<CurrentData>> ReadCurrentData(Exchange& exchange, OperationReport& report)
 {
-    return readBlock<RegisterBlocks::CurrentDataBytes>(exchange, report, Modbus::ReadInputRegisters,
-        RegisterBlocks::CurrentDataFirst, kReadCurrentData,
-        [](std::span<const std::uint8_t> bytes) { return DecodeCurrentData(bytes); });
+    return readBlock<CurrentData, RegisterBlocks::CurrentDataBytes>(exchange, report, Modbus::ReadInputRegisters,
+        RegisterBlocks::CurrentDataFirst, kReadCurrentData, DecodeCurrentData);
 }
 
-ReadResult<ClockData> ReadClock(Exchange& exchange, OperationReport& report)
+Task<ReadResult<ClockData>> ReadClock(Exchange& exchange, OperationReport& report)
 {
-    return readBlock<RegisterBlocks::ClockBytes>(exchange, report, Modbus::ReadHoldingRegisters,
-        RegisterBlocks::ClockFirst, kReadClock, [](std::span<const std::uint8_t> bytes) { return DecodeClock(bytes); });
+    return readBlock<ClockData, RegisterBlocks::ClockBytes>(exchange, report, Modbus::ReadHoldingRegisters,
+        RegisterBlocks::ClockFirst, kReadClock, DecodeClock);
 }
 
-OperationOutcome WriteClock(Exchange& exchange, OperationReport& report, const ClockData& clock)
+Task<OperationOutcome> WriteClock(Exchange& exchange, OperationReport& report, const ClockData& clock)
 {
-    return WriteRegisterBlock(exchange, report, RegisterBlocks::ClockFirst, EncodeClock(clock), kWriteClock);
+    const auto values = EncodeClock(clock);
+    co_return co_await WriteRegisterBlock(exchange, report, RegisterBlocks::ClockFirst, values, kWriteClock);
 }
 
-ReadResult<CommParams> ReadCommParams(Exchange& exchange, OperationReport& report)
+Task<ReadResult<CommParams>> ReadCommParams(Exchange& exchange, OperationReport& report)
 {
-    return readBlock<RegisterBlocks::CommParamsBytes>(exchange, report, Modbus::ReadHoldingRegisters,
-        RegisterBlocks::CommParamsFirst, kReadCommParams,
-        [](std::span<const std::uint8_t> bytes) { return DecodeCommParams(bytes); });
+    return readBlock<CommParams, RegisterBlocks::CommParamsBytes>(exchange, report, Modbus::ReadHoldingRegisters,
+        RegisterBlocks::CommParamsFirst, kReadCommParams, DecodeCommParams);
 }
 
-OperationOutcome WriteCommParams(Exchange& exchange, OperationReport& report, const CommParams& params)
+Task<OperationOutcome> WriteCommParams(Exchange& exchange, OperationReport& report, const CommParams& params)
 {
-    return WriteRegisterBlock(
-        exchange, report, RegisterBlocks::CommParamsFirst, EncodeCommParams(params), kWriteCommParams);
+    const auto values = EncodeCommParams(params);
+    co_return co_await WriteRegisterBlock(exchange, report, RegisterBlocks::CommParamsFirst, values, kWriteCommParams);
 }
 
-ReadResult<ConfigReading> ReadConfig(Exchange& exchange, OperationReport& report)
+Task<ReadResult<ConfigReading>> ReadConfig(Exchange& exchange, OperationReport& report)
 {
-    return readBlock<RegisterBlocks::ConfigReadBytes>(exchange, report, Modbus::ReadHoldingRegisters,
-        RegisterBlocks::ConfigReadFirst, kReadConfig,
-        [](std::span<const std::uint8_t> bytes) { return DecodeConfig(bytes); });
+    return readBlock<ConfigReading, RegisterBlocks::ConfigReadBytes>(exchange, report, Modbus::ReadHoldingRegisters,
+        RegisterBlocks::ConfigReadFirst, kReadConfig, DecodeConfig);
 }
 
-OperationOutcome WriteConfig(Exchange& exchange, OperationReport& report, const ConfigWriteData& config)
+Task<OperationOutcome> WriteConfig(Exchange& exchange, OperationReport& report, const ConfigWriteData& config)
 {
-    return WriteRegisterBlock(exchange, report, RegisterBlocks::ConfigWriteFirst, EncodeConfig(config), kWriteConfig);
+    const auto values = EncodeConfig(config);
+    co_return co_await WriteRegisterBlock(exchange, report, RegisterBlocks::ConfigWriteFirst, values, kWriteConfig);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "link/Exchange.h"
-
-#include <QString>
+#include "link/ReplyCheck.h"
 
 #include <optional>
 
@@ -10,9 +9,11 @@
 // operator has already been told through the OperationReport.
 struct OperationOutcome {
     ExchangeError exchangeError = ExchangeError::None; // why no reply came
-    QString refusal; // why a reply that came was refused (exception, wrong length, ...)
+    ReplyProblem replyProblem = ReplyProblem::None; // why a reply that came was refused
+    std::uint8_t exceptionCode = 0; // the instrument's code, for ReplyProblem::Exception
 
-    bool ok() const { return exchangeError == ExchangeError::None && refusal.isEmpty(); }
+    bool ok() const { return exchangeError == ExchangeError::None && replyProblem == ReplyProblem::None; }
+    bool operator==(const OperationOutcome&) const = default;
 };
 
 // A read's outcome and, only when it succeeded, the decoded record: a failed

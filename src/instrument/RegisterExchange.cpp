@@ -1,6 +1,6 @@
 #include "instrument/RegisterExchange.h"
 
-#include "link/ExchangeMessages.h"
+#include "instrument/OperatorTexts.h"
 #include "link/ReplyCheck.h"
 #include "link/RtuFrame.h"
 
@@ -35,38 +35,37 @@ OperationOutcome exchangeFailed(OperationReport& report, ExchangeError error, co
     const QString message = ExchangeFailureMessage(error);
     if (!message.isEmpty()) report.message(message);
     if (showsFailureStatus(error)) report.status(QString::fromUtf8(texts.failure));
-    return { error, {} };
+    return { error };
 }
 
-OperationOutcome replyRefused(OperationReport& report, const QString& refusal, const OperationTexts& texts)
+OperationOutcome replyRefused(OperationReport& report, const ReplyVerdict& verdict, const OperationTexts& texts)
 {
-    report.message(refusal);
+    report.message(ReplyProblemMessage(verdict.problem, verdict.exceptionCode));
     report.status(QString::fromUtf8(texts.failure));
-    return { ExchangeError::None, refusal };
+    return { ExchangeError::None, verdict.problem, verdict.exceptionCode };
 }
 
 // Runs the request and checks the reply into `checked` (sized as the data the
 // request asked for); `checked` keeps the reply's data only on success.
-OperationOutcome run(Exchange& exchange, OperationReport& report, std::span<const std::uint8_t> request,
+Task<OperationOutcome> run(Exchange& exchange, OperationReport& report, std::span<const std::uint8_t> request,
     int expectedReplyPduLength, std::span<std::uint8_t> checked, const OperationTexts& texts)
 {
     report.status(QString::fromUtf8(texts.progress));
-    const ExchangeResult result = exchange.exchange(request, expectedReplyPduLength);
-    if (!result.ok()) return exchangeFailed(report, result.error, texts);
+    const ExchangeResult result = co_await exchange.exchange(request, expectedReplyPduLength);
+    if (!result.ok()) co_return exchangeFailed(report, result.error, texts);
 
     const ReplyVerdict verdict = CheckReply(result.pdu, checked);
-    if (verdict.refused) return replyRefused(report, verdict.message, texts);
+    if (verdict.refused()) co_return replyRefused(report, verdict, texts);
     // A reply that carries less than the block asked for is refused, never decoded over stale bytes.
-    if (verdict.copied < checked.size())
-        return replyRefused(report, QStringLiteral("Неправильная длина ответа!"), texts);
+    if (verdict.copied < checked.size()) co_return replyRefused(report, { ReplyProblem::WrongLength }, texts);
 
     report.status(QString::fromUtf8(texts.success));
-    return {};
+    co_return OperationOutcome {};
 }
 
 } // namespace
 
-OperationOutcome ReadRegisterBlock(Exchange& exchange, OperationReport& report, std::uint8_t function,
+Task<OperationOutcome> ReadRegisterBlock(Exchange& exchange, OperationReport& report, std::uint8_t function,
     std::uint16_t first, std::span<std::uint8_t> destination, const OperationTexts& texts)
 {
     std::array<std::uint8_t, 5> request {};
@@ -75,18 +74,18 @@ OperationOutcome ReadRegisterBlock(Exchange& exchange, OperationReport& report, 
 
     // Checked into a scratch copy, so a refused reply leaves the caller's bytes as they were.
     std::vector<std::uint8_t> checked(destination.size());
-    const OperationOutcome outcome = run(
+    const OperationOutcome outcome = co_await run(
         exchange, report, std::span(request).first(static_cast<std::size_t>(length)), 2 + 2 * count, checked, texts);
     if (outcome.ok()) std::copy(checked.begin(), checked.end(), destination.begin());
-    return outcome;
+    co_return outcome;
 }
 
-OperationOutcome WriteRegisterBlock(Exchange& exchange, OperationReport& report, std::uint16_t first,
+Task<OperationOutcome> WriteRegisterBlock(Exchange& exchange, OperationReport& report, std::uint16_t first,
     std::span<const std::uint8_t> values, const OperationTexts& texts)
 {
     std::array<std::uint8_t, 256> request {};
     const int length = BuildWriteRegisters(request, first, values);
-    if (length <= 0) return exchangeFailed(report, ExchangeError::BadRequest, texts);
-    return run(
+    if (length <= 0) co_return exchangeFailed(report, ExchangeError::BadRequest, texts);
+    co_return co_await run(
         exchange, report, std::span(request).first(static_cast<std::size_t>(length)), kWriteReplyPduLength, {}, texts);
 }

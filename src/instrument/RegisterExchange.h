@@ -17,10 +17,11 @@ struct OperationTexts {
 };
 
 // Reads `destination.size() / 2` registers from `first` with `function`; the
-// destination is filled only when the reply is accepted and carries all of them.
-OperationOutcome ReadRegisterBlock(Exchange& exchange, OperationReport& report, std::uint8_t function,
+// destination is filled only when the reply is accepted and carries all of them;
+// it must live until the task ends.
+Task<OperationOutcome> ReadRegisterBlock(Exchange& exchange, OperationReport& report, std::uint8_t function,
     std::uint16_t first, std::span<std::uint8_t> destination, const OperationTexts& texts);
 
 // Writes the registers whose bytes are `values`, from `first`.
-OperationOutcome WriteRegisterBlock(Exchange& exchange, OperationReport& report, std::uint16_t first,
+Task<OperationOutcome> WriteRegisterBlock(Exchange& exchange, OperationReport& report, std::uint16_t first,
     std::span<const std::uint8_t> values, const OperationTexts& texts);

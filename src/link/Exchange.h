@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/Task.h"
+
 #include <cstdint>
 #include <span>
 
@@ -33,16 +35,22 @@ struct ExchangeResult {
 };
 
 // One request/reply exchange with the instrument, whichever interface carries
-// it, so that every operation on the instrument is written once.
+// it, so that every operation on the instrument is written once. Each call is
+// co_awaited; the event loop runs while it waits.
 class Exchange {
 public:
     virtual ~Exchange() = default;
 
     // Sends `requestPdu` (function code first) and waits for the reply PDU,
     // which the request calls for to be `expectedReplyPduLength` bytes long
-    // (the serial side waits for that many plus its own framing; a shorter
-    // exception reply ends by the line's interval time-out).
-    virtual ExchangeResult exchange(std::span<const std::uint8_t> requestPdu, int expectedReplyPduLength) = 0;
+    // (RTU framing waits for that many plus its own; an exception reply ends
+    // as soon as it is whole). The request's bytes must live until the end.
+    virtual Task<ExchangeResult> exchange(std::span<const std::uint8_t> requestPdu, int expectedReplyPduLength) = 0;
+
+    // Waits what the instrument needs before an archive request on this
+    // interface (the bus's pause of `delayMs`, none over Modbus TCP); false
+    // when the wait was cut short.
+    virtual Task<bool> paceArchiveRequest(int delayMs) = 0;
 
     // The interface the exchanges travel on now.
     virtual LinkKind kind() const = 0;

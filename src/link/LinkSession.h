@@ -1,127 +1,117 @@
 #pragma once
 
 #include "link/Exchange.h"
-#include "link/ExchangeGate.h"
 #include "link/FrameObserver.h"
+#include "link/LinkEvents.h"
 #include "link/LinkTiming.h"
-#include "link/LinkWaits.h"
+#include "link/ModbusTcpTransport.h"
+#include "link/ModemDialogue.h"
+#include "link/OperationGate.h"
+#include "link/PauseTimer.h"
+#include "link/RtuTransport.h"
 #include "link/SerialLine.h"
-#include "link/TcpReplyAssembler.h"
+#include "link/TcpChannel.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QTcpSocket>
-#include <QTimer>
 
-#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
-// How a modem dial ended.
-enum class DialEnd { Answered, Aborted, LineLost, NotConnected, Busy };
-
-struct DialResult {
-    DialEnd end = DialEnd::NotConnected;
-    QByteArray answer; // the bytes the modem sent, at most kDialReplyCapacity
-};
-
-// The connection to one instrument: the serial line (with its modem) or the
-// Modbus TCP socket, the exchanges over them, the gate that lets one exchange
-// run at a time, and the observers of the frames. It needs no window: the
-// windows and the command-line reader drive it and show what it reports.
+// The connection to one instrument: the serial line (with its modem), Modbus
+// TCP, or RTU frames through a TCP socket. It holds the transport the
+// exchanges go over now, the gate that lets one operation run at a time, and
+// the observers of the frames; the windows and the command-line reader drive
+// it and show what it reports. Many sessions may run at once in one thread.
+//
+// A session is destroyed from the event loop or its owner's code, never from
+// inside one of its own reports or an operation it resumes.
 class LinkSession : public QObject, public Exchange {
     Q_OBJECT
 
 public:
-    static constexpr int kFrameBufferSize = 256;
-    static constexpr int kDialReplyCapacity = 256;
-    static constexpr int kDialReadChunk = 20;
-
     explicit LinkSession(QObject* parent = nullptr);
     ~LinkSession() override;
 
-    LinkTiming& timing() { return timing_; }
-    LinkWaits& waits() { return waits_; }
-    // Held by an operation for its whole run (several exchanges and the pauses between them).
-    ExchangeGate& operationGate() { return operationGate_; }
+    LinkTiming timing() const { return timing_; }
+    void setTiming(const LinkTiming& timing);
+
+    // Held by an operation for its whole run; empty when another one runs.
+    OperationGate::Hold holdOperation() { return gate_.tryHold(); }
+    // Waits for the operations before to end: co_await session.awaitOperation().
+    OperationGate::Acquire awaitOperation() { return gate_.acquire(); }
+    bool operationRunning() const { return gate_.held(); }
+
     void attachObserver(FrameObserver* observer) { observers_.attach(observer); }
     void detachObserver(FrameObserver* observer) { observers_.detach(observer); }
 
-    void setKind(LinkKind kind) { kind_ = kind; }
-    LinkKind kind() const override { return kind_; }
-    // The Modbus address every serial request starts with.
-    void setSerialAddress(std::uint8_t address) { serialAddress_ = address; }
-    std::uint16_t& transactionId() { return transactionId_; }
+    // The serial line. Opening it makes it the interface the exchanges take.
+    std::optional<QString> openSerial(const QString& portName);
+    void configureSerial(const SerialLineSettings& settings);
+    SerialLineSettings serialSettings() const { return serialLine_.settings(); }
+    bool serialOpen() const { return serialLine_.isOpen(); }
+    QString serialPortName() const { return serialLine_.portName(); }
+    // The Modbus address every RTU request starts with.
+    void setSerialAddress(std::uint8_t address);
+    // Our own closing: no failure is reported for it.
+    void closeSerial();
 
-    SerialLine& serialLine() { return serialLine_; }
-    QTcpSocket& socket() { return socket_; }
+    // Starts a Modbus TCP connection (RTU frames with `rtu`); connected() or
+    // connectFailed() follows, within the connect time-out at the latest. An
+    // attempt under way is replaced.
+    void connectTcp(const QString& host, quint16 port, bool rtu = false);
+    // co_await after connectTcp: nullopt once connected, else why not.
+    Task<std::optional<LinkFailure>> connection();
+    bool tcpConnected() const { return tcp_.connected(); }
+    bool connecting() const { return tcp_.connecting(); }
+    // The unit identifier of Modbus TCP requests (255 reaches the instrument itself).
+    void setUnitId(std::uint8_t unitId) { modbusTcp_.setUnitId(unitId); }
+    void closeTcp();
 
-    // Starts a TCP connection; connected() or connectFailed() follows, within
-    // the connect time-out at the latest. An attempt under way is replaced.
-    void connectTcp(const QString& host, quint16 port);
-    bool tcpConnected() const { return tcpConnected_; }
+    // Which interface the exchanges go over.
+    void setKind(LinkKind kind);
+    LinkKind kind() const override { return active_->kind(); }
+
+    Task<ExchangeResult> exchange(std::span<const std::uint8_t> requestPdu, int expectedReplyPduLength) override;
+    Task<bool> paceArchiveRequest(int delayMs) override;
 
     // Dials through the modem on the open serial line: sends `command` and
     // collects the answer up to its line end (or a full buffer).
-    DialResult dialModem(const QByteArray& command);
-    bool dialing() const { return dialing_; }
-    // Puts the modem into command mode and hangs up; `status` receives
-    // "Командный режим" and "Соединение разорвано" as the modem acknowledges.
-    void hangUpModem(const std::function<void(const QString&)>& status);
+    Task<DialResult> dialModem(QByteArray command);
+    bool dialing() const { return modem_.dialing(); }
+    // Puts the modem into command mode and hangs up, telling each acknowledged step.
+    Task<void> hangUpModem(std::function<void(ModemHangUpStep)> told);
 
-    ExchangeResult exchange(std::span<const std::uint8_t> requestPdu, int expectedReplyPduLength) override;
-    bool exchanging() const { return exchanging_; }
-    // The whole request frame of the last exchange as sent, and what came back.
-    std::span<const std::uint8_t> lastRequestFrame() const { return lastRequest_; }
-
-    // Ends every wait of an exchange, a pause or a dial under way; it ends as interrupted.
-    void abort() { waits_.abortAll(); }
-    // Our own closing: no failure is reported for it.
-    void closeSerial();
-    void closeTcp();
+    // Ends every wait under way (an exchange, a pause, a dial, a connection
+    // attempt being awaited); each ends as interrupted.
+    void abort();
 
 signals:
-    void progress(const QString& text); // status panel 2
-    void tcpBytesWaiting(qint64 count); // bytes have arrived on the socket
+    void progress(const LinkProgress& progress); // status panel 2
     void connected();
-    void connectFailed(const QString& reason);
+    void connectFailed(const LinkFailure& failure);
     // The serial device or the TCP connection failed under an open link; it is closed now.
-    void linkLost(LinkKind kind, const QString& reason);
+    void linkLost(LinkKind kind, const LinkFailure& failure);
 
 private:
-    ExchangeResult serialExchange(std::span<const std::uint8_t> requestPdu, int expectedReplyPduLength);
-    ExchangeResult tcpExchange(std::span<const std::uint8_t> requestPdu);
-    ExchangeError waitForTcpReply(LinkWaits::Ticket ticket);
-    void onSocketError(QAbstractSocket::SocketError error);
-    void onSocketDisconnected();
-    void onConnectTimeout();
-    void onSerialFailure(const QString& reason);
-    void abortSocketQuietly();
-    void say(const QString& text) { emit progress(text); }
+    void report(const LinkProgress& step) { emit progress(step); }
+    void onConnected();
+    void onConnectFailed(const LinkFailure& failure);
 
     LinkTiming timing_;
-    LinkWaits waits_;
-    ExchangeGate operationGate_;
+    OperationGate gate_;
     FrameObservers observers_;
     SerialLine serialLine_;
-    QTcpSocket socket_;
-    QTimer connectTimer_;
-
-    LinkKind kind_ = LinkKind::Serial;
-    std::uint8_t serialAddress_ = 1;
-    std::uint16_t transactionId_ = 0;
-    bool tcpConnected_ = false;
-    bool closingSocket_ = false;
-    bool tcpLost_ = false;
-    bool exchanging_ = false;
-    bool dialing_ = false;
-
-    std::array<std::uint8_t, kFrameBufferSize> txFrame_ {};
-    std::span<const std::uint8_t> lastRequest_;
-    std::array<std::uint8_t, kFrameBufferSize> rxFrame_ {};
-    std::array<std::uint8_t, kTcpFrameBufferSize> tcpTxFrame_ {};
-    TcpReplyAssembler tcpReply_;
+    TcpChannel tcp_;
+    RtuTransport serialRtu_;
+    ModbusTcpTransport modbusTcp_;
+    RtuTransport networkRtu_;
+    ModemDialogue modem_;
+    PauseTimer pause_;
+    Transport* active_ = &serialRtu_;
+    Transport* tcpTransport_ = &modbusTcp_; // Modbus TCP or RTU framing, as the last connectTcp chose
+    Waiter<std::optional<LinkFailure>> connection_;
 };
 
 Q_DECLARE_METATYPE(LinkKind)

@@ -26,8 +26,6 @@ ModemVerdict JudgeModemAnswer(QByteArrayView answer)
         if (!answer.contains(QByteArrayView(rule.word))) continue;
         verdict.recognised = true;
         verdict.connected = rule.connected;
-        verdict.status
-            = rule.connected ? QStringLiteral("Соединение установлено") : QStringLiteral("Соединение не установлено");
     }
     return verdict;
 }

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <QByteArrayView>
-#include <QString>
 
 // What the modem's answer to a dial command means.
 struct ModemVerdict {
     bool connected = false; // "CONNECT" decided
     bool recognised = false; // some known word was found
-    QString status; // the dialer's status text for it
 };
 
 // Judges the bytes the modem sent back. Every known word is looked for in a

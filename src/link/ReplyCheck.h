@@ -1,15 +1,24 @@
 #pragma once
 
-#include <QString>
-
 #include <cstdint>
 #include <span>
 
-// The verdict on a reply PDU that passed the transport's own checks.
+// Why a reply PDU that passed the transport's own checks was refused.
+enum class ReplyProblem {
+    None,
+    Exception, // the instrument answered with a Modbus exception (its code beside)
+    WrongLength, // fewer or other bytes than the request called for
+    UnknownFunction, // a function code the instrument never answers with
+    OtherFunction, // a known function, but not the one asked for
+};
+
+// The verdict on a reply PDU.
 struct ReplyVerdict {
-    bool refused = false;
-    QString message; // what the operator is shown when refused
+    ReplyProblem problem = ReplyProblem::None;
+    std::uint8_t exceptionCode = 0; // for Exception
     std::size_t copied = 0; // bytes copied into the destination
+
+    bool refused() const { return problem != ReplyProblem::None; }
 };
 
 // Classifies a reply PDU (function code first).
@@ -22,6 +31,3 @@ struct ReplyVerdict {
 // it was; `copied` says how many bytes a good one wrote. No copy ever reads
 // past the bytes received or writes past the destination.
 ReplyVerdict CheckReply(std::span<const std::uint8_t> pdu, std::span<std::uint8_t> destination);
-
-// The operator's text for a Modbus exception code.
-QString ExceptionMessage(std::uint8_t code);

@@ -5,38 +5,34 @@
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 7;
 constexpr std::size_t kLengthFieldEnd = 6; // the length field counts the bytes behind it
 
 } // namespace
 
-void TcpReplyAssembler::forgetUnanswered()
+void TcpReplyAssembler::reset()
 {
-    unansweredCount_ = 0;
-    unansweredNext_ = 0;
-}
-
-void TcpReplyAssembler::markUnanswered(std::uint16_t transactionId)
-{
-    unanswered_[unansweredNext_] = transactionId;
-    unansweredNext_ = (unansweredNext_ + 1) % unanswered_.size();
-    unansweredCount_ = std::min(unansweredCount_ + 1, unanswered_.size());
-}
-
-bool TcpReplyAssembler::wasUnanswered(std::uint16_t transactionId) const
-{
-    return std::find(
-               unanswered_.begin(), unanswered_.begin() + static_cast<std::ptrdiff_t>(unansweredCount_), transactionId)
-        != unanswered_.begin() + static_cast<std::ptrdiff_t>(unansweredCount_);
-}
-
-void TcpReplyAssembler::begin(std::uint16_t transactionId, std::size_t replyCapacity)
-{
-    transactionId_ = transactionId;
-    replyCapacity_ = replyCapacity;
+    outstanding_.reset();
     size_ = 0;
+    judged_ = 0;
+    skip_ = 0;
+    awaiting_ = false;
+    status_ = TcpReplyStatus::Incomplete;
+}
+
+TcpReplyStatus TcpReplyAssembler::begin(std::uint16_t transactionId, std::uint8_t unitId, std::size_t replyCapacity)
+{
+    // The frame judged last has been taken; the bytes behind it are the stream's next ones.
+    dropHead(judged_);
+    judged_ = 0;
+    transactionId_ = transactionId;
+    unitId_ = unitId;
+    replyCapacity_ = replyCapacity;
     lateDropped_ = 0;
     status_ = TcpReplyStatus::Incomplete;
+    awaiting_ = true;
+    // An identifier comes round again after 65536 requests: it is this request's now.
+    outstanding_.set(transactionId);
+    return judge();
 }
 
 std::span<std::uint8_t> TcpReplyAssembler::freeSpace()
@@ -46,43 +42,110 @@ std::span<std::uint8_t> TcpReplyAssembler::freeSpace()
 
 TcpReplyStatus TcpReplyAssembler::commit(std::size_t count)
 {
-    size_ += std::min(count, buffer_.size() - size_);
+    count = std::min(count, buffer_.size() - size_);
+    // The tail of a dropped frame comes off first.
+    const std::size_t skipped = std::min(count, skip_);
+    if (skipped > 0) {
+        std::memmove(buffer_.data() + size_, buffer_.data() + size_ + skipped, count - skipped);
+        skip_ -= skipped;
+        count -= skipped;
+    }
+    size_ += count;
     return judge();
 }
 
 TcpReplyStatus TcpReplyAssembler::take(std::span<const std::uint8_t> bytes)
 {
-    const std::size_t count = std::min(bytes.size(), buffer_.size() - size_);
-    std::copy_n(bytes.begin(), count, buffer_.begin() + static_cast<std::ptrdiff_t>(size_));
-    return commit(count);
+    TcpReplyStatus status = status_;
+    // Bytes beyond the buffer wait their turn, as they would on the socket.
+    while (!bytes.empty()) {
+        const std::span<std::uint8_t> space = freeSpace();
+        if (space.empty()) break;
+        const std::size_t count = std::min(bytes.size(), space.size());
+        std::copy_n(bytes.begin(), count, space.begin());
+        status = commit(count);
+        bytes = bytes.subspan(count);
+    }
+    return status;
+}
+
+void TcpReplyAssembler::dropHead(std::size_t count)
+{
+    count = std::min(count, size_);
+    std::memmove(buffer_.data(), buffer_.data() + count, size_ - count);
+    size_ -= count;
+}
+
+void TcpReplyAssembler::dropAll()
+{
+    size_ = 0;
+    skip_ = 0;
 }
 
 TcpReplyStatus TcpReplyAssembler::judge()
 {
-    if (status_ != TcpReplyStatus::Incomplete) return status_;
+    if (!awaiting_ || status_ != TcpReplyStatus::Incomplete) return status_;
     for (;;) {
-        if (size_ < kHeaderSize) break;
-        const std::uint16_t id = static_cast<std::uint16_t>(buffer_[0] | buffer_[1] << 8);
-        if (id != transactionId_ && wasUnanswered(id)) {
-            const std::size_t lengthField = static_cast<std::size_t>(buffer_[4] << 8 | buffer_[5]);
-            if (lengthField == 0 || lengthField > kMaxTcpLengthField) break; // not a frame: judged below
-            const std::size_t lateFrame = kLengthFieldEnd + lengthField;
-            if (size_ < lateFrame) return status_; // the rest of the late frame is still on its way
-            std::memmove(buffer_.data(), buffer_.data() + lateFrame, size_ - lateFrame);
-            size_ -= lateFrame;
+        if (size_ < kLengthFieldEnd) return status_;
+        const std::span<const std::uint8_t> held(buffer_.data(), size_);
+        const std::uint16_t id = TcpTransactionId(held);
+        const std::size_t lengthField = TcpLengthField(held);
+        // A header no frame can have: where the next one starts is lost, so nothing held can be trusted.
+        if (lengthField == 0 || lengthField > kMaxTcpLengthField) {
+            dropAll();
+            status_ = TcpReplyStatus::WrongLength;
+            break;
+        }
+        const std::size_t frameSize = kLengthFieldEnd + lengthField;
+        if (id != transactionId_ && outstanding_.test(id)) {
+            // A late reply to an earlier request: off the stream, with whatever of it is still to come.
+            const std::size_t present = std::min(frameSize, size_);
+            skip_ += frameSize - present;
+            dropHead(present);
             ++lateDropped_;
             continue;
         }
+        status_ = CheckTcpReply(held, transactionId_, unitId_, replyCapacity_);
+        if (status_ == TcpReplyStatus::Incomplete) return status_;
+        if (status_ == TcpReplyStatus::Ok) {
+            judged_ = frameSize;
+            outstanding_.reset(transactionId_);
+            break;
+        }
+        // Bytes beyond the reply's length (the old rule): no boundary behind them can be trusted.
+        if (size_ > frameSize && status_ == TcpReplyStatus::WrongLength && id == transactionId_
+            && lengthField - 1 <= replyCapacity_) {
+            dropAll();
+            break;
+        }
+        // A refused frame of known length leaves the stream in step: what is held of it goes
+        // now, the rest as it comes.
+        const std::size_t present = std::min(frameSize, size_);
+        skip_ += frameSize - present;
+        dropHead(present);
         break;
     }
-    status_ = CheckTcpReply({ buffer_.data(), size_ }, transactionId_, replyCapacity_);
-    // A full buffer that still owes bytes can never complete.
-    if (status_ == TcpReplyStatus::Incomplete && size_ == buffer_.size()) status_ = TcpReplyStatus::WrongLength;
+    awaiting_ = false;
     return status_;
+}
+
+std::size_t TcpReplyAssembler::received() const
+{
+    if (size_ >= 2) {
+        const std::uint16_t id = TcpTransactionId({ buffer_.data(), size_ });
+        if (id != transactionId_ && outstanding_.test(id)) return 0;
+    }
+    return size_;
+}
+
+std::span<const std::uint8_t> TcpReplyAssembler::frame() const
+{
+    if (status_ == TcpReplyStatus::Ok) return { buffer_.data(), judged_ };
+    return { buffer_.data(), size_ };
 }
 
 std::span<const std::uint8_t> TcpReplyAssembler::pdu() const
 {
     if (status_ != TcpReplyStatus::Ok) return {};
-    return { buffer_.data() + kHeaderSize, size_ - kHeaderSize };
+    return { buffer_.data() + kTcpHeaderSize, judged_ - kTcpHeaderSize };
 }

@@ -1,27 +1,30 @@
 #pragma once
 
-#include "link/TcpTransaction.h"
+#include "link/TcpFrame.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <span>
 
-// Collects the bytes of one Modbus TCP reply as they come off the socket, over
-// as many segments as it takes, and judges them. A whole frame that carries
-// the identifier of an earlier request of this connection that went
-// unanswered is a late reply to that request: it is dropped and the
-// collecting goes on. Pure: no socket, so every path can be tested and fuzzed.
+// Collects the bytes of Modbus TCP replies as they come off the socket, over
+// as many segments as it takes, and judges the reply awaited now.
+//
+// The socket is one stream of frames, so no byte is ever thrown away blindly:
+// an abandoned reply (its time-out passed, or it was refused) stays in the
+// stream, and its own length field tells where the next frame starts. Every
+// request of the connection that got no accepted reply stays outstanding, and
+// a frame with its identifier is a late reply: it is dropped, whatever its
+// segments, and the wait goes on. Pure: no socket, so every path can be tested
+// and fuzzed.
 class TcpReplyAssembler {
 public:
     static constexpr std::size_t kCapacity = kTcpFrameBufferSize;
-    static constexpr std::size_t kRememberedUnanswered = 16;
 
-    // A new connection: no earlier request can answer late.
-    void forgetUnanswered();
-    // The request `transactionId` got no reply in time; its reply may still come.
-    void markUnanswered(std::uint16_t transactionId);
-    // Starts collecting the reply to `transactionId`, whose PDU must fit `replyCapacity`.
-    void begin(std::uint16_t transactionId, std::size_t replyCapacity);
+    // A new connection: nothing earlier can answer, no byte is owed.
+    void reset();
+    // A request with `transactionId` went out to `unitId`; its reply's PDU must fit `replyCapacity`.
+    TcpReplyStatus begin(std::uint16_t transactionId, std::uint8_t unitId, std::size_t replyCapacity);
 
     // Where the next bytes go; then commit how many were put there.
     std::span<std::uint8_t> freeSpace();
@@ -30,24 +33,29 @@ public:
     TcpReplyStatus take(std::span<const std::uint8_t> bytes);
 
     TcpReplyStatus status() const { return status_; }
-    std::size_t received() const { return size_; }
+    // Bytes held that may be the awaited reply (late frames not counted).
+    std::size_t received() const;
     std::size_t lateFramesDropped() const { return lateDropped_; }
-    // The bytes held now (the reply frame once Ok).
-    std::span<const std::uint8_t> frame() const { return { buffer_.data(), size_ }; }
+    bool outstanding(std::uint16_t transactionId) const { return outstanding_.test(transactionId); }
+    // The bytes of the judged frame (the reply frame once Ok), or those held so far.
+    std::span<const std::uint8_t> frame() const;
     // The reply PDU, once the status is Ok.
     std::span<const std::uint8_t> pdu() const;
 
 private:
     TcpReplyStatus judge();
-    bool wasUnanswered(std::uint16_t transactionId) const;
+    void dropHead(std::size_t count);
+    void dropAll();
 
     std::array<std::uint8_t, kCapacity> buffer_ {};
     std::size_t size_ = 0;
+    std::size_t judged_ = 0; // bytes at the head that belong to the frame judged last
+    std::size_t skip_ = 0; // bytes of a dropped frame still to come off the stream
     std::uint16_t transactionId_ = 0;
+    std::uint8_t unitId_ = kDirectTcpUnitId;
     std::size_t replyCapacity_ = 0;
     TcpReplyStatus status_ = TcpReplyStatus::Incomplete;
+    bool awaiting_ = false;
     std::size_t lateDropped_ = 0;
-    std::array<std::uint16_t, kRememberedUnanswered> unanswered_ {};
-    std::size_t unansweredCount_ = 0;
-    std::size_t unansweredNext_ = 0;
+    std::bitset<65536> outstanding_;
 };

@@ -3,12 +3,13 @@
 #include "ui_Mirat_Modbus.h"
 
 #include "archive/ArchiveReader.h"
+#include "archive/ArchiveReportFile.h"
 #include "ui/ArchiveProgress.h"
 #include "ui/ArchiveWindowReport.h"
+#include "ui/MessageBox.h"
 #include "ui/OperationScope.h"
 
 #include <QProgressBar>
-#include <QScopedValueRollback>
 
 #include <vector>
 
@@ -35,27 +36,27 @@ void TForm1::SetUpArchives()
     connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
 }
 
-void TForm1::Button2Click()
+Detached TForm1::Button2Click()
 {
-    ReadArchiveOf(ArchiveKind::Hourly);
+    return ReadArchiveOf(ArchiveKind::Hourly);
 }
 
-void TForm1::Button3Click()
+Detached TForm1::Button3Click()
 {
-    ReadArchiveOf(ArchiveKind::Daily);
+    return ReadArchiveOf(ArchiveKind::Daily);
 }
 
-void TForm1::Button4Click()
+Detached TForm1::Button4Click()
 {
-    ReadArchiveOf(ArchiveKind::Monthly);
+    return ReadArchiveOf(ArchiveKind::Monthly);
 }
 
-void TForm1::ReadArchiveOf(ArchiveKind kind)
+Detached TForm1::ReadArchiveOf(ArchiveKind kind)
 {
     // The reading's pauses and exchanges let clicks run; no other operation may
     // start an exchange of its own in between.
-    OperationScope scope(state_.Exchange);
-    if (!scope) return;
+    const OperationScope scope(state_.Link);
+    if (!scope) co_return;
 
     int count = 0;
     QLineEdit* numberEdit = nullptr;
@@ -78,11 +79,19 @@ void TForm1::ReadArchiveOf(ArchiveKind kind)
         break;
     }
 
-    const ArchiveReadRequest request { kind, count, numberEdit->text(),
-        { CurrentData_.SerialNumber, CurrentData_.ForwardDecimals, CurrentData_.ReverseDecimals },
-        state_.ConnectionSettings.Delay, startupDirectory() };
-    ArchiveWindowReport report(
-        *this, std::move(controls), state_.AbortRequested, state_.Link.waits(), *archiveProgress_);
-    const QScopedValueRollback<bool> reading(archiveReading_, true);
-    ReadArchive(exchange(), ArchiveStore_, request, report);
+    const ArchiveReadRequest request { kind, count, numberEdit->text(), state_.ConnectionSettings.Delay };
+    // The report takes its serial number and decimals from the current data the reading started with.
+    const ArchiveReportSettings reportSettings { CurrentData_.SerialNumber, CurrentData_.ForwardDecimals,
+        CurrentData_.ReverseDecimals };
+    ArchiveWindowReport report(*this, std::move(controls), state_.AbortRequested, *archiveProgress_);
+    const ArchiveReadOutcome read = co_await ReadArchive(exchange(), ArchiveStore_, request, report);
+
+    // The report of the records read, as soon as there are two to make a line of.
+    if (read.recordsRead < 2) co_return;
+    const ArchiveReportResult saved = WriteArchiveReport(
+        kind, ArchiveStore_, read.startIndex, read.recordsRead, reportSettings, startupDirectory());
+    if (saved.saved())
+        setPanelText(1, ArchiveReportSavedStatus(saved));
+    else
+        ShowMessage(ArchiveReportFailureMessage(saved));
 }

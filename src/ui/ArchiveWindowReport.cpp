@@ -2,15 +2,11 @@
 
 #include "ui/ArchiveProgress.h"
 
-#include <QCoreApplication>
-
-ArchiveWindowReport::ArchiveWindowReport(StatusPanels& panels, std::vector<QWidget*> controls, bool& abortRequested,
-    LinkWaits& waits, ArchiveProgress& progress)
+ArchiveWindowReport::ArchiveWindowReport(
+    StatusPanels& panels, std::vector<QWidget*> controls, bool& abortRequested, ArchiveProgress& progress)
     : window_(panels)
     , controls_(controls.begin(), controls.end())
     , abortRequested_(abortRequested)
-    , waits_(waits)
-    , ticket_(waits.ticket())
     , progress_(progress)
 {
 }
@@ -19,7 +15,6 @@ void ArchiveWindowReport::readingStarted()
 {
     setControlsEnabled(false);
     abortRequested_ = false;
-    ticket_ = waits_.ticket();
     progress_.show(0, 1);
 }
 
@@ -28,21 +23,8 @@ void ArchiveWindowReport::progress(int recordsRead, int recordsWanted)
     progress_.show(recordsRead, recordsWanted);
 }
 
-bool ArchiveWindowReport::abortRequested()
-{
-    // A click on an abort button has run inside the last exchange's wait.
-    return abortRequested_ || waits_.expired(ticket_);
-}
-
-bool ArchiveWindowReport::pause(int ms)
-{
-    return waits_.pause(ticket_, ms) != LinkWaits::End::Aborted;
-}
-
 void ArchiveWindowReport::readingEnded()
 {
-    // Events still queued (a late click) run before the controls come back.
-    QCoreApplication::processEvents();
     setControlsEnabled(true);
     progress_.reset();
 }

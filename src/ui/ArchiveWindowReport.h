@@ -1,7 +1,6 @@
 #pragma once
 
 #include "archive/ArchiveReadingReport.h"
-#include "link/LinkWaits.h"
 #include "ui/WindowReport.h"
 
 #include <QPointer>
@@ -17,15 +16,14 @@ class ArchiveProgress;
 // between the attempts.
 class ArchiveWindowReport : public ArchiveReadingReport {
 public:
-    ArchiveWindowReport(StatusPanels& panels, std::vector<QWidget*> controls, bool& abortRequested, LinkWaits& waits,
-        ArchiveProgress& progress);
+    ArchiveWindowReport(
+        StatusPanels& panels, std::vector<QWidget*> controls, bool& abortRequested, ArchiveProgress& progress);
 
     void status(const QString& text) override { window_.status(text); }
     void message(const QString& text) override { window_.message(text); }
     void readingStarted() override;
     void progress(int recordsRead, int recordsWanted) override;
-    bool abortRequested() override;
-    bool pause(int ms) override;
+    bool abortRequested() override { return abortRequested_; }
     void readingEnded() override;
 
 private:
@@ -34,9 +32,5 @@ private:
     WindowReport window_;
     std::vector<QPointer<QWidget>> controls_;
     bool& abortRequested_;
-    LinkWaits& waits_;
-    // Taken when the reading starts: a disconnect or the window closing expires
-    // it, which ends the reading between its attempts.
-    LinkWaits::Ticket ticket_;
     ArchiveProgress& progress_;
 };

@@ -11,24 +11,24 @@
 
 // The "Установка времени и даты" box: reading and setting the instrument's clock.
 
-void TForm1::ReadTime_ButtonClick()
+Detached TForm1::ReadTime_ButtonClick()
 {
-    const OperationScope scope(state_.Exchange);
-    if (!scope) return;
+    const OperationScope scope(state_.Link);
+    if (!scope) co_return;
     SetPanelsEnabled(false);
     WindowReport report(*this);
-    const ReadResult<ClockData> result = ReadClock(exchange(), report);
+    const ReadResult<ClockData> result = co_await ReadClock(exchange(), report);
     if (result.ok()) ShowClock(*result.record);
     SetPanelsEnabled(true);
 }
 
-void TForm1::WriteTime_ButtonClick()
+Detached TForm1::WriteTime_ButtonClick()
 {
-    const OperationScope scope(state_.Exchange);
-    if (!scope) return;
-    if (!CheckClockInput()) return;
+    const OperationScope scope(state_.Link);
+    if (!scope) co_return;
+    if (!CheckClockInput()) co_return;
     WindowReport report(*this);
-    WriteClock(exchange(), report, ClockData_);
+    co_await WriteClock(exchange(), report, ClockData_);
 }
 
 void TForm1::ShowClock(const ClockData& read)

@@ -12,22 +12,22 @@
 // The "Параметры коммуникации" box: the instrument's own RS-485 and TCP/IP
 // settings. Neither exchange disables the other boxes.
 
-void TForm1::Button5Click()
+Detached TForm1::Button5Click()
 {
-    const OperationScope scope(state_.Exchange);
-    if (!scope) return;
+    const OperationScope scope(state_.Link);
+    if (!scope) co_return;
     WindowReport report(*this);
-    const ReadResult<CommParams> result = ReadCommParams(exchange(), report);
+    const ReadResult<CommParams> result = co_await ReadCommParams(exchange(), report);
     if (result.ok()) ShowCommParams(*result.record);
 }
 
-void TForm1::Button6Click()
+Detached TForm1::Button6Click()
 {
-    const OperationScope scope(state_.Exchange);
-    if (!scope) return;
-    if (!CheckCommParamsInput()) return;
+    const OperationScope scope(state_.Link);
+    if (!scope) co_return;
+    if (!CheckCommParamsInput()) co_return;
     WindowReport report(*this);
-    WriteCommParams(exchange(), report, CommParams_);
+    co_await WriteCommParams(exchange(), report, CommParams_);
 }
 
 void TForm1::ShowCommParams(const CommParams& read)

@@ -13,15 +13,15 @@
 
 // The "Конфигурация" box: the measuring configuration and its report file.
 
-void TForm1::ReadConf_ButtonClick()
+Detached TForm1::ReadConf_ButtonClick()
 {
-    const OperationScope scope(state_.Exchange);
-    if (!scope) return;
+    const OperationScope scope(state_.Link);
+    if (!scope) co_return;
     SetPanelsEnabled(false);
     // The report may only be made from a configuration that was read whole.
     ui->Button11->setEnabled(false);
     WindowReport report(*this);
-    const ReadResult<ConfigReading> result = ReadConfig(exchange(), report);
+    const ReadResult<ConfigReading> result = co_await ReadConfig(exchange(), report);
     if (result.ok()) {
         ShowConfig(*result.record);
         ui->Button11->setEnabled(true);
@@ -29,19 +29,19 @@ void TForm1::ReadConf_ButtonClick()
     SetPanelsEnabled(true);
 }
 
-void TForm1::WriteConf_ButtonClick()
+Detached TForm1::WriteConf_ButtonClick()
 {
-    const OperationScope scope(state_.Exchange);
-    if (!scope) return;
-    if (!CheckConfigInput()) return;
+    const OperationScope scope(state_.Link);
+    if (!scope) co_return;
+    if (!CheckConfigInput()) co_return;
     WindowReport report(*this);
-    WriteConfig(exchange(), report, ConfigWriteData_);
+    co_await WriteConfig(exchange(), report, ConfigWriteData_);
 }
 
 void TForm1::Button11Click()
 {
     // Sends nothing, but waits its turn like every other button while an exchange runs.
-    const OperationScope scope(state_.Exchange);
+    const OperationScope scope(state_.Link);
     if (!scope) return;
     const ConfigReportSaved saved
         = SaveConfigReport(startupDirectory(), ConfigData_, CurrentData_.CurTime, ui->ComboBox11->currentText());

@@ -147,26 +147,25 @@ void TForm2::Button1Click()
 void TForm2::applySerial(std::int32_t baudrate)
 {
     ConnectionSettingsData& settings = state_.ConnectionSettings;
-    SerialLine& line = state_.ComHandle;
+    LinkSession& link = state_.Link;
     settings.Modem = ui->ModemConnect_CheckBox->isChecked();
 
     const int chosenPort = ChosenItemIndex(*ui->ComboBox1);
     if (chosenPort == settings.SerialPort) {
-        if (!line.isOpen()) OpenSerialPort(line, state_.ComPortName);
+        if (!link.serialOpen()) OpenSerialPort(link, state_.ComPortName);
     } else {
-        line.close();
-        OpenSerialPort(line, state_.ComPortName);
+        link.closeSerial();
+        OpenSerialPort(link, state_.ComPortName);
     }
     settings.SerialPort = chosenPort;
 
     // A port that did not open keeps the earlier line settings stored.
-    if (line.isOpen()) {
+    if (link.serialOpen()) {
         settings.Baudrate = baudrate;
         settings.Bits = ChosenItemIndex(*ui->ComboBox3);
         settings.Parity = ChosenItemIndex(*ui->ComboBox4);
         settings.StopBits = ChosenItemIndex(*ui->ComboBox5);
-        ConfigureSerialPort(line, settings.Baudrate, settings.Bits, settings.Parity, settings.StopBits);
-        SetSerialTimeouts(line, state_.Timing.serial);
+        ConfigureSerialPort(link, settings.Baudrate, settings.Bits, settings.Parity, settings.StopBits);
     }
 
     settings.Delay = StrToInt(ui->Edit4->text()).value_or(100);

@@ -3,6 +3,7 @@
 #include "ui_Connect.h"
 
 #include "app/PhoneBook.h"
+#include "instrument/OperatorTexts.h"
 #include "link/ModemAnswer.h"
 #include "text/Cp1251.h"
 #include "ui/MessageBox.h"
@@ -38,7 +39,11 @@ TForm3::TForm3(AppState& state, QWidget* parent)
     FormCreate();
 }
 
-TForm3::~TForm3() = default;
+TForm3::~TForm3()
+{
+    // A dial still waiting ends now, while the dialer is whole.
+    if (state_.Link.dialing()) state_.Link.abort();
+}
 
 QString TForm3::phoneNumber() const
 {
@@ -83,11 +88,8 @@ void TForm3::FormClose()
 
 void TForm3::done(int result)
 {
-    // Closing while a dial waits ends the wait; the dial loop then unwinds on its own.
-    if (dialing_) {
-        DialAborted = true;
-        state_.Link.abort();
-    }
+    // Closing while a dial waits ends the wait; the dial then ends on its own.
+    if (state_.Link.dialing()) state_.Link.abort();
     FormClose();
     QDialog::done(result);
 }
@@ -132,32 +134,29 @@ void TForm3::Delete_ButtonClick()
     if (index >= 0) ui->TelNum_ComboBox->removeItem(index);
 }
 
-void TForm3::Connect_ButtonClick()
+Detached TForm3::Connect_ButtonClick()
 {
     // The buttons stay enabled during a dial; a second click must not start a second one.
-    if (dialing_) return;
-    if (!state_.ComHandle.isOpen()) {
+    if (state_.Link.dialing()) co_return;
+    if (!state_.Link.serialOpen()) {
         ShowMessageBox(QStringLiteral("Порт не открыт!"), kErrorCaption, MessageIcon::Error);
-        return;
+        co_return;
     }
-    const ExchangeGate::Hold hold(state_.Exchange);
-    if (!hold || state_.Link.exchanging()) {
+    const OperationGate::Hold hold = state_.Link.holdOperation();
+    if (!hold) {
         setStatus(QStringLiteral("Порт занят другим обменом"));
-        return;
+        co_return;
     }
     const QByteArray number = ToCp1251(phoneNumber());
     if (number.size() > kMaxNumberLength) {
         ShowMessageBox(QStringLiteral("Слишком длинный номер телефона"), kErrorCaption, MessageIcon::Warning);
-        return;
+        co_return;
     }
     const QByteArray command = "ATD" + number + '\r';
 
-    dialing_ = true;
-    DialAborted = false;
     ui->Memo1->appendPlainText(QStringLiteral(">>") + FromCp1251(command));
     setStatus(QStringLiteral("Ожидание ответа от модема..."));
-    const DialResult dial = state_.Link.dialModem(command);
-    dialing_ = false;
+    const DialResult dial = co_await state_.Link.dialModem(command);
 
     switch (dial.end) {
     case DialEnd::Answered:
@@ -182,13 +181,12 @@ void TForm3::evaluateAnswer(const QByteArray& answer)
     setStatus(QStringLiteral("Ответ получен"));
     const ModemVerdict verdict = JudgeModemAnswer(answer);
     if (!verdict.recognised) return;
-    setStatus(verdict.status);
+    setStatus(ModemVerdictText(verdict));
     setResult(verdict.connected ? ModalOk : ModalNone);
 }
 
 void TForm3::Button1Click()
 {
-    DialAborted = true;
     setStatus(QStringLiteral("Прервано пользователем"));
-    if (dialing_) state_.Link.abort();
+    if (state_.Link.dialing()) state_.Link.abort();
 }

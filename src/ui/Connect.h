@@ -39,7 +39,6 @@ public:
     QString phoneNumber() const;
     QString statusText() const;
     QString phoneBookPath() const { return PhoneBookPath; }
-    bool dialing() const { return dialing_; }
 
     // FormClose runs on every close, whether the dial connected or the operator closed the window.
     void done(int result) override;
@@ -49,13 +48,16 @@ public:
     // False (after telling the operator) when the file could not be written.
     bool SavePhoneBook(const QString& path);
 
+    // Dials the number in the list; the window stays live while the modem answers.
+    Detached Connect_ButtonClick();
+
 public slots:
     void FormCreate();
     void FormShow();
     void FormClose();
     void Add_ButtonClick();
     void Delete_ButtonClick();
-    void Connect_ButtonClick();
+
     void Button1Click();
 
 protected:
@@ -68,6 +70,4 @@ private:
     std::unique_ptr<Ui::TForm3> ui;
     AppState& state_;
     QString PhoneBookPath;
-    bool DialAborted = false;
-    bool dialing_ = false;
 };

@@ -10,13 +10,13 @@
 
 // The "Данные" box: the current-data read and what it shows.
 
-void TForm1::Button1Click()
+Detached TForm1::Button1Click()
 {
-    const OperationScope scope(state_.Exchange);
-    if (!scope) return;
+    const OperationScope scope(state_.Link);
+    if (!scope) co_return;
     SetPanelsEnabled(false);
     WindowReport report(*this);
-    const ReadResult<CurrentData> result = ReadCurrentData(exchange(), report);
+    const ReadResult<CurrentData> result = co_await ReadCurrentData(exchange(), report);
     if (result.ok()) ShowCurrentData(*result.record);
     SetPanelsEnabled(true);
 }

@@ -4,6 +4,7 @@
 
 #include "app/SerialSummary.h"
 #include "app/Settings.h"
+#include "instrument/OperatorTexts.h"
 #include "ui/About_Unit.h"
 #include "ui/ArchiveProgress.h"
 #include "ui/Config_Unit.h"
@@ -59,10 +60,14 @@ TForm1::TForm1(AppState& state, const QString& startupDirectory, QWidget* parent
 
     LinkSession& link = state_.Link;
     connect(&link, &LinkSession::connected, this, &TForm1::ClientSocket1Connect);
-    connect(&link, &LinkSession::tcpBytesWaiting, this, &TForm1::ClientSocket1Read);
     connect(&link, &LinkSession::connectFailed, this, &TForm1::OnConnectFailed);
     connect(&link, &LinkSession::linkLost, this, &TForm1::OnLinkLost);
-    connect(&link, &LinkSession::progress, this, [this](const QString& text) { setPanelText(2, text); });
+    connect(&link, &LinkSession::progress, this, [this](const LinkProgress& progress) {
+        if (progress.step == LinkProgress::Step::BytesArrived)
+            ClientSocket1Read(progress.count);
+        else
+            setPanelText(2, LinkProgressText(progress));
+    });
     SetUpArchives();
 
     FormCreate();
@@ -70,9 +75,10 @@ TForm1::TForm1(AppState& state, const QString& startupDirectory, QWidget* parent
 
 TForm1::~TForm1()
 {
-    // The link outlives this window; it must no longer report to it.
-    state_.Link.disconnect(this);
+    // The link outlives this window: an operation still waiting on it ends
+    // now, while the window is whole, and nothing reports to it afterwards.
     state_.Link.abort();
+    state_.Link.disconnect(this);
     state_.Link.closeTcp();
     delete ui;
 }
@@ -87,7 +93,6 @@ void TForm1::attachWindows(TAboutBox* aboutBox, TForm3* dialer, TForm2* connecti
 void TForm1::FormCreate()
 {
     LoadSettings(state_.ConnectionSettings, SettingsPath);
-    state_.TransactionId = 0;
     setPanelText(0, QStringLiteral("Порт не открыт"));
 }
 
@@ -210,7 +215,7 @@ void TForm1::ConnectClick()
             state_.Link.connectTcp(host, static_cast<quint16>(settings.EthernetPort));
             return;
         }
-        if (!state_.ComHandle.isOpen()) return;
+        if (!state_.Link.serialOpen()) return;
         state_.applyLinkSettings();
         QString summary = SerialLineSummary(state_.ComPortName, settings);
         if (modemTicked()) summary += QStringLiteral(" Соед: ") + dialedNumber();
@@ -219,7 +224,7 @@ void TForm1::ConnectClick()
     }
 
     if (settings.Type == 0 && modemTicked()) {
-        if (state_.ComHandle.isOpen())
+        if (state_.Link.serialOpen())
             setPanelText(
                 0, SerialLineSummary(state_.ComPortName, settings) + QStringLiteral(" Нет соед:") + dialedNumber());
         else
@@ -235,26 +240,26 @@ void TForm1::ClientSocket1Connect()
 {
     setPanelText(0, QStringLiteral("Подключено к ") + connectTarget_);
     SetOperationButtonsEnabled(true);
-    state_.TransactionId = 0;
     ui->Connect->setVisible(false);
     ui->Disconnect->setVisible(true);
 }
 
-void TForm1::ClientSocket1Read()
+void TForm1::ClientSocket1Read(qint64 bytesWaiting)
 {
-    setPanelText(2, QStringLiteral("Получено байт: ") + QString::number(state_.Link.socket().bytesAvailable()));
+    setPanelText(2, LinkProgressText({ LinkProgress::Step::BytesArrived, static_cast<int>(bytesWaiting) }));
 }
 
-void TForm1::OnConnectFailed(const QString& reason)
+void TForm1::OnConnectFailed(const LinkFailure& failure)
 {
-    ShowMessage(QStringLiteral("Не удалось подключиться к ") + connectTarget_ + QStringLiteral(": ") + reason);
+    ShowMessage(
+        QStringLiteral("Не удалось подключиться к ") + connectTarget_ + QStringLiteral(": ") + LinkFailureReason(failure));
     EndTcpConnection(QString());
 }
 
-void TForm1::OnLinkLost(LinkKind kind, const QString& reason)
+void TForm1::OnLinkLost(LinkKind kind, const LinkFailure& failure)
 {
-    ShowMessage(QStringLiteral("Соединение с прибором разорвано: ") + reason);
-    if (kind == LinkKind::Tcp) {
+    ShowMessage(QStringLiteral("Соединение с прибором разорвано: ") + LinkFailureReason(failure));
+    if (kind != LinkKind::Serial) {
         EndTcpConnection(QStringLiteral("Соединение разорвано"));
         return;
     }
@@ -274,26 +279,25 @@ void TForm1::EndTcpConnection(const QString& message)
     EnterDisconnectedState();
 }
 
-void TForm1::DisconnectClick()
+Detached TForm1::DisconnectClick()
 {
     if (state_.ConnectionSettings.Type != 0) {
         EndTcpConnection(QStringLiteral("Соединение разорвано"));
-        return;
+        co_return;
     }
-    if (!state_.ComHandle.isOpen()) return;
+    if (!state_.Link.serialOpen()) co_return;
 
-    // An exchange still waiting on the line gives up; it is superseded.
+    // An exchange still waiting on the line gives up; it is superseded, and its
+    // operation ends before the modem is told to hang up.
     state_.Link.abort();
-    if (modemTicked())
-        HangUpModem();
-    else
+    if (modemTicked()) {
+        // Holds the line like any operation, so that no click sends a request into the hang-up.
+        if (const OperationGate::Hold hangingUp = state_.Link.holdOperation())
+            co_await state_.Link.hangUpModem([this](ModemHangUpStep step) { setPanelText(1, ModemHangUpText(step)); });
+    } else {
         setPanelText(1, QStringLiteral("Соединение разорвано"));
+    }
     state_.Link.closeSerial();
     setPanelText(0, QString());
     EnterDisconnectedState();
-}
-
-void TForm1::HangUpModem()
-{
-    state_.Link.hangUpModem([this](const QString& text) { setPanelText(1, text); });
 }

@@ -11,7 +11,6 @@
 
 #include <QLabel>
 #include <QMainWindow>
-#include <QTcpSocket>
 
 #include <array>
 #include <memory>
@@ -42,7 +41,6 @@ public:
     QString panelText(int panel) const override;
 
     QString settingsPath() const { return SettingsPath; }
-    QTcpSocket& clientSocket() { return state_.Link.socket(); }
     // The exchange over the interface the settings choose now.
     Exchange& exchange();
     // The current data of the last good read; the archives take their counts from it.
@@ -52,33 +50,33 @@ public:
     // Takes current data read elsewhere (the command line's reader, a test) as if read here.
     void SetCurrentData(const CurrentData& data) { CurrentData_ = data; }
     const ArchiveStore& archiveStore() const { return ArchiveStore_; }
-    bool archiveReading() const { return archiveReading_; }
 
-public slots:
     void Exit1Click();
     void N3Click();
     void ConnectClick();
-    void DisconnectClick();
+    Detached DisconnectClick();
     void ClientSocket1Connect();
-    void ClientSocket1Read();
+    void ClientSocket1Read(qint64 bytesWaiting);
     void Button7Click();
     void SetPanelsEnabled(bool enabled);
 
-    // Instrument data: current data, clock, communication parameters,
-    // configuration (their handlers live in files of their own).
-    void Button1Click();
-    void ReadTime_ButtonClick();
-    void WriteTime_ButtonClick();
-    void Button5Click();
-    void Button6Click();
-    void ReadConf_ButtonClick();
-    void WriteConf_ButtonClick();
+    // The operations on the instrument. Each starts, returns to the event loop
+    // while it waits on the link, and ends on its own; their handlers live in
+    // files of their own box. Instrument data: current data, clock,
+    // communication parameters, configuration.
+    Detached Button1Click();
+    Detached ReadTime_ButtonClick();
+    Detached WriteTime_ButtonClick();
+    Detached Button5Click();
+    Detached Button6Click();
+    Detached ReadConf_ButtonClick();
+    Detached WriteConf_ButtonClick();
     void Button11Click();
 
-    // Archives (their handlers live in a file of its own).
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
+    // Archives.
+    Detached Button2Click();
+    Detached Button3Click();
+    Detached Button4Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -86,12 +84,11 @@ protected:
 private:
     void FormCreate();
     void FormClose();
-    void HangUpModem();
     void EnterConnectedState(const QString& summary);
     void EnterDisconnectedState();
     void SetOperationButtonsEnabled(bool enabled);
-    void OnConnectFailed(const QString& reason);
-    void OnLinkLost(LinkKind kind, const QString& reason);
+    void OnConnectFailed(const LinkFailure& failure);
+    void OnLinkLost(LinkKind kind, const LinkFailure& failure);
     void EndTcpConnection(const QString& message);
     bool modemTicked() const;
     QString dialedNumber() const;
@@ -125,10 +122,9 @@ private:
 
     // Archive state.
     void SetUpArchives();
-    void ReadArchiveOf(ArchiveKind kind);
+    Detached ReadArchiveOf(ArchiveKind kind);
     ArchiveStore ArchiveStore_;
     QString StartupDirectory_; // the reports go where the settings file lives
     QProgressBar* ArchiveProgressBar = nullptr;
     std::unique_ptr<ArchiveProgress> archiveProgress_;
-    bool archiveReading_ = false;
 };

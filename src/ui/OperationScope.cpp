@@ -1,10 +1,10 @@
 #include "ui/OperationScope.h"
 
-#include "link/ExchangeMessages.h"
+#include "instrument/OperatorTexts.h"
 #include "ui/MessageBox.h"
 
-OperationScope::OperationScope(ExchangeGate& gate)
-    : hold_(gate)
+OperationScope::OperationScope(LinkSession& link)
+    : hold_(link.holdOperation())
 {
     if (!hold_) ShowMessage(ExchangeBusyMessage());
 }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "link/ExchangeGate.h"
+#include "link/LinkSession.h"
 
-// Held by an operation for its whole run. When another exchange (or a dial)
+// Held by an operation for its whole run. When another operation (or a dial)
 // already runs, the operation does not start and the operator is told why.
 class OperationScope {
 public:
-    explicit OperationScope(ExchangeGate& gate);
+    explicit OperationScope(LinkSession& link);
     explicit operator bool() const { return static_cast<bool>(hold_); }
 
 private:
-    ExchangeGate::Hold hold_;
+    OperationGate::Hold hold_;
 };

@@ -46,7 +46,7 @@ protected:
     ScriptedMeterReader reader_;
     QString progressText_;
     QTextStream progressStream_ { &progressText_ };
-    ArchiveProgress progress_ { progressStream_, ProgressStyle::Silent };
+    ReadingProgress progress_ { progressStream_, ProgressStyle::Silent };
     StopRequest stop_;
 };
 

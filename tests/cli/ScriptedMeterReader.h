@@ -29,7 +29,7 @@ public:
         return scripts.value(meter.name).connectFailure;
     }
 
-    MeterOutcome read(const ReadRequest&, const MeterTarget& meter, const QString& outputDir, ArchiveProgress&,
+    MeterOutcome read(const ReadRequest&, const MeterTarget& meter, const QString& outputDir, ReadingProgress&,
         StopRequest& stop) override
     {
         calls << QStringLiteral("read %1").arg(meter.name);

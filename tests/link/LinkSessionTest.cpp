@@ -1,7 +1,9 @@
 #include "link/LinkSession.h"
 #include "app/SerialPortSetup.h"
+#include "common/AwaitTask.h"
 #include "common/Hex.h"
 #include "common/PtyPair.h"
+#include "instrument/OperatorTexts.h"
 #include "link/ModemAnswer.h"
 #include "link/ReplyCheck.h"
 #include "link/RtuFrame.h"
@@ -34,15 +36,27 @@ std::array<std::uint8_t, 5> currentDataRequest()
     return pdu;
 }
 
-// Reads the serial number (bytes 58..59 of the current-data block) through the link.
-std::optional<int> readSerialNumber(Exchange& exchange)
+ExchangeError exchangeError(Exchange& exchange)
 {
-    const ExchangeResult result = exchange.exchange(currentDataRequest(), 92);
-    if (!result.ok()) return std::nullopt;
+    const auto request = currentDataRequest();
+    return Await(exchange.exchange(request, 92)).error;
+}
+
+// Reads the serial number (bytes 58..59 of the current-data block) through the link.
+Task<std::optional<int>> serialNumberOf(Exchange& exchange)
+{
+    const auto request = currentDataRequest();
+    const ExchangeResult result = co_await exchange.exchange(request, 92);
+    if (!result.ok()) co_return std::nullopt;
     std::array<std::uint8_t, 90> data {};
     const ReplyVerdict verdict = CheckReply(result.pdu, data);
-    if (verdict.refused) return std::nullopt;
-    return data[58] << 8 | data[59];
+    if (verdict.refused()) co_return std::nullopt;
+    co_return data[58] << 8 | data[59];
+}
+
+std::optional<int> readSerialNumber(Exchange& exchange)
+{
+    return Await(serialNumberOf(exchange));
 }
 
 double processCpuSeconds()
@@ -73,19 +87,25 @@ class LinkSessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        link.timing().serial = kFast;
-        link.timing().modemHangupPauseMs = 120;
+        LinkTiming timing;
+        timing.serial = kFast;
+        timing.modemHangupPauseMs = 120;
+        link.setTiming(timing);
         simulator.modemSettings().guardTimeMs = 60;
     }
     void TearDown() override { simulator.stop(); }
 
     void openSerial(const QString& path)
     {
-        OpenSerialPort(link.serialLine(), path);
-        ASSERT_TRUE(link.serialLine().isOpen());
-        SetSerialTimeouts(link.serialLine(), kFast);
-        link.setKind(LinkKind::Serial);
+        ASSERT_EQ(OpenSerialPort(link, path), std::nullopt);
+        ASSERT_TRUE(link.serialOpen());
         link.setSerialAddress(1);
+    }
+    void setSerialTimeouts(const SerialTimeouts& timeouts)
+    {
+        LinkTiming timing = link.timing();
+        timing.serial = timeouts;
+        link.setTiming(timing);
     }
 
     sim::Simulator simulator;
@@ -97,15 +117,14 @@ TEST_F(LinkSessionTest, ConnectsExchangesAndDisconnectsOverModbusTcp)
     const quint16 port = simulator.startTcp();
     ASSERT_NE(port, 0);
     QSignalSpy connected(&link, &LinkSession::connected);
-    link.setKind(LinkKind::Tcp);
     link.connectTcp(QStringLiteral("127.0.0.1"), port);
     ASSERT_TRUE(connected.wait(2000));
+    EXPECT_EQ(link.kind(), LinkKind::Tcp);
     EXPECT_EQ(readSerialNumber(link), 1234);
-    EXPECT_EQ(link.transactionId(), 1);
 
     link.closeTcp();
     EXPECT_FALSE(link.tcpConnected());
-    EXPECT_EQ(link.exchange(currentDataRequest(), 92).error, ExchangeError::NotConnected);
+    EXPECT_EQ(exchangeError(link), ExchangeError::NotConnected);
 }
 
 TEST_F(LinkSessionTest, ConnectsExchangesAndDisconnectsOverAPseudoTerminal)
@@ -115,7 +134,7 @@ TEST_F(LinkSessionTest, ConnectsExchangesAndDisconnectsOverAPseudoTerminal)
     openSerial(path);
     EXPECT_EQ(readSerialNumber(link), 1234);
     link.closeSerial();
-    EXPECT_EQ(link.exchange(currentDataRequest(), 92).error, ExchangeError::NotConnected);
+    EXPECT_EQ(exchangeError(link), ExchangeError::NotConnected);
 }
 
 TEST_F(LinkSessionTest, DialsExchangesAndHangsUpThroughTheModem)
@@ -123,23 +142,22 @@ TEST_F(LinkSessionTest, DialsExchangesAndHangsUpThroughTheModem)
     const QString path = simulator.startRtuOnPty(1, true);
     ASSERT_FALSE(path.isEmpty());
     openSerial(path);
-    const DialResult dial = link.dialModem(QByteArrayLiteral("ATD84951234567\r"));
+    const DialResult dial = Await(link.dialModem(QByteArrayLiteral("ATD84951234567\r")));
     ASSERT_EQ(dial.end, DialEnd::Answered);
     EXPECT_TRUE(JudgeModemAnswer(dial.answer).connected) << dial.answer.toStdString();
     EXPECT_EQ(readSerialNumber(link), 1234);
 
-    QStringList status;
-    link.hangUpModem([&](const QString& text) { status << text; });
-    EXPECT_EQ(status, (QStringList { "Командный режим", "Соединение разорвано" }));
+    std::vector<ModemHangUpStep> steps;
+    Await(link.hangUpModem([&](ModemHangUpStep step) { steps.push_back(step); }));
+    EXPECT_EQ(steps, (std::vector { ModemHangUpStep::CommandMode, ModemHangUpStep::Disconnected }));
     link.closeSerial();
 }
 
 TEST_F(LinkSessionTest, FramesSentAndReceivedReachTheObservers)
 {
     const quint16 port = simulator.startTcp();
-    link.setKind(LinkKind::Tcp);
     link.connectTcp(QStringLiteral("127.0.0.1"), port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return link.tcpConnected(); }, 2000));
+    ASSERT_EQ(Await(link.connection()), std::nullopt);
     RecordingObserver observer;
     link.attachObserver(&observer);
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
@@ -177,7 +195,10 @@ TEST_F(LinkSessionTest, ASecondExchangeFromATimerIsRefusedAsBusy)
     openSerial(path);
     simulator.faults().replyDelayMs = 100;
     std::optional<ExchangeError> second;
-    QTimer::singleShot(30, [&] { second = link.exchange(currentDataRequest(), 92).error; });
+    const auto request = currentDataRequest();
+    QTimer::singleShot(30, [&] {
+        Start(link.exchange(request, 92), [&](const ExchangeResult& result) { second = result.error; });
+    });
     EXPECT_EQ(readSerialNumber(link), 1234); // the first one's reply is whole, nothing spliced in
     EXPECT_EQ(second, ExchangeError::Busy);
 }
@@ -189,10 +210,11 @@ TEST_F(LinkSessionTest, AnAbortBetweenTheWaitsOfAnExchangeEndsItAsInterrupted)
     const QString path = simulator.startRtuOnPty(1, false);
     openSerial(path);
     for (const char* when : { "Передача запроса", "Ожидание ответа" }) {
-        const QMetaObject::Connection aborting = QObject::connect(&link, &LinkSession::progress, [&](const QString& t) {
-            if (t == QString::fromUtf8(when)) link.abort();
-        });
-        EXPECT_EQ(link.exchange(currentDataRequest(), 92).error, ExchangeError::Interrupted) << when;
+        const QMetaObject::Connection aborting
+            = QObject::connect(&link, &LinkSession::progress, [&](const LinkProgress& progress) {
+                  if (LinkProgressText(progress) == QString::fromUtf8(when)) link.abort();
+              });
+        EXPECT_EQ(exchangeError(link), ExchangeError::Interrupted) << when;
         QObject::disconnect(aborting);
         EXPECT_EQ(readSerialNumber(link), 1234) << "the link stays usable after " << when;
     }
@@ -202,7 +224,7 @@ TEST_F(LinkSessionTest, TheSerialPeerVanishingClosesTheLineAtOnceAndCostsNoCpu)
 {
     const QString path = simulator.startRtuOnPty(1, false);
     openSerial(path);
-    link.serialLine().setTimeouts({ 1000, 200, 2000, 10, 100 }); // the real ones: a wait would be long
+    setSerialTimeouts(kStandardSerialTimeouts); // the real ones: a wait would be long
     ASSERT_TRUE(readSerialNumber(link).has_value());
     QSignalSpy lost(&link, &LinkSession::linkLost);
 
@@ -210,19 +232,18 @@ TEST_F(LinkSessionTest, TheSerialPeerVanishingClosesTheLineAtOnceAndCostsNoCpu)
     QTimer::singleShot(50, [&] { simulator.stop(); });
     QElapsedTimer timer;
     timer.start();
-    const ExchangeResult result = link.exchange(currentDataRequest(), 92);
-    EXPECT_EQ(result.error, ExchangeError::LineLost);
+    EXPECT_EQ(exchangeError(link), ExchangeError::LineLost);
     EXPECT_LT(timer.elapsed(), 1000);
     ASSERT_EQ(lost.count(), 1);
     EXPECT_EQ(lost.first().at(0).value<LinkKind>(), LinkKind::Serial);
-    EXPECT_FALSE(link.serialLine().isOpen());
+    EXPECT_FALSE(link.serialOpen());
 
     // An idle second with the peer gone: no spinning on the dead device.
     const double cpuBefore = processCpuSeconds();
     QTest::qWait(1000);
     EXPECT_LT(processCpuSeconds() - cpuBefore, 0.1);
     EXPECT_EQ(lost.count(), 1);
-    EXPECT_EQ(link.exchange(currentDataRequest(), 92).error, ExchangeError::LineLost);
+    EXPECT_EQ(exchangeError(link), ExchangeError::LineLost);
 }
 
 TEST_F(LinkSessionTest, ADialEndsWhenTheLineGoesAway)
@@ -230,13 +251,13 @@ TEST_F(LinkSessionTest, ADialEndsWhenTheLineGoesAway)
     std::optional<PtyPair> pty;
     pty.emplace();
     openSerial(pty->slavePath());
-    link.serialLine().setTimeouts({ 1000, 200, 2000, 10, 100 });
+    setSerialTimeouts(kStandardSerialTimeouts);
     QTimer::singleShot(50, [&] { pty.reset(); }); // the far end of the line goes away
     QTimer::singleShot(3000, [&] { link.abort(); }); // a dial that never notices would end here
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = processCpuSeconds();
-    const DialResult dial = link.dialModem(QByteArrayLiteral("ATD123\r"));
+    const DialResult dial = Await(link.dialModem(QByteArrayLiteral("ATD123\r")));
     EXPECT_EQ(dial.end, DialEnd::LineLost);
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_LT(processCpuSeconds() - cpuBefore, 0.2);
@@ -245,16 +266,45 @@ TEST_F(LinkSessionTest, ADialEndsWhenTheLineGoesAway)
 TEST_F(LinkSessionTest, TheTcpPeerVanishingIsReportedOnce)
 {
     const quint16 port = simulator.startTcp();
-    link.setKind(LinkKind::Tcp);
     link.connectTcp(QStringLiteral("127.0.0.1"), port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return link.tcpConnected(); }, 2000));
+    ASSERT_EQ(Await(link.connection()), std::nullopt);
     QSignalSpy lost(&link, &LinkSession::linkLost);
     simulator.faults().replyDelayMs = 500;
     QTimer::singleShot(50, [&] { simulator.stop(); });
-    EXPECT_EQ(link.exchange(currentDataRequest(), 92).error, ExchangeError::LineLost);
+    EXPECT_EQ(exchangeError(link), ExchangeError::LineLost);
     QTest::qWait(50);
     EXPECT_EQ(lost.count(), 1);
     EXPECT_FALSE(link.tcpConnected());
+}
+
+// A meter that does not answer: the exchange waits out its time-out on timers
+// and the socket's and port's signals, so the waiting second costs nothing.
+TEST_F(LinkSessionTest, AnIdleSecondWithAnExchangeWaitingCostsNoCpu)
+{
+    simulator.faults().dropEvery = 1;
+    const quint16 port = simulator.startTcp();
+    const QString path = simulator.startRtuOnPty(1, false);
+    LinkTiming timing; // the real time-outs: 3 s over TCP, 11 s for this reply on the line
+    link.setTiming(timing);
+    LinkSession serial;
+    serial.setTiming(timing);
+    ASSERT_EQ(OpenSerialPort(serial, path), std::nullopt);
+    serial.setSerialAddress(1);
+    link.connectTcp(QStringLiteral("127.0.0.1"), port);
+    ASSERT_EQ(Await(link.connection()), std::nullopt);
+
+    std::vector<ExchangeError> ended;
+    const auto request = currentDataRequest();
+    for (LinkSession* session : { &link, &serial })
+        Start(session->exchange(request, 92), [&](const ExchangeResult& result) { ended.push_back(result.error); });
+    QTest::qWait(100); // both requests are out
+    const double cpuBefore = processCpuSeconds();
+    QTest::qWait(1000);
+    EXPECT_LT(processCpuSeconds() - cpuBefore, 0.05);
+    EXPECT_TRUE(ended.empty());
+    link.abort();
+    serial.abort();
+    EXPECT_EQ(ended, (std::vector { ExchangeError::Interrupted, ExchangeError::Interrupted }));
 }
 
 TEST_F(LinkSessionTest, AConnectionToAClosedPortFails)
@@ -266,7 +316,7 @@ TEST_F(LinkSessionTest, AConnectionToAClosedPortFails)
     QSignalSpy failed(&link, &LinkSession::connectFailed);
     link.connectTcp(QStringLiteral("127.0.0.1"), port);
     ASSERT_TRUE(failed.wait(2000));
-    EXPECT_EQ(failed.first().at(0).toString(), "подключение отклонено");
+    EXPECT_EQ(LinkFailureReason(failed.first().at(0).value<LinkFailure>()), "подключение отклонено");
     EXPECT_FALSE(link.tcpConnected());
 }
 

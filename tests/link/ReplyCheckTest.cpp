@@ -1,6 +1,8 @@
 #include "link/ReplyCheck.h"
 #include "common/Hex.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -28,36 +30,20 @@ bool untouched(const Outcome& o)
     return std::all_of(o.destination.begin(), o.destination.end(), [](std::uint8_t b) { return b == kUntouched; });
 }
 
-TEST(CheckReply, ExceptionRepliesShowTheirMessageAndAreRefused)
+TEST(CheckReply, ExceptionRepliesAreRefusedWithTheirCode)
 {
     struct Case {
         const char* pdu;
-        const char* message;
+        std::uint8_t code;
     };
-    const Case cases[] = {
-        { "84 01", "Функция не поддерживается!" },
-        { "84 02", "Недопустимый адрес данных!" },
-        { "83 03", "Ошибка в данных!" },
-        { "90 04", "Ошибка устройства!" },
-        { "C6 06", "Устройство не готово!" },
-        { "84 05", "Ошибка: 0х05" },
-        { "84 0B", "Ошибка: 0х0B" },
-        { "84 00", "Ошибка: 0х00" },
-        { "84 FF", "Ошибка: 0хFF" },
-    };
+    const Case cases[] = { { "84 01", 1 }, { "83 03", 3 }, { "90 04", 4 }, { "C6 06", 6 }, { "84 0B", 0x0B },
+        { "84 00", 0 }, { "84 FF", 0xFF } };
     for (const Case& c : cases) {
         const Outcome o = check(c.pdu);
-        EXPECT_TRUE(o.verdict.refused) << c.pdu;
-        EXPECT_EQ(o.verdict.message, QString::fromUtf8(c.message)) << c.pdu;
+        EXPECT_EQ(o.verdict.problem, ReplyProblem::Exception) << c.pdu;
+        EXPECT_EQ(o.verdict.exceptionCode, c.code) << c.pdu;
         EXPECT_TRUE(untouched(o)) << c.pdu;
     }
-}
-
-TEST(CheckReply, TheXInTheGenericExceptionTextIsCyrillic)
-{
-    const QString message = check("84 0B").verdict.message;
-    ASSERT_GE(message.size(), 10);
-    EXPECT_EQ(message.at(9).unicode(), 0x0445);
 }
 
 TEST(CheckReply, RegisterReadsCopyTheirDataWhateverFunctionWasAsked)
@@ -65,7 +51,7 @@ TEST(CheckReply, RegisterReadsCopyTheirDataWhateverFunctionWasAsked)
     // A function-3 reply is taken as readily as a function-4 one.
     for (const char* pdu : { "04 04 01 02 03 04", "03 04 01 02 03 04" }) {
         const Outcome o = check(pdu, 4);
-        EXPECT_FALSE(o.verdict.refused) << pdu;
+        EXPECT_FALSE(o.verdict.refused()) << pdu;
         EXPECT_EQ(o.verdict.copied, 4u) << pdu;
         EXPECT_EQ(HexOf(Raw({ o.destination.begin(), o.destination.begin() + 5 })), "01 02 03 04 EE") << pdu;
     }
@@ -77,7 +63,7 @@ TEST(CheckReply, TheCurrentDataBlockFillsTheWholeNinetyBytes)
     for (int i = 0; i < 90; ++i)
         pdu += QStringLiteral(" %1").arg(i, 2, 16, QLatin1Char('0')).toStdString();
     const Outcome o = check(pdu.c_str(), 90);
-    EXPECT_FALSE(o.verdict.refused);
+    EXPECT_FALSE(o.verdict.refused());
     EXPECT_EQ(o.verdict.copied, 90u);
     EXPECT_EQ(o.destination[0], 0);
     EXPECT_EQ(o.destination[89], 89);
@@ -86,7 +72,7 @@ TEST(CheckReply, TheCurrentDataBlockFillsTheWholeNinetyBytes)
 TEST(CheckReply, WriteReplyIsAcceptedAndCopiesNothing)
 {
     const Outcome o = check("10 00 0F 00 17");
-    EXPECT_FALSE(o.verdict.refused);
+    EXPECT_FALSE(o.verdict.refused());
     EXPECT_EQ(o.verdict.copied, 0u);
     EXPECT_TRUE(untouched(o));
 }
@@ -97,7 +83,7 @@ TEST(CheckReply, ArchiveReplyNeedsFortyThreeBytes)
     for (int i = 0; i < 40; ++i)
         pdu += QStringLiteral(" %1").arg(i + 1, 2, 16, QLatin1Char('0')).toStdString();
     const Outcome full = check(pdu.c_str());
-    EXPECT_FALSE(full.verdict.refused);
+    EXPECT_FALSE(full.verdict.refused());
     EXPECT_EQ(full.verdict.copied, 40u);
     EXPECT_EQ(full.destination[0], 1);
     EXPECT_EQ(full.destination[39], 40);
@@ -105,16 +91,14 @@ TEST(CheckReply, ArchiveReplyNeedsFortyThreeBytes)
 
     const std::string shortPdu = pdu.substr(0, pdu.size() - 3); // 42 bytes
     const Outcome cut = check(shortPdu.c_str());
-    EXPECT_TRUE(cut.verdict.refused);
-    EXPECT_EQ(cut.verdict.message, QStringLiteral("Неправильная длина ответа!"));
+    EXPECT_EQ(cut.verdict.problem, ReplyProblem::WrongLength);
     EXPECT_TRUE(untouched(cut));
 }
 
 TEST(CheckReply, UnknownFunctionIsRefused)
 {
     const Outcome o = check("05 00 01 FF 00");
-    EXPECT_TRUE(o.verdict.refused);
-    EXPECT_EQ(o.verdict.message, QStringLiteral("Неизвестный тип функции в ответе!"));
+    EXPECT_EQ(o.verdict.problem, ReplyProblem::UnknownFunction);
 }
 
 struct WrongLengthCase {
@@ -128,8 +112,7 @@ class CheckReplyWrongLength : public ::testing::TestWithParam<WrongLengthCase> {
 TEST_P(CheckReplyWrongLength, IsRefusedWithoutTouchingTheDestination)
 {
     const Outcome o = check(GetParam().pdu, GetParam().destinationSize);
-    EXPECT_TRUE(o.verdict.refused) << GetParam().pdu;
-    EXPECT_EQ(o.verdict.message, QStringLiteral("Неправильная длина ответа!")) << GetParam().pdu;
+    EXPECT_EQ(o.verdict.problem, ReplyProblem::WrongLength) << GetParam().pdu;
     EXPECT_EQ(o.verdict.copied, 0u) << GetParam().pdu;
     EXPECT_TRUE(untouched(o)) << GetParam().pdu;
 }

@@ -1,5 +1,5 @@
 #include "common/Hex.h"
-#include "link/TcpTransaction.h"
+#include "link/TcpFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,13 @@ TEST(TcpRequest, HeaderCarriesIdentifierLowByteFirstAndUnit255)
 {
     std::array<std::uint8_t, kTcpFrameBufferSize> frame {};
     const auto pdu = Bytes("04 10 00 00 2D");
-    int length = BuildTcpRequest(frame, 1, pdu);
+    int length = BuildTcpRequest(frame, 1, kDirectTcpUnitId, pdu);
     EXPECT_EQ(
         HexOf(QByteArray(reinterpret_cast<const char*>(frame.data()), length)), "01 00 00 00 00 06 FF 04 10 00 00 2D");
-    length = BuildTcpRequest(frame, 256, pdu);
+    length = BuildTcpRequest(frame, 256, kDirectTcpUnitId, pdu);
     EXPECT_EQ(HexOf(QByteArray(reinterpret_cast<const char*>(frame.data()), 2)), "00 01");
+    BuildTcpRequest(frame, 0xFFFF, kDirectTcpUnitId, pdu);
+    EXPECT_EQ(HexOf(QByteArray(reinterpret_cast<const char*>(frame.data()), 2)), "FF FF");
 }
 
 TEST(TcpReply, HeaderChecksInTheirOrder)
@@ -37,15 +39,7 @@ TEST(TcpReply, HeaderChecksInTheirOrder)
         { "01 00 00 00 00", TcpReplyStatus::Incomplete },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CheckTcpReply(Bytes(c.reply), 1, 256), c.expected) << c.reply;
-}
-
-TEST(TcpReply, MessagesForRefusedHeaders)
-{
-    EXPECT_EQ(TcpReplyMessage(TcpReplyStatus::WrongId), QStringLiteral("Неправильный идентификатор пакета!"));
-    EXPECT_EQ(TcpReplyMessage(TcpReplyStatus::WrongProtocol), QStringLiteral("Неправильный идентификатор протокола!"));
-    EXPECT_EQ(TcpReplyMessage(TcpReplyStatus::WrongUnit), QStringLiteral("Неправильный идентификатор устройства!"));
-    EXPECT_EQ(TcpReplyMessage(TcpReplyStatus::WrongLength), QStringLiteral("Неправильная длина пакета!"));
+        EXPECT_EQ(CheckTcpReply(Bytes(c.reply), 1, kDirectTcpUnitId, 256), c.expected) << c.reply;
 }
 
 } // namespace

@@ -33,7 +33,7 @@ QByteArray pduOf(const TcpReplyAssembler& assembler)
 TEST(TcpReplyAssembler, CollectsAReplyOverSegments)
 {
     TcpReplyAssembler assembler;
-    assembler.begin(7, 256);
+    assembler.begin(7, kDirectTcpUnitId, 256);
     const QByteArray reply = frame(7, "03 02 12 34");
     EXPECT_EQ(feed(assembler, reply.left(3)), TcpReplyStatus::Incomplete);
     EXPECT_EQ(feed(assembler, reply.mid(3, 6)), TcpReplyStatus::Incomplete);
@@ -55,9 +55,9 @@ TEST(TcpReplyAssembler, LateRepliesToUnansweredRequestsAreDroppedWhateverTheirSe
     };
     for (const Case& c : cases) {
         TcpReplyAssembler assembler;
-        assembler.markUnanswered(4);
-        assembler.markUnanswered(5);
-        assembler.begin(6, 256);
+        assembler.begin(4, kDirectTcpUnitId, 256); // requests 4 and 5 got no reply
+        assembler.begin(5, kDirectTcpUnitId, 256);
+        assembler.begin(6, kDirectTcpUnitId, 256);
         const QByteArray stream = frame(5, "03 02 AA BB") + frame(6, "03 02 12 34");
         TcpReplyStatus status = TcpReplyStatus::Incomplete;
         int from = 0;
@@ -74,33 +74,58 @@ TEST(TcpReplyAssembler, LateRepliesToUnansweredRequestsAreDroppedWhateverTheirSe
     }
 }
 
-TEST(TcpReplyAssembler, AnIdentifierNeverLeftUnansweredIsRefused)
+TEST(TcpReplyAssembler, AnIdentifierNeverSentIsRefusedAndSkippedWhole)
 {
     TcpReplyAssembler assembler;
-    assembler.markUnanswered(4);
-    assembler.begin(6, 256);
-    EXPECT_EQ(feed(assembler, frame(9, "03 02 AA BB")), TcpReplyStatus::WrongId);
+    assembler.begin(4, kDirectTcpUnitId, 256);
+    assembler.begin(6, kDirectTcpUnitId, 256);
+    const QByteArray stray = frame(9, "03 02 AA BB");
+    EXPECT_EQ(feed(assembler, stray.left(8)), TcpReplyStatus::WrongId);
     EXPECT_TRUE(assembler.pdu().empty());
+    // The stray frame's tail comes with the next reply; the stream stays in step.
+    assembler.begin(7, kDirectTcpUnitId, 256);
+    EXPECT_EQ(feed(assembler, stray.mid(8) + frame(7, "03 02 12 34")), TcpReplyStatus::Ok);
+    EXPECT_EQ(HexOf(pduOf(assembler)), "03 02 12 34");
 }
 
 TEST(TcpReplyAssembler, ANewConnectionForgetsTheUnansweredRequests)
 {
     TcpReplyAssembler assembler;
-    assembler.markUnanswered(5);
-    assembler.forgetUnanswered();
-    assembler.begin(6, 256);
+    assembler.begin(5, kDirectTcpUnitId, 256);
+    assembler.reset();
+    assembler.begin(6, kDirectTcpUnitId, 256);
     EXPECT_EQ(feed(assembler, frame(5, "03 02 AA BB")), TcpReplyStatus::WrongId);
 }
 
-TEST(TcpReplyAssembler, OnlyTheLastSixteenUnansweredAreRemembered)
+TEST(TcpReplyAssembler, EveryUnansweredRequestOfTheConnectionIsRemembered)
 {
     TcpReplyAssembler assembler;
-    for (std::uint16_t id = 1; id <= 17; ++id)
-        assembler.markUnanswered(id);
-    assembler.begin(18, 256);
-    EXPECT_EQ(feed(assembler, frame(2, "03 02 AA BB") + frame(18, "03 02 12 34")), TcpReplyStatus::Ok);
-    assembler.begin(19, 256);
-    EXPECT_EQ(feed(assembler, frame(1, "03 02 AA BB")), TcpReplyStatus::WrongId);
+    for (std::uint16_t id = 1; id <= 2000; ++id)
+        assembler.begin(id, kDirectTcpUnitId, 256);
+    assembler.begin(2001, kDirectTcpUnitId, 256);
+    EXPECT_EQ(feed(assembler, frame(1, "03 02 AA BB") + frame(1999, "03 02 AA BB") + frame(2001, "03 02 12 34")),
+        TcpReplyStatus::Ok);
+    EXPECT_EQ(assembler.lateFramesDropped(), 2u);
+    // An answered request is answered: its identifier again is a fault.
+    assembler.begin(2002, kDirectTcpUnitId, 256);
+    EXPECT_EQ(feed(assembler, frame(2001, "03 02 AA BB")), TcpReplyStatus::WrongId);
+}
+
+// A reply cut by the time-out: its tail arrives while the next request waits,
+// and its length field tells where the next reply begins.
+TEST(TcpReplyAssembler, TheTailOfAnAbandonedReplyIsSkippedNotJoinedToTheNext)
+{
+    for (const int cut : { 3, 6, 7, 9 }) {
+        TcpReplyAssembler assembler;
+        assembler.begin(1, kDirectTcpUnitId, 256);
+        const QByteArray abandoned = frame(1, "03 04 AA BB CC DD");
+        EXPECT_EQ(feed(assembler, abandoned.left(cut)), TcpReplyStatus::Incomplete) << cut;
+        assembler.begin(2, kDirectTcpUnitId, 256); // the time-out passed; the next attempt goes out
+        EXPECT_EQ(feed(assembler, abandoned.mid(cut)), TcpReplyStatus::Incomplete) << cut;
+        EXPECT_EQ(assembler.received(), 0u) << cut;
+        EXPECT_EQ(feed(assembler, frame(2, "03 04 01 02 03 04")), TcpReplyStatus::Ok) << cut;
+        EXPECT_EQ(HexOf(pduOf(assembler)), "03 04 01 02 03 04") << cut;
+    }
 }
 
 TEST(TcpReplyAssembler, LengthsOutsideAPduAndBeyondTheBufferAreRefused)
@@ -118,7 +143,7 @@ TEST(TcpReplyAssembler, LengthsOutsideAPduAndBeyondTheBufferAreRefused)
     };
     for (const Case& c : cases) {
         TcpReplyAssembler assembler;
-        assembler.begin(1, c.capacity);
+        assembler.begin(1, kDirectTcpUnitId, c.capacity);
         EXPECT_EQ(feed(assembler, c.bytes), TcpReplyStatus::WrongLength) << c.name;
         EXPECT_TRUE(assembler.pdu().empty()) << c.name;
     }
@@ -127,8 +152,8 @@ TEST(TcpReplyAssembler, LengthsOutsideAPduAndBeyondTheBufferAreRefused)
 TEST(TcpReplyAssembler, NeverTakesMoreThanItsBuffer)
 {
     TcpReplyAssembler assembler;
-    assembler.markUnanswered(2);
-    assembler.begin(1, 256);
+    assembler.begin(2, kDirectTcpUnitId, 256);
+    assembler.begin(1, kDirectTcpUnitId, 256);
     // A late frame that claims the largest length, its rest never coming, and far more bytes offered.
     const QByteArray flood = Raw("02 00 00 00 00 FE FF") + QByteArray(4000, '\x07');
     feed(assembler, flood);

@@ -1,6 +1,7 @@
-#include "link/TcpTransaction.h"
+#include "common/AwaitTask.h"
 #include "common/Hex.h"
 #include "common/ScriptedTcpServer.h"
+#include "instrument/OperatorTexts.h"
 #include "link/LinkSession.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+
+// Modbus TCP through the link session against a server whose replies the test
+// writes: the header, the transaction identifiers, replies in pieces, late,
+// refused or never coming, and the connection dropping.
 
 namespace {
 
@@ -24,23 +29,26 @@ QByteArray registerReplyPdu(int registers)
     return pdu;
 }
 
-class TcpTransactionTest : public ::testing::Test {
+class ModbusTcpSessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        link.setKind(LinkKind::Tcp);
-        QObject::connect(&link, &LinkSession::progress, [this](const QString& text) { progress << text; });
+        QObject::connect(&link, &LinkSession::progress, [this](const LinkProgress& step) {
+            if (step.step != LinkProgress::Step::BytesArrived) progress << LinkProgressText(step);
+        });
         link.connectTcp(QStringLiteral("127.0.0.1"), server.port());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return link.tcpConnected(); }, 2000));
+        ASSERT_EQ(Await(link.connection()), std::nullopt);
     }
 
     int run(const QByteArray& pdu = kCurrentDataPdu)
     {
         progress.clear();
-        link.timing().tcpReplyTimeoutMs = timeoutMs;
-        last = link.exchange(
+        LinkTiming timing = link.timing();
+        timing.tcpReplyTimeoutMs = timeoutMs;
+        link.setTiming(timing);
+        last = Await(link.exchange(
             std::span(reinterpret_cast<const std::uint8_t*>(pdu.constData()), static_cast<std::size_t>(pdu.size())),
-            92);
+            92));
         return last.ok() ? 0 : -1;
     }
 
@@ -48,13 +56,12 @@ protected:
 
     ScriptedTcpServer server;
     LinkSession link;
-    std::uint16_t& transactionId = link.transactionId();
     int timeoutMs = 300;
     QStringList progress;
     ExchangeResult last;
 };
 
-TEST_F(TcpTransactionTest, FirstRequestOfAConnectionAndAnEchoedReply)
+TEST_F(ModbusTcpSessionTest, FirstRequestOfAConnectionAndAnEchoedReply)
 {
     server.setHandler(
         [](QTcpSocket& client, const QByteArray& request) { client.write(TcpReplyTo(request, registerReplyPdu(45))); });
@@ -66,20 +73,23 @@ TEST_F(TcpTransactionTest, FirstRequestOfAConnectionAndAnEchoedReply)
     EXPECT_TRUE(progress.isEmpty());
 }
 
-TEST_F(TcpTransactionTest, TheIdentifierCountsUpAndWrapsLowByteFirst)
+TEST_F(ModbusTcpSessionTest, TheIdentifierCountsUpLowByteFirstAndStartsAgainOnANewConnection)
 {
     server.setHandler([](QTcpSocket& client, const QByteArray& request) {
         client.write(TcpReplyTo(request, Raw("10 00 08 00 07")));
     });
-    transactionId = 255;
-    ASSERT_EQ(run(), 0);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(run(), 0);
+    EXPECT_EQ(HexOf(server.requests().at(254).left(2)), "FF 00");
     EXPECT_EQ(HexOf(server.requests().last().left(2)), "00 01");
-    transactionId = 65535;
+
+    link.connectTcp(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_EQ(Await(link.connection()), std::nullopt);
     ASSERT_EQ(run(), 0);
-    EXPECT_EQ(HexOf(server.requests().last().left(2)), "00 00");
+    EXPECT_EQ(HexOf(server.requests().last().left(2)), "01 00");
 }
 
-TEST_F(TcpTransactionTest, RefusedHeadersShowTheirMessageAndClearTheLength)
+TEST_F(ModbusTcpSessionTest, RefusedHeadersShowTheirMessageAndClearTheLength)
 {
     struct Case {
         std::function<QByteArray(const QByteArray&)> reply;
@@ -123,7 +133,7 @@ TEST_F(TcpTransactionTest, RefusedHeadersShowTheirMessageAndClearTheLength)
     }
 }
 
-TEST_F(TcpTransactionTest, ReplySplitIntoTwoSegmentsIsCollected)
+TEST_F(ModbusTcpSessionTest, ReplySplitIntoTwoSegmentsIsCollected)
 {
     server.setHandler([](QTcpSocket& client, const QByteArray& request) {
         const QByteArray full = TcpReplyTo(request, registerReplyPdu(45));
@@ -135,7 +145,7 @@ TEST_F(TcpTransactionTest, ReplySplitIntoTwoSegmentsIsCollected)
     EXPECT_EQ(replyPdu(), registerReplyPdu(45));
 }
 
-TEST_F(TcpTransactionTest, SilentServerFailsAfterTheTimeoutWithoutText)
+TEST_F(ModbusTcpSessionTest, SilentServerFailsAfterTheTimeoutWithoutText)
 {
     QElapsedTimer timer;
     timer.start();
@@ -146,7 +156,7 @@ TEST_F(TcpTransactionTest, SilentServerFailsAfterTheTimeoutWithoutText)
     EXPECT_EQ(last.error, ExchangeError::Timeout);
 }
 
-TEST_F(TcpTransactionTest, ALateReplyIsNeverTakenForTheNextOne)
+TEST_F(ModbusTcpSessionTest, ALateReplyIsNeverTakenForTheNextOne)
 {
     int seen = 0;
     server.setHandler([&](QTcpSocket& client, const QByteArray& request) {
@@ -162,7 +172,52 @@ TEST_F(TcpTransactionTest, ALateReplyIsNeverTakenForTheNextOne)
     EXPECT_EQ(replyPdu(), Raw("10 00 08 00 07"));
 }
 
-TEST_F(TcpTransactionTest, ADroppedConnectionEndsTheWait)
+// A reply cut by the time-out: its head came before, its tail comes while the
+// next request waits. The tail is known by the head's length field and never
+// joined to the next reply.
+TEST_F(ModbusTcpSessionTest, TheTailOfAnAbandonedReplyIsNeverSplicedOntoTheNextOne)
+{
+    int seen = 0;
+    server.setHandler([&](QTcpSocket& client, const QByteArray& request) {
+        const int number = ++seen;
+        const QByteArray answer = TcpReplyTo(request, registerReplyPdu(number == 1 ? 45 : 44));
+        if (number == 1) {
+            client.write(answer.left(20));
+            client.flush();
+            QTimer::singleShot(timeoutMs + 60, &client, [&client, answer] { client.write(answer.mid(20)); });
+        } else {
+            QTimer::singleShot(120, &client, [&client, answer] { client.write(answer); });
+        }
+    });
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(last.error, ExchangeError::WrongLength); // a reply cut short
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(replyPdu(), registerReplyPdu(44));
+}
+
+// The reply to an attempt refused for a wrong identifier comes during the next
+// attempt: it is late, not wrong, and the next attempt takes its own.
+TEST_F(ModbusTcpSessionTest, TheRealReplyToARefusedAttemptIsDroppedAsLate)
+{
+    int seen = 0;
+    server.setHandler([&](QTcpSocket& client, const QByteArray& request) {
+        const QByteArray answer = TcpReplyTo(request, Raw("10 00 08 00 07"));
+        if (++seen == 1) {
+            QByteArray stray = answer;
+            stray[0] = static_cast<char>(stray[0] + 9); // an identifier never sent
+            client.write(stray);
+            QTimer::singleShot(60, &client, [&client, answer] { client.write(answer); });
+        } else {
+            QTimer::singleShot(150, &client, [&client, answer] { client.write(answer); });
+        }
+    });
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(last.error, ExchangeError::WrongTransactionId);
+    ASSERT_EQ(run(), 0) << qPrintable(progress.join(", "));
+    EXPECT_TRUE(progress.isEmpty());
+}
+
+TEST_F(ModbusTcpSessionTest, ADroppedConnectionEndsTheWait)
 {
     server.setHandler([](QTcpSocket& client, const QByteArray&) {
         QTimer::singleShot(30, &client, [&client] { client.disconnectFromHost(); });
@@ -176,7 +231,7 @@ TEST_F(TcpTransactionTest, ADroppedConnectionEndsTheWait)
     EXPECT_LT(timer.elapsed(), 2000);
 }
 
-TEST_F(TcpTransactionTest, RealTimeoutIsThreeSecondsAndTheWindowKeepsRunning)
+TEST_F(ModbusTcpSessionTest, RealTimeoutIsThreeSecondsAndTheWindowKeepsRunning)
 {
     timeoutMs = 3000;
     int ticks = 0;
@@ -191,7 +246,7 @@ TEST_F(TcpTransactionTest, RealTimeoutIsThreeSecondsAndTheWindowKeepsRunning)
     EXPECT_GE(ticks, 40);
 }
 
-TEST_F(TcpTransactionTest, ALateReplyArrivingDuringTheNextWaitIsDroppedAndTheRightOneTaken)
+TEST_F(ModbusTcpSessionTest, ALateReplyArrivingDuringTheNextWaitIsDroppedAndTheRightOneTaken)
 {
     // A slow gateway: the first reply comes while the second request waits,
     // the second reply 150 ms after it.
@@ -209,7 +264,7 @@ TEST_F(TcpTransactionTest, ALateReplyArrivingDuringTheNextWaitIsDroppedAndTheRig
     ASSERT_EQ(server.requests().size(), 2);
 }
 
-TEST_F(TcpTransactionTest, AnIdentifierNeverSentIsRefusedAtOnce)
+TEST_F(ModbusTcpSessionTest, AnIdentifierNeverSentIsRefusedAtOnce)
 {
     server.setHandler([&](QTcpSocket& client, const QByteArray& request) {
         QByteArray reply = TcpReplyTo(request, Raw("10 00 08 00 07"));
@@ -224,7 +279,7 @@ TEST_F(TcpTransactionTest, AnIdentifierNeverSentIsRefusedAtOnce)
     EXPECT_LT(timer.elapsed(), 1500);
 }
 
-TEST_F(TcpTransactionTest, ALengthFieldBeyondAModbusPduIsRefused)
+TEST_F(ModbusTcpSessionTest, ALengthFieldBeyondAModbusPduIsRefused)
 {
     server.setHandler([&](QTcpSocket& client, const QByteArray& request) {
         // 255 bytes behind the length field: more than unit identifier and PDU can be.
@@ -241,16 +296,14 @@ TEST(TcpExchange, TheSerialAddressPlaysNoPartAndTheReplyPduComesBack)
     ScriptedTcpServer server(
         [](QTcpSocket& client, const QByteArray& request) { client.write(TcpReplyTo(request, Raw("03 02 12 34"))); });
     LinkSession link;
-    link.setKind(LinkKind::Tcp);
     link.setSerialAddress(0x55);
     link.connectTcp(QStringLiteral("127.0.0.1"), server.port());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return link.tcpConnected(); }, 2000));
+    ASSERT_EQ(Await(link.connection()), std::nullopt);
 
-    const ExchangeResult result = link.exchange(Bytes("03 00 00 00 01"), 4);
+    const std::vector<std::uint8_t> request = Bytes("03 00 00 00 01");
+    const ExchangeResult result = Await(link.exchange(request, 4));
     ASSERT_EQ(result.error, ExchangeError::None);
     EXPECT_EQ(HexOf(server.requests().first()), "01 00 00 00 00 06 FF 03 00 00 00 01");
-    EXPECT_EQ(HexOf(Raw({ link.lastRequestFrame().begin(), link.lastRequestFrame().end() })),
-        "01 00 00 00 00 06 FF 03 00 00 00 01");
     EXPECT_EQ(HexOf(Raw({ result.pdu.begin(), result.pdu.end() })), "03 02 12 34");
 }
 

@@ -13,9 +13,9 @@ ProgressStyle ChooseProgressStyle(bool quiet, bool errorStreamIsTerminal);
 
 // An archive reading's progress on the error stream, so that standard output
 // carries only the values.
-class ArchiveProgress {
+class ReadingProgress {
 public:
-    ArchiveProgress(QTextStream& stream, ProgressStyle style, int barWidth = 30);
+    ReadingProgress(QTextStream& stream, ProgressStyle style, int barWidth = 30);
 
     void begin(const QString& meter, int wanted);
     // Records read so far; the bar is redrawn only when it would look different.

@@ -1,10 +1,10 @@
-#include "cli/ArchiveProgress.h"
+#include "cli/ReadingProgress.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(ArchiveProgress, StyleFollowsQuietAndTheTerminal)
+TEST(ReadingProgress, StyleFollowsQuietAndTheTerminal)
 {
     EXPECT_EQ(ChooseProgressStyle(false, true), ProgressStyle::Bar);
     EXPECT_EQ(ChooseProgressStyle(false, false), ProgressStyle::Lines);
@@ -12,11 +12,11 @@ TEST(ArchiveProgress, StyleFollowsQuietAndTheTerminal)
     EXPECT_EQ(ChooseProgressStyle(true, false), ProgressStyle::Silent);
 }
 
-TEST(ArchiveProgress, BarRedrawsInPlaceOnlyWhenItChangesAndEndsTheLine)
+TEST(ReadingProgress, BarRedrawsInPlaceOnlyWhenItChangesAndEndsTheLine)
 {
     QString text;
     QTextStream stream(&text);
-    ArchiveProgress progress(stream, ProgressStyle::Bar, 10);
+    ReadingProgress progress(stream, ProgressStyle::Bar, 10);
     progress.begin(QStringLiteral("boiler"), 100);
     for (int read = 1; read <= 100; ++read)
         progress.advance(read);
@@ -28,11 +28,11 @@ TEST(ArchiveProgress, BarRedrawsInPlaceOnlyWhenItChangesAndEndsTheLine)
     EXPECT_TRUE(text.contains(QStringLiteral("\rboiler [#####.....] 50/100")));
 }
 
-TEST(ArchiveProgress, BarShowsTheLastCountOfAShortReading)
+TEST(ReadingProgress, BarShowsTheLastCountOfAShortReading)
 {
     QString text;
     QTextStream stream(&text);
-    ArchiveProgress progress(stream, ProgressStyle::Bar, 10);
+    ReadingProgress progress(stream, ProgressStyle::Bar, 10);
     progress.begin(QString(), 100);
     progress.advance(35);
     progress.advance(37);
@@ -40,11 +40,11 @@ TEST(ArchiveProgress, BarShowsTheLastCountOfAShortReading)
     EXPECT_TRUE(text.endsWith(QStringLiteral("\rАрхив [###.......] 37/100\n"))) << text.toStdString();
 }
 
-TEST(ArchiveProgress, LinesModeWritesOneLineAMeter)
+TEST(ReadingProgress, LinesModeWritesOneLineAMeter)
 {
     QString text;
     QTextStream stream(&text);
-    ArchiveProgress progress(stream, ProgressStyle::Lines);
+    ReadingProgress progress(stream, ProgressStyle::Lines);
     progress.begin(QStringLiteral("boiler"), 24);
     for (int read = 1; read <= 24; ++read)
         progress.advance(read);
@@ -55,11 +55,11 @@ TEST(ArchiveProgress, LinesModeWritesOneLineAMeter)
     EXPECT_EQ(text, QStringLiteral("boiler: прочитано записей 24 из 24\npump: прочитано записей 3 из 10\n"));
 }
 
-TEST(ArchiveProgress, SilentWritesNothing)
+TEST(ReadingProgress, SilentWritesNothing)
 {
     QString text;
     QTextStream stream(&text);
-    ArchiveProgress progress(stream, ProgressStyle::Silent);
+    ReadingProgress progress(stream, ProgressStyle::Silent);
     progress.begin(QStringLiteral("boiler"), 5);
     progress.advance(5);
     progress.end(5);
@@ -67,11 +67,11 @@ TEST(ArchiveProgress, SilentWritesNothing)
     EXPECT_TRUE(text.isEmpty());
 }
 
-TEST(ArchiveProgress, AnEmptyArchiveShowsAFullBar)
+TEST(ReadingProgress, AnEmptyArchiveShowsAFullBar)
 {
     QString text;
     QTextStream stream(&text);
-    ArchiveProgress progress(stream, ProgressStyle::Bar, 4);
+    ReadingProgress progress(stream, ProgressStyle::Bar, 4);
     progress.begin(QStringLiteral("m"), 0);
     progress.end(0);
     EXPECT_TRUE(text.endsWith(QStringLiteral("\rm [####] 0/0\n"))) << text.toStdString();

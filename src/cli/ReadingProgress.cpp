@@ -1,4 +1,4 @@
-#include "cli/ArchiveProgress.h"
+#include "cli/ReadingProgress.h"
 
 #include <algorithm>
 
@@ -8,14 +8,14 @@ ProgressStyle ChooseProgressStyle(bool quiet, bool errorStreamIsTerminal)
     return errorStreamIsTerminal ? ProgressStyle::Bar : ProgressStyle::Lines;
 }
 
-ArchiveProgress::ArchiveProgress(QTextStream& stream, ProgressStyle style, int barWidth)
+ReadingProgress::ReadingProgress(QTextStream& stream, ProgressStyle style, int barWidth)
     : stream_(stream)
     , style_(style)
     , barWidth_(std::max(1, barWidth))
 {
 }
 
-void ArchiveProgress::begin(const QString& meter, int wanted)
+void ReadingProgress::begin(const QString& meter, int wanted)
 {
     meter_ = meter.isEmpty() ? QStringLiteral("Архив") : meter;
     wanted_ = std::max(0, wanted);
@@ -24,12 +24,12 @@ void ArchiveProgress::begin(const QString& meter, int wanted)
     if (style_ == ProgressStyle::Bar) drawBar(0, false);
 }
 
-void ArchiveProgress::advance(int read)
+void ReadingProgress::advance(int read)
 {
     if (style_ == ProgressStyle::Bar) drawBar(read, false);
 }
 
-void ArchiveProgress::end(int read)
+void ReadingProgress::end(int read)
 {
     switch (style_) {
     case ProgressStyle::Bar:
@@ -45,7 +45,7 @@ void ArchiveProgress::end(int read)
     stream_.flush();
 }
 
-void ArchiveProgress::drawBar(int read, bool last)
+void ReadingProgress::drawBar(int read, bool last)
 {
     const int shown = std::clamp(read, 0, wanted_);
     const int cells = wanted_ > 0 ? static_cast<int>(qint64(shown) * barWidth_ / wanted_) : barWidth_;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "link/Exchange.h"
+#include "link/LinkEvents.h"
+#include "link/ModemAnswer.h"
+#include "link/ReplyCheck.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// The operator's words for what the link reports as values: every text the
+// window and the command-line reader show for an exchange, a refused reply,
+// the progress of an exchange, a failed connection and the modem, made here
+// and nowhere else.
+
+// The message box an operation shows when its exchange failed, as the
+// operator has always seen it: the serial line's "no answer" and CRC boxes and
+// the busy notice. Empty where nothing is shown in a box: over TCP the header
+// checks speak in status panel 2 and a time-out is silent, an interrupted
+// exchange was the operator's own doing, and a lost line is reported once by
+// whoever watches the link.
+QString ExchangeFailureMessage(ExchangeError error);
+
+// A text for every failure, for logs and the command line.
+QString ExchangeErrorText(ExchangeError error);
+
+// Shown when an operation would start while another exchange runs.
+QString ExchangeBusyMessage();
+
+// Why a reply was refused ("Ошибка в данных!", "Неправильная длина ответа!", ...).
+QString ReplyProblemMessage(ReplyProblem problem, std::uint8_t exceptionCode);
+// The text of a Modbus exception code.
+QString ExceptionMessage(std::uint8_t code);
+
+// Status panel 2 while an exchange runs.
+QString LinkProgressText(const LinkProgress& progress);
+
+// Why a connection failed or dropped, in the operator's words.
+QString LinkFailureReason(const LinkFailure& failure);
+
+// The dialer's status for the modem's answer.
+QString ModemVerdictText(const ModemVerdict& verdict);
+// Status panel 1 as the modem hangs up.
+QString ModemHangUpText(ModemHangUpStep step);

@@ -1,0 +1,109 @@
+#include "link/TcpChannel.h"
+
+namespace {
+
+LinkFailure FailureOf(QAbstractSocket::SocketError error, const QString& systemText)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return { LinkFailure::Cause::Refused, systemText };
+    case QAbstractSocket::RemoteHostClosedError:
+        return { LinkFailure::Cause::ClosedByPeer, systemText };
+    case QAbstractSocket::HostNotFoundError:
+        return { LinkFailure::Cause::HostNotFound, systemText };
+    case QAbstractSocket::SocketTimeoutError:
+        return { LinkFailure::Cause::TimedOut, systemText };
+    case QAbstractSocket::NetworkError:
+        return { LinkFailure::Cause::Network, systemText };
+    default:
+        return { LinkFailure::Cause::System, systemText };
+    }
+}
+
+} // namespace
+
+TcpChannel::TcpChannel()
+{
+    socket_.setObjectName(QStringLiteral("ClientSocket1"));
+    connectTimer_.setSingleShot(true);
+    connect(&socket_, &QTcpSocket::connected, this, [this] {
+        connectTimer_.stop();
+        connected_ = true;
+        lost_ = false;
+        emit connectedNow();
+    });
+    // Before any reader takes them: the window shows how many bytes wait.
+    connect(&socket_, &QTcpSocket::readyRead, this, [this] { emit bytesArrived(socket_.bytesAvailable()); });
+    connect(&socket_, &QTcpSocket::errorOccurred, this, &TcpChannel::onError);
+    connect(&socket_, &QTcpSocket::disconnected, this, &TcpChannel::onDisconnected);
+    connect(&connectTimer_, &QTimer::timeout, this, &TcpChannel::onConnectTimeout);
+}
+
+TcpChannel::~TcpChannel()
+{
+    // A socket still connected reports its disconnection while it is destroyed; by then nobody may listen.
+    socket_.disconnect(this);
+    connectTimer_.disconnect(this);
+    stream_.abort();
+    abortQuietly();
+}
+
+void TcpChannel::connectTo(const QString& host, quint16 port, int timeoutMs)
+{
+    if (socket_.state() != QAbstractSocket::UnconnectedState) abortQuietly();
+    connected_ = false;
+    lost_ = false;
+    connectTimer_.start(timeoutMs);
+    socket_.connectToHost(host, port);
+}
+
+void TcpChannel::close()
+{
+    connectTimer_.stop();
+    connected_ = false;
+    abortQuietly();
+}
+
+void TcpChannel::discardInput()
+{
+    if (socket_.state() == QAbstractSocket::ConnectedState) socket_.readAll();
+}
+
+void TcpChannel::onConnectTimeout()
+{
+    if (socket_.state() == QAbstractSocket::ConnectedState) return;
+    abortQuietly();
+    emit connectFailed({ LinkFailure::Cause::TimedOut, QString() });
+}
+
+void TcpChannel::onError(QAbstractSocket::SocketError error)
+{
+    if (closing_) return;
+    const LinkFailure failure = FailureOf(error, socket_.errorString());
+    connectTimer_.stop();
+    const bool wasConnected = connected_;
+    connected_ = false;
+    lost_ = true;
+    abortQuietly();
+    if (wasConnected)
+        emit dropped(failure);
+    else
+        emit connectFailed(failure);
+}
+
+void TcpChannel::onDisconnected()
+{
+    // A drop without an error report (the peer closed cleanly) still ends the connection.
+    if (closing_ || !connected_) return;
+    connected_ = false;
+    lost_ = true;
+    abortQuietly();
+    emit dropped({ LinkFailure::Cause::ClosedByPeer, QString() });
+}
+
+void TcpChannel::abortQuietly()
+{
+    closing_ = true;
+    socket_.abort();
+    closing_ = false;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "link/LinkEvents.h"
+#include "link/TimedStream.h"
+
+#include <QObject>
+#include <QTcpSocket>
+#include <QTimer>
+
+// The TCP connection to the instrument or its converter: connecting within a
+// time-out, noticing a drop, and the timed reads and writes over the socket.
+class TcpChannel : public QObject, public ByteChannel {
+    Q_OBJECT
+
+public:
+    TcpChannel();
+    ~TcpChannel() override;
+
+    // Starts a connection; connected() or connectFailed() follows, within
+    // `timeoutMs` at the latest. An attempt under way is replaced.
+    void connectTo(const QString& host, quint16 port, int timeoutMs);
+    // Our own closing: no failure is reported for it.
+    void close();
+    bool connected() const { return connected_; }
+    bool connecting() const { return connectTimer_.isActive(); }
+
+    QTcpSocket& socket() { return socket_; }
+
+    QIODevice& io() override { return socket_; }
+    bool isOpen() const override { return connected_; }
+    bool lost() const override { return lost_; }
+    void discardInput() override;
+    void flushNow() override { socket_.flush(); }
+    TimedStream& stream() override { return stream_; }
+
+signals:
+    void connectedNow();
+    void connectFailed(const LinkFailure& failure);
+    // The connection dropped under us; it is closed now.
+    void dropped(const LinkFailure& failure);
+    // Bytes have arrived; `waiting` are unread on the socket.
+    void bytesArrived(qint64 waiting);
+
+private:
+    void onError(QAbstractSocket::SocketError error);
+    void onDisconnected();
+    void onConnectTimeout();
+    void abortQuietly();
+
+    QTcpSocket socket_;
+    QTimer connectTimer_;
+    TimedStream stream_ { *this };
+    bool connected_ = false;
+    bool lost_ = false;
+    bool closing_ = false;
+};
