@@ -1,12 +1,9 @@
 #include "archive/ArchiveReader.h"
 #include "ArchiveTestSupport.h"
+#include "common/AwaitTask.h"
 #include "common/Hex.h"
-#include "link/ExchangeMessages.h"
+#include "instrument/OperatorTexts.h"
 
-#include <QDir>
-#include <QEventLoop>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -17,12 +14,6 @@ using namespace archivetest;
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 std::vector<int> IndexRange(int first, int last)
 {
     std::vector<int> indexes(static_cast<std::size_t>(last - first + 1));
@@ -30,30 +21,28 @@ std::vector<int> IndexRange(int first, int last)
     return indexes;
 }
 
-const ArchiveReportSettings kSettings { 1234, 2, 2 };
-
 class ArchiveReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
     ArchiveReadRequest request(int count, const char* typed, ArchiveKind kind = ArchiveKind::Hourly) const
     {
-        return { kind, count, QString::fromUtf8(typed), kSettings, 0, dir.path() };
+        return { kind, count, QString::fromUtf8(typed), 0 };
     }
-    QString reportPath(ArchiveKind kind = ArchiveKind::Hourly) const
+    ArchiveReadOutcome read(Exchange& exchange, const ArchiveReadRequest& request, ArchiveReadingReport& to)
     {
-        return dir.filePath(ArchiveReportFileName(kind, kSettings.serialNumber));
+        return Await(ReadArchive(exchange, store, request, to));
     }
-    // The report of the records the scripted instrument holds at first .. last.
-    QByteArray expectedReport(ArchiveKind kind, int first, int last) const
+    ArchiveReadOutcome read(Exchange& exchange, const ArchiveReadRequest& request)
     {
-        std::vector<ArchiveRecord> run;
+        return read(exchange, request, report);
+    }
+    // Whether the store holds the scripted instrument's records first .. last.
+    bool holds(int first, int last) const
+    {
         for (int index = first; index <= last; ++index)
-            run.push_back(RecordAt(index));
-        return FormatArchiveReport(kind, kSettings, run);
+            if (!store.at(index) || *store.at(index) != RecordAt(index)) return false;
+        return true;
     }
 
-    QTemporaryDir dir;
     ArchiveStore store;
     RecordingReport report;
 };
@@ -73,40 +62,36 @@ TEST(ArchiveStartIndex, ReadsTheNewestRecordsAndNothingForANegativeNumber)
     EXPECT_EQ(ArchiveStartIndex(0, -1), 0);
 }
 
-TEST_F(ArchiveReaderTest, DefaultNumberReadsTheWholeArchiveAndWritesOneLineFewer)
+TEST_F(ArchiveReaderTest, DefaultNumberReadsTheWholeArchive)
 {
     ScriptedExchange exchange(LinkKind::Serial);
-    const ArchiveReadOutcome outcome = ReadArchive(exchange, store, request(500, "499"), report);
+    const ArchiveReadOutcome outcome = read(exchange, request(500, "499"));
     EXPECT_EQ(outcome.end, ArchiveReadEnd::Completed);
     EXPECT_EQ(outcome.startIndex, 0);
     EXPECT_EQ(outcome.recordsRead, 500);
     EXPECT_EQ(exchange.requestedIndexes(), IndexRange(0, 499));
-    const QByteArray text = ReadAll(reportPath());
-    EXPECT_EQ(text.count("\r\n"), 3 + 499);
-    EXPECT_EQ(text, expectedReport(ArchiveKind::Hourly, 0, 499));
-    EXPECT_EQ(report.statuses().last(), "Данные сохранены в файл: ZIMRAarchH1234.txt");
+    EXPECT_TRUE(holds(0, 499));
+    EXPECT_EQ(report.statuses().last(), "Чтение архива закончено");
     EXPECT_TRUE(report.messages.isEmpty());
 }
 
 TEST_F(ArchiveReaderTest, TwentyFourReadsTheNewestTwentyFiveRecords)
 {
     ScriptedExchange exchange(LinkKind::Tcp);
-    const ArchiveReadOutcome outcome = ReadArchive(exchange, store, request(500, "24"), report);
+    const ArchiveReadOutcome outcome = read(exchange, request(500, "24"));
     EXPECT_EQ(outcome.startIndex, 475);
     EXPECT_EQ(outcome.recordsRead, 25);
     EXPECT_EQ(exchange.requestedIndexes(), IndexRange(475, 499));
-    EXPECT_EQ(ReadAll(reportPath()), expectedReport(ArchiveKind::Hourly, 475, 499));
+    EXPECT_TRUE(holds(475, 499));
 }
 
-TEST_F(ArchiveReaderTest, ZeroReadsOnlyTheNewestRecordAndWritesNothing)
+TEST_F(ArchiveReaderTest, ZeroReadsOnlyTheNewestRecord)
 {
     ScriptedExchange exchange(LinkKind::Serial);
-    const ArchiveReadOutcome outcome = ReadArchive(exchange, store, request(500, "0"), report);
+    const ArchiveReadOutcome outcome = read(exchange, request(500, "0"));
     EXPECT_EQ(exchange.requestedIndexes(), std::vector<int> { 499 });
     EXPECT_EQ(outcome.recordsRead, 1);
-    EXPECT_FALSE(outcome.report.has_value());
     EXPECT_EQ(*store.at(499), RecordAt(499));
-    EXPECT_FALSE(QFile::exists(reportPath()));
     EXPECT_EQ(report.statuses().last(), "Чтение архива закончено");
     EXPECT_TRUE(report.messages.isEmpty());
 }
@@ -116,13 +101,12 @@ TEST_F(ArchiveReaderTest, NegativeNumberReadsNothing)
     for (const char* typed : { "-1", "-500", "-2147483648" }) {
         ScriptedExchange exchange(LinkKind::Serial);
         RecordingReport quiet;
-        const ArchiveReadOutcome outcome = ReadArchive(exchange, store, request(500, typed), quiet);
+        const ArchiveReadOutcome outcome = read(exchange, request(500, typed), quiet);
         EXPECT_GE(outcome.startIndex, 500) << typed;
         EXPECT_TRUE(exchange.requests.empty()) << typed;
         EXPECT_EQ(outcome.recordsRead, 0) << typed;
         EXPECT_EQ(quiet.events, (QStringList { "started", "status: Чтение архива закончено", "ended" })) << typed;
     }
-    EXPECT_FALSE(QFile::exists(reportPath()));
 }
 
 TEST_F(ArchiveReaderTest, NumberAtOrAboveTheCountStartsAtZero)
@@ -130,7 +114,7 @@ TEST_F(ArchiveReaderTest, NumberAtOrAboveTheCountStartsAtZero)
     for (const char* typed : { "9", "10", "2147483647", " 0x7FFFFFFF " }) {
         ScriptedExchange exchange(LinkKind::Tcp);
         RecordingReport quiet;
-        EXPECT_EQ(ReadArchive(exchange, store, request(10, typed), quiet).startIndex, 0) << typed;
+        EXPECT_EQ(read(exchange, request(10, typed), quiet).startIndex, 0) << typed;
         EXPECT_EQ(exchange.requestedIndexes(), IndexRange(0, 9)) << typed;
     }
 }
@@ -140,7 +124,7 @@ TEST_F(ArchiveReaderTest, TextThatIsNoIntegerShowsTheEntryMessageAndDoesNothingE
     for (const char* typed : { "", "abc", "12a", "1.5", "99999999999" }) {
         ScriptedExchange exchange(LinkKind::Serial);
         RecordingReport refused;
-        const ArchiveReadOutcome outcome = ReadArchive(exchange, store, request(500, typed), refused);
+        const ArchiveReadOutcome outcome = read(exchange, request(500, typed), refused);
         EXPECT_EQ(outcome.end, ArchiveReadEnd::NotANumber) << typed;
         EXPECT_EQ(refused.events, QStringList { "message: Ошибка ввода числа записей!" }) << typed;
         EXPECT_TRUE(exchange.requests.empty()) << typed;
@@ -163,7 +147,7 @@ TEST_F(ArchiveReaderTest, RequestsCarryTheKindsFunctionAndTheIndexHighByteFirst)
     for (const Case& c : cases) {
         ScriptedExchange exchange(LinkKind::Serial);
         RecordingReport quiet;
-        ReadArchive(exchange, store, request(c.count, c.typed, c.kind), quiet);
+        read(exchange, request(c.count, c.typed, c.kind), quiet);
         ASSERT_EQ(exchange.requests.size(), c.requests.size());
         for (std::size_t i = 0; i < c.requests.size(); ++i) {
             EXPECT_EQ(HexOf(exchange.requests[i]), c.requests[i]);
@@ -175,7 +159,7 @@ TEST_F(ArchiveReaderTest, RequestsCarryTheKindsFunctionAndTheIndexHighByteFirst)
 TEST_F(ArchiveReaderTest, ShowsTheIndexAndTheLastIndexWhileReading)
 {
     ScriptedExchange exchange(LinkKind::Serial);
-    ReadArchive(exchange, store, request(500, "499"), report);
+    read(exchange, request(500, "499"), report);
     const QStringList statuses = report.statuses();
     EXPECT_EQ(statuses.first(), "Идет чтение архива: 0:499");
     EXPECT_TRUE(statuses.contains("Идет чтение архива: 5:499"));
@@ -187,43 +171,39 @@ TEST_F(ArchiveReaderTest, ReportsProgressAsRecordsReadOfRecordsWanted)
 {
     ScriptedExchange exchange(LinkKind::Tcp);
     exchange.queueFaults(7, { ExchangeError::Timeout, {} }, 2);
-    ReadArchive(exchange, store, request(10, "3"), report);
+    read(exchange, request(10, "3"), report);
     EXPECT_EQ(exchange.requestedIndexes(), (std::vector<int> { 6, 7, 7, 7, 8, 9 }));
     const std::vector<std::pair<int, int>> expected { { 0, 4 }, { 1, 4 }, { 2, 4 }, { 3, 4 }, { 4, 4 } };
     EXPECT_EQ(report.progressSteps, expected);
     EXPECT_EQ(report.events.first(), "started");
 }
 
-TEST_F(ArchiveReaderTest, EndsBeforeWritingTheReport)
+TEST_F(ArchiveReaderTest, EndsWithTheControlsBackAndWritesNoFile)
 {
     ScriptedExchange exchange(LinkKind::Serial);
-    ReadArchive(exchange, store, request(3, "2"), report);
-    const QStringList tail = report.events.mid(report.events.size() - 3);
-    EXPECT_EQ(tail,
-        (QStringList {
-            "status: Чтение архива закончено", "ended", "status: Данные сохранены в файл: ZIMRAarchH1234.txt" }));
+    read(exchange, request(3, "2"));
+    const QStringList tail = report.events.mid(report.events.size() - 2);
+    EXPECT_EQ(tail, (QStringList { "status: Чтение архива закончено", "ended" }));
 }
 
-TEST_F(ArchiveReaderTest, PausesTheDelayBeforeEverySerialRequestOnly)
+TEST_F(ArchiveReaderTest, PausesTheDelayBeforeEveryRequestWhereTheInterfaceCallsForIt)
 {
     ScriptedExchange serial(LinkKind::Serial);
     serial.queueFaults(1, { ExchangeError::NoAnswer, {} }, 2);
     ArchiveReadRequest paced = request(4, "3");
     paced.delayMs = 25;
-    ReadArchive(serial, store, paced, report);
+    read(serial, paced);
     EXPECT_EQ(serial.requests.size(), 6u);
-    EXPECT_EQ(report.pauses, std::vector<int>(6, 25));
+    EXPECT_EQ(serial.pauses, std::vector<int>(6, 25));
 
     ScriptedExchange tcp(LinkKind::Tcp);
-    RecordingReport tcpReport;
-    ReadArchive(tcp, store, paced, tcpReport);
+    read(tcp, paced);
     EXPECT_EQ(tcp.requests.size(), 4u);
-    EXPECT_TRUE(tcpReport.pauses.empty());
+    EXPECT_TRUE(tcp.pauses.empty());
 
     ScriptedExchange undelayed(LinkKind::Serial);
-    RecordingReport undelayedReport;
-    ReadArchive(undelayed, store, request(4, "3"), undelayedReport);
-    EXPECT_TRUE(undelayedReport.pauses.empty());
+    read(undelayed, request(4, "3"));
+    EXPECT_TRUE(undelayed.pauses.empty());
 }
 
 TEST_F(ArchiveReaderTest, AnAbortDuringThePauseStopsBeforeTheRequest)
@@ -231,40 +211,28 @@ TEST_F(ArchiveReaderTest, AnAbortDuringThePauseStopsBeforeTheRequest)
     ScriptedExchange exchange(LinkKind::Serial);
     ArchiveReadRequest paced = request(10, "9");
     paced.delayMs = 5;
-    report.onPause = [&] {
-        if (report.pauses.size() == 3) report.abort = true;
+    exchange.onPause = [&] {
+        if (exchange.pauses.size() == 3) report.abort = true;
     };
-    const ArchiveReadOutcome outcome = ReadArchive(exchange, store, paced, report);
+    const ArchiveReadOutcome outcome = read(exchange, paced);
     EXPECT_EQ(outcome.end, ArchiveReadEnd::Aborted);
     EXPECT_EQ(exchange.requestedIndexes(), IndexRange(0, 1));
-    EXPECT_EQ(ReadAll(reportPath()), expectedReport(ArchiveKind::Hourly, 0, 1));
+    EXPECT_EQ(outcome.recordsRead, 2);
+    EXPECT_TRUE(holds(0, 1));
 }
-
-// A pause that really waits in the event loop, as the window's does.
-class EventLoopPauseReport : public RecordingReport {
-public:
-    bool pause(int ms) override
-    {
-        RecordingReport::pause(ms);
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-        return true;
-    }
-};
 
 TEST_F(ArchiveReaderTest, EventsRunDuringThePauseSoAClickThereCounts)
 {
     ScriptedExchange exchange(LinkKind::Serial);
-    EventLoopPauseReport looping;
+    exchange.realPauses = true;
     ArchiveReadRequest paced = request(100, "99");
     paced.delayMs = 20;
-    // Posted before the reading; only an event loop running in the pause can deliver it.
-    QTimer::singleShot(0, [&looping] { looping.abort = true; });
-    const ArchiveReadOutcome outcome = ReadArchive(exchange, store, paced, looping);
+    // Posted before the reading; the event loop delivers it while the first pause waits.
+    QTimer::singleShot(0, [this] { report.abort = true; });
+    const ArchiveReadOutcome outcome = read(exchange, paced);
     EXPECT_EQ(outcome.end, ArchiveReadEnd::Aborted);
     EXPECT_TRUE(exchange.requests.empty());
-    EXPECT_EQ(looping.pauses, std::vector<int> { 20 });
+    EXPECT_EQ(exchange.pauses, std::vector<int> { 20 });
 }
 
 TEST_F(ArchiveReaderTest, ACutShortPauseEndsTheReadingQuietly)
@@ -272,12 +240,13 @@ TEST_F(ArchiveReaderTest, ACutShortPauseEndsTheReadingQuietly)
     ScriptedExchange exchange(LinkKind::Serial);
     ArchiveReadRequest paced = request(10, "9");
     paced.delayMs = 5;
-    report.onPause = [&] { report.pauseCompletes = report.pauses.size() < 4; };
-    const ArchiveReadOutcome outcome = ReadArchive(exchange, store, paced, report);
+    exchange.onPause = [&] { exchange.pauseCompletes = exchange.pauses.size() < 4; };
+    const ArchiveReadOutcome outcome = read(exchange, paced);
     EXPECT_EQ(outcome.end, ArchiveReadEnd::Interrupted);
     EXPECT_EQ(exchange.requestedIndexes(), IndexRange(0, 2));
     EXPECT_TRUE(report.messages.isEmpty());
-    EXPECT_EQ(ReadAll(reportPath()), expectedReport(ArchiveKind::Hourly, 0, 2));
+    EXPECT_EQ(outcome.recordsRead, 3);
+    EXPECT_TRUE(holds(0, 2));
 }
 
 TEST_F(ArchiveReaderTest, ALostLineEndsAtOnceWithoutMessageOrFurtherAttempts)
@@ -287,18 +256,15 @@ TEST_F(ArchiveReaderTest, ALostLineEndsAtOnceWithoutMessageOrFurtherAttempts)
             ScriptedExchange exchange(link);
             exchange.queueFaults(4, { lost, {} }, 1);
             RecordingReport quiet;
-            QTemporaryDir own;
-            ArchiveReadRequest r = request(10, "9");
-            r.outputDirectory = own.path();
-            const ArchiveReadOutcome outcome = ReadArchive(exchange, store, r, quiet);
+            const ArchiveReadOutcome outcome = read(exchange, request(10, "9"), quiet);
             EXPECT_EQ(outcome.end, ArchiveReadEnd::Interrupted);
             EXPECT_EQ(exchange.requestedIndexes(), IndexRange(0, 4));
             EXPECT_TRUE(quiet.messages.isEmpty());
             EXPECT_FALSE(quiet.statuses().contains("Ошибка чтения архива"));
             EXPECT_EQ(quiet.events.count("ended"), 1);
-            // The records read before are reported whole.
-            EXPECT_EQ(
-                ReadAll(QDir(own.path()).filePath("ZIMRAarchH1234.txt")), expectedReport(ArchiveKind::Hourly, 0, 3));
+            // The records read before are there whole.
+            EXPECT_EQ(outcome.recordsRead, 4);
+            EXPECT_TRUE(holds(0, 3));
         }
     }
 }
@@ -307,7 +273,7 @@ TEST_F(ArchiveReaderTest, ABusyLinkEndsAtOnceWithItsMessage)
 {
     ScriptedExchange exchange(LinkKind::Tcp);
     exchange.queueFaults(0, { ExchangeError::Busy, {} }, 1);
-    const ArchiveReadOutcome outcome = ReadArchive(exchange, store, request(10, "9"), report);
+    const ArchiveReadOutcome outcome = read(exchange, request(10, "9"), report);
     EXPECT_EQ(outcome.end, ArchiveReadEnd::Failed);
     EXPECT_EQ(exchange.requests.size(), 1u);
     EXPECT_EQ(report.messages, QStringList { ExchangeBusyMessage() });
@@ -322,7 +288,7 @@ TEST_F(ArchiveReaderTest, AShortReplyIsRefusedAndLeavesNoStaleBytesInTheSlot)
     QByteArray shortReply = RecordReply(Modbus::ReadHourlyRecord, 1, EntryAt(1));
     shortReply.chop(1);
     exchange.queueFaults(1, { ExchangeError::None, shortReply }, 5);
-    const ArchiveReadOutcome outcome = ReadArchive(exchange, store, request(3, "2"), report);
+    const ArchiveReadOutcome outcome = read(exchange, request(3, "2"), report);
     EXPECT_EQ(outcome.recordsRead, 1);
     EXPECT_EQ(*store.at(1), earlier);
     EXPECT_EQ(report.messages.count("Неправильная длина ответа!"), 5);
@@ -333,48 +299,29 @@ TEST_F(ArchiveReaderTest, AReplyOfAnotherFunctionIsNoRecord)
     ScriptedExchange exchange(LinkKind::Tcp);
     exchange.queueFaults(1, { ExchangeError::None, RecordReply(Modbus::ReadDailyRecord, 1, EntryAt(1)) }, 1);
     exchange.queueFaults(2, { ExchangeError::None, Raw("03 28") + QByteArray(40, '\x11') }, 1);
-    const ArchiveReadOutcome outcome = ReadArchive(exchange, store, request(3, "2"), report);
+    const ArchiveReadOutcome outcome = read(exchange, request(3, "2"), report);
     EXPECT_EQ(outcome.recordsRead, 3);
     EXPECT_EQ(exchange.requestedIndexes(), (std::vector<int> { 0, 1, 1, 2, 2 }));
     EXPECT_EQ(report.messages.size(), 2);
     EXPECT_EQ(*store.at(2), RecordAt(2));
 }
 
-TEST_F(ArchiveReaderTest, AThirteenHundredRecordArchiveReadsAndReportsWhole)
+TEST_F(ArchiveReaderTest, AThirteenHundredRecordArchiveReadsWhole)
 {
     ScriptedExchange exchange(LinkKind::Tcp);
-    const ArchiveReadOutcome outcome = ReadArchive(exchange, store, request(1300, "1299"), report);
+    const ArchiveReadOutcome outcome = read(exchange, request(1300, "1299"), report);
     EXPECT_EQ(outcome.recordsRead, 1300);
     EXPECT_EQ(exchange.requestedIndexes(), IndexRange(0, 1299));
-    for (int index : { 0, 1199, 1200, 1299 })
-        EXPECT_EQ(*store.at(index), RecordAt(index)) << index;
-    const QByteArray text = ReadAll(reportPath());
-    EXPECT_EQ(text.count("\r\n"), 3 + 1299);
-    EXPECT_EQ(text, expectedReport(ArchiveKind::Hourly, 0, 1299));
+    EXPECT_TRUE(holds(0, 1299));
 }
 
 TEST_F(ArchiveReaderTest, TheNewestIndexesOfTheLargestArchiveFitTheStore)
 {
     ScriptedExchange exchange(LinkKind::Serial);
-    const ArchiveReadOutcome outcome = ReadArchive(exchange, store, request(65535, "3", ArchiveKind::Daily), report);
+    const ArchiveReadOutcome outcome = read(exchange, request(65535, "3", ArchiveKind::Daily), report);
     EXPECT_EQ(exchange.requestedIndexes(), IndexRange(65531, 65534));
     EXPECT_EQ(outcome.recordsRead, 4);
-    EXPECT_EQ(ReadAll(reportPath(ArchiveKind::Daily)), expectedReport(ArchiveKind::Daily, 65531, 65534));
-}
-
-TEST_F(ArchiveReaderTest, AReportThatCannotBeWrittenSaysSoAndNeverSaved)
-{
-    ScriptedExchange exchange(LinkKind::Serial);
-    ArchiveReadRequest r = request(5, "4");
-    r.outputDirectory = dir.filePath("missing");
-    const ArchiveReadOutcome outcome = ReadArchive(exchange, store, r, report);
-    ASSERT_TRUE(outcome.report.has_value());
-    EXPECT_EQ(outcome.report->error, ArchiveReportError::CannotOpen);
-    EXPECT_EQ(report.messages, QStringList { "Ошибка открытия файла: ZIMRAarchH1234.txt" });
-    EXPECT_EQ(report.statuses().last(), "Чтение архива закончено");
-    for (const QString& status : report.statuses())
-        EXPECT_FALSE(status.startsWith("Данные сохранены")) << status.toStdString();
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(holds(65531, 65534));
 }
 
 } // namespace

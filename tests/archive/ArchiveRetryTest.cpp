@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "common/AwaitTask.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -73,8 +75,6 @@ protected:
 TEST_P(ArchiveRetryTest, AsksAgainUpToFiveTimesThenEndsWithTheLastFailuresMessages)
 {
     const RetryCase& c = GetParam();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     ArchiveStore store;
     RecordingReport report;
     ScriptedExchange exchange(c.link);
@@ -82,9 +82,8 @@ TEST_P(ArchiveRetryTest, AsksAgainUpToFiveTimesThenEndsWithTheLastFailuresMessag
     exchange.queueFaults(4, c.fault, c.faultsAtFour);
     if (c.abortDuringIndex != kNone) exchange.duringExchangeOf(c.abortDuringIndex, [&report] { report.abort = true; });
 
-    const ArchiveReadRequest request { ArchiveKind::Hourly, kCount, QStringLiteral("7"), { 1234, 2, 2 }, 0,
-        dir.path() };
-    const ArchiveReadOutcome outcome = ReadArchive(exchange, store, request, report);
+    const ArchiveReadRequest request { ArchiveKind::Hourly, kCount, QStringLiteral("7"), 0 };
+    const ArchiveReadOutcome outcome = Await(ReadArchive(exchange, store, request, report));
 
     EXPECT_EQ(outcome.end, c.end);
     EXPECT_EQ(outcome.recordsRead, c.recordsRead);
@@ -109,14 +108,9 @@ TEST_P(ArchiveRetryTest, AsksAgainUpToFiveTimesThenEndsWithTheLastFailuresMessag
         EXPECT_FALSE(statuses.contains("Ошибка чтения архива"));
     }
 
-    // The records read before the end are reported, as one unbroken run.
-    std::vector<ArchiveRecord> run;
-    for (int index = 0; index < c.recordsRead; ++index)
-        run.push_back(RecordAt(index));
-    QFile file(dir.filePath("ZIMRAarchH1234.txt"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), FormatArchiveReport(ArchiveKind::Hourly, request.report, run));
-    EXPECT_EQ(statuses.last(), "Данные сохранены в файл: ZIMRAarchH1234.txt");
+    // The records read before the end are one unbroken run from the start.
+    EXPECT_EQ(outcome.startIndex, 0);
+    EXPECT_EQ(statuses.last(), "Чтение архива закончено");
 }
 
 const char* const kReadError = "Ошибка чтения архива!";

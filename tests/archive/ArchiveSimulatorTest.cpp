@@ -1,6 +1,7 @@
 #include "ArchiveTestSupport.h"
 #include "SimulatorExchange.h"
 #include "archive/ArchiveReader.h"
+#include "archive/ArchiveReportFormat.h"
 #include "common/SimArchiveReport.h"
 #include "sim/BuiltInInstrument.h"
 #include "sim/RegisterMap.h"
@@ -8,6 +9,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include "common/AwaitTask.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,13 @@ QByteArray ExpectedReport(sim::ArchiveKind kind, const std::vector<sim::RecordBy
     std::uint16_t forward, std::uint16_t reverse)
 {
     return simreport::ExpectedReport(kind, records, 0, static_cast<int>(records.size()), serial, forward, reverse);
+}
+
+// The report a caller writes from the records the reading put in the store.
+QByteArray ReportOf(
+    ArchiveKind kind, const ArchiveStore& store, const ArchiveReadOutcome& outcome, const ArchiveReportSettings& settings)
+{
+    return FormatArchiveReport(kind, settings, store.run(outcome.startIndex, outcome.recordsRead));
 }
 
 sim::InstrumentState FrozenBuiltIn()
@@ -55,8 +65,6 @@ class ArchiveSimulatorTest : public ::testing::TestWithParam<SimulatorCase> { };
 TEST_P(ArchiveSimulatorTest, ReportMatchesOneBuiltFromTheSimulatorsOwnRecords)
 {
     const SimulatorCase& c = GetParam();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     sim::Instrument instrument(FrozenBuiltIn(), [] { return qint64 { 0 }; });
     SimulatorExchange exchange(instrument, c.link);
     exchange.dropEvery(c.dropEvery);
@@ -75,16 +83,13 @@ TEST_P(ArchiveSimulatorTest, ReportMatchesOneBuiltFromTheSimulatorsOwnRecords)
 
     ArchiveStore store;
     RecordingReport report;
-    const ArchiveReadRequest request { c.kind, count, QString::number(count - 1), { serial, forward, reverse }, 0,
-        dir.path() };
-    const ArchiveReadOutcome outcome = ReadArchive(exchange, store, request, report);
+    const ArchiveReadRequest request { c.kind, count, QString::number(count - 1), 0 };
+    const ArchiveReadOutcome outcome = Await(ReadArchive(exchange, store, request, report));
     EXPECT_EQ(outcome.end, ArchiveReadEnd::Completed);
     EXPECT_EQ(outcome.recordsRead, count);
     EXPECT_TRUE(report.messages.isEmpty()) << report.messages.join(" | ").toStdString();
 
-    QFile file(dir.filePath(ArchiveReportFileName(c.kind, serial)));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(),
+    EXPECT_EQ(ReportOf(c.kind, store, outcome, { serial, forward, reverse }),
         ExpectedReport(
             c.simKind, instrument.state().archives[static_cast<std::size_t>(c.simKind)], serial, forward, reverse));
 }
@@ -105,8 +110,6 @@ INSTANTIATE_TEST_SUITE_P(BuiltIn, ArchiveSimulatorTest,
 
 TEST(ArchiveSimulator, ThirteenHundredHourlyRecordsReadAndReportLikeTen)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     sim::InstrumentState state = FrozenBuiltIn();
     auto& hourly = state.archive(sim::ArchiveKind::Hourly);
     hourly.clear();
@@ -120,14 +123,12 @@ TEST(ArchiveSimulator, ThirteenHundredHourlyRecordsReadAndReportLikeTen)
     ArchiveStore store;
     RecordingReport report;
     const ArchiveReportSettings settings { sim::kBuiltInSerialNumber, 2, 1 };
-    const ArchiveReadOutcome outcome = ReadArchive(
-        exchange, store, { ArchiveKind::Hourly, count, QStringLiteral("1299"), settings, 0, dir.path() }, report);
+    const ArchiveReadRequest request { ArchiveKind::Hourly, count, QStringLiteral("1299"), 0 };
+    const ArchiveReadOutcome outcome = Await(ReadArchive(exchange, store, request, report));
     EXPECT_EQ(outcome.recordsRead, 1300);
     EXPECT_EQ(exchange.exchanges(), 1300);
 
-    QFile file(dir.filePath("ZIMRAarchH1234.txt"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
+    const QByteArray text = ReportOf(ArchiveKind::Hourly, store, outcome, settings);
     EXPECT_EQ(text.count("\r\n"), 3 + 1299);
     EXPECT_EQ(
         text, ExpectedReport(sim::ArchiveKind::Hourly, instrument.state().archives[0], settings.serialNumber, 2, 1));
@@ -135,22 +136,19 @@ TEST(ArchiveSimulator, ThirteenHundredHourlyRecordsReadAndReportLikeTen)
 
 TEST(ArchiveSimulator, AnIndexPastTheArchiveEndsWithTheInstrumentsRefusal)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     sim::Instrument instrument(FrozenBuiltIn(), [] { return qint64 { 0 }; });
     SimulatorExchange exchange(instrument, LinkKind::Serial);
     ArchiveStore store;
     RecordingReport report;
     // A count larger than the archive: the instrument refuses the indexes beyond it.
     const int count = sim::kBuiltInMonthlyRecords + 1;
-    const ArchiveReadOutcome outcome = ReadArchive(exchange, store,
-        { ArchiveKind::Monthly, count, QString::number(count - 1), { 1234, 2, 2 }, 0, dir.path() }, report);
+    const ArchiveReadRequest request { ArchiveKind::Monthly, count, QString::number(count - 1), 0 };
+    const ArchiveReadOutcome outcome = Await(ReadArchive(exchange, store, request, report));
     EXPECT_EQ(outcome.end, ArchiveReadEnd::Failed);
     EXPECT_EQ(outcome.recordsRead, sim::kBuiltInMonthlyRecords);
     EXPECT_EQ(report.messages.size(), 6);
     EXPECT_EQ(report.messages.first(), "Недопустимый адрес данных!");
     EXPECT_EQ(report.messages.last(), "Ошибка чтения архива!");
-    EXPECT_TRUE(QFile::exists(dir.filePath("ZIMRAarchM1234.txt")));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "archive/ArchiveReadingReport.h"
 #include "archive/ArchiveRecord.h"
 #include "link/Exchange.h"
+#include "link/PauseTimer.h"
 #include "sim/ArchiveEntry.h"
 
 #include <QByteArray>
@@ -75,7 +76,7 @@ public:
     // Runs while the exchange of `index` is under way (first attempt only).
     void duringExchangeOf(int index, std::function<void()> action) { during_[index] = std::move(action); }
 
-    ExchangeResult exchange(std::span<const std::uint8_t> requestPdu, int expectedReplyPduLength) override
+    Task<ExchangeResult> exchange(std::span<const std::uint8_t> requestPdu, int expectedReplyPduLength) override
     {
         requests.emplace_back(
             reinterpret_cast<const char*>(requestPdu.data()), static_cast<qsizetype>(requestPdu.size()));
@@ -90,14 +91,27 @@ public:
         if (!queued.empty()) {
             const Fault fault = queued.front();
             queued.pop_front();
-            if (fault.error != ExchangeError::None) return { fault.error, {} };
+            if (fault.error != ExchangeError::None) co_return ExchangeResult { fault.error, {} };
             reply_ = fault.reply;
         } else {
             reply_ = RecordReply(requestPdu[0], index, EntryAt(index));
         }
-        return { ExchangeError::None,
+        co_return ExchangeResult { ExchangeError::None,
             std::span(
                 reinterpret_cast<const std::uint8_t*>(reply_.constData()), static_cast<std::size_t>(reply_.size())) };
+    }
+    // The bus's pause, where the interface has one: recorded, and really waited
+    // on a timer when the test asks for it.
+    Task<bool> paceArchiveRequest(int delayMs) override
+    {
+        if (kind_ == LinkKind::Tcp || delayMs <= 0) co_return true;
+        pauses.push_back(delayMs);
+        if (onPause) onPause();
+        if (realPauses) {
+            const bool waited = co_await pauseTimer_.wait(delayMs);
+            co_return waited && pauseCompletes;
+        }
+        co_return pauseCompletes;
     }
     LinkKind kind() const override { return kind_; }
 
@@ -111,9 +125,14 @@ public:
 
     std::vector<QByteArray> requests;
     std::vector<int> expectedLengths;
+    std::vector<int> pauses;
+    std::function<void()> onPause;
+    bool pauseCompletes = true;
+    bool realPauses = false;
 
 private:
     LinkKind kind_;
+    PauseTimer pauseTimer_;
     std::map<int, std::deque<Fault>> faults_;
     std::map<int, std::function<void()>> during_;
     QByteArray reply_;
@@ -138,12 +157,6 @@ public:
         progressSteps.push_back({ recordsRead, recordsWanted });
     }
     bool abortRequested() override { return abort; }
-    bool pause(int ms) override
-    {
-        pauses.push_back(ms);
-        if (onPause) onPause();
-        return pauseCompletes;
-    }
     void readingEnded() override { events << QStringLiteral("ended"); }
 
     QStringList statuses() const
@@ -157,9 +170,6 @@ public:
     QStringList events;
     QStringList messages;
     std::vector<std::pair<int, int>> progressSteps;
-    std::vector<int> pauses;
-    std::function<void()> onPause;
-    bool pauseCompletes = true;
     bool abort = false;
 };
 

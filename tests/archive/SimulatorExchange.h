@@ -22,20 +22,23 @@ public:
     void corruptEvery(int n) { corruptEvery_ = n; }
     int exchanges() const { return exchanges_; }
 
-    ExchangeResult exchange(std::span<const std::uint8_t> requestPdu, int /*expectedReplyPduLength*/) override
+    Task<ExchangeResult> exchange(std::span<const std::uint8_t> requestPdu, int /*expectedReplyPduLength*/) override
     {
         ++exchanges_;
         if (dropEvery_ > 0 && exchanges_ % dropEvery_ == 0)
-            return { kind_ == LinkKind::Serial ? ExchangeError::NoAnswer : ExchangeError::Timeout, {} };
+            co_return ExchangeResult { kind_ == LinkKind::Serial ? ExchangeError::NoAnswer : ExchangeError::Timeout, {} };
         if (corruptEvery_ > 0 && exchanges_ % corruptEvery_ == 0)
-            return { kind_ == LinkKind::Serial ? ExchangeError::CrcError : ExchangeError::WrongTransactionId, {} };
+            co_return ExchangeResult {
+                kind_ == LinkKind::Serial ? ExchangeError::CrcError : ExchangeError::WrongTransactionId, {}
+            };
         reply_ = sim::HandleRequest(instrument_,
             QByteArrayView(
                 reinterpret_cast<const char*>(requestPdu.data()), static_cast<qsizetype>(requestPdu.size())));
-        return { ExchangeError::None,
+        co_return ExchangeResult { ExchangeError::None,
             std::span(
                 reinterpret_cast<const std::uint8_t*>(reply_.constData()), static_cast<std::size_t>(reply_.size())) };
     }
+    Task<bool> paceArchiveRequest(int) override { co_return true; }
     LinkKind kind() const override { return kind_; }
 
 private:

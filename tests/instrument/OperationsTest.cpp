@@ -4,6 +4,9 @@
 #include "instrument/InstrumentOperations.h"
 #include "link/RtuFrame.h"
 
+#include "common/AwaitTask.h"
+#include "instrument/OperatorTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -75,37 +78,37 @@ struct OperationCase {
 };
 
 const OperationCase kOperations[] = {
-    { "ReadCurrentData", [](Exchange& e, OperationReport& r) { return ran(ReadCurrentData(e, r)); }, "04 10 00 00 2D",
+    { "ReadCurrentData", [](Exchange& e, OperationReport& r) { return ran(Await(ReadCurrentData(e, r))); }, "04 10 00 00 2D",
         92, kCurrentDataReply, "04 58 00", "Чтение данных", "Ошибка чтения", "Данные считаны",
         "01 04 10 00 00 2D 34 D7" },
-    { "ReadClock", [](Exchange& e, OperationReport& r) { return ran(ReadClock(e, r)); }, "03 00 08 00 07", 16,
+    { "ReadClock", [](Exchange& e, OperationReport& r) { return ran(Await(ReadClock(e, r))); }, "03 00 08 00 07", 16,
         "03 0E 00 05 00 07 00 09 00 0E 00 03 00 02 07 DE", "03 0C 00 05 00 07 00 09 00 0E 00 03 00 02",
         "Чтение времени и даты", "Ошибка чтения", "Данные считаны", nullptr },
     { "WriteClock",
         [](Exchange& e, OperationReport& r) {
-            const OperationOutcome o = WriteClock(e, r, exampleClock());
+            const OperationOutcome o = Await(WriteClock(e, r, exampleClock()));
             return Ran { o, o.ok() };
         },
         "10 00 08 00 07 0E 00 05 00 07 00 09 00 0E 00 03 00 02 07 DE", 5, "10 00 08 00 07", nullptr,
         "Запись времени и даты", "Ошибка записи", "Запись выполнена",
         "01 10 00 08 00 07 0E 00 05 00 07 00 09 00 0E 00 03 00 02 07 DE 73 44" },
-    { "ReadCommParams", [](Exchange& e, OperationReport& r) { return ran(ReadCommParams(e, r)); }, "03 00 00 00 08", 18,
+    { "ReadCommParams", [](Exchange& e, OperationReport& r) { return ran(Await(ReadCommParams(e, r))); }, "03 00 00 00 08", 18,
         "03 10 00 01 05 04 00 00 00 00 00 00 01 F6 A8 C0 0A 00", "03 02 00 01", "Чтение параметров коммуникации",
         "Ошибка чтения", "Параметры коммуникации считаны", nullptr },
     { "WriteCommParams",
         [](Exchange& e, OperationReport& r) {
-            const OperationOutcome o = WriteCommParams(e, r, exampleCommParams());
+            const OperationOutcome o = Await(WriteCommParams(e, r, exampleCommParams()));
             return Ran { o, o.ok() };
         },
         "10 00 00 00 08 10 00 01 05 04 00 00 00 00 00 00 01 F6 A8 C0 0A 00", 5, "10 00 00 00 08", nullptr,
         "Запись параметров коммуникации", "Ошибка записи", "Запись выполнена",
         "01 10 00 00 00 08 10 00 01 05 04 00 00 00 00 00 00 01 F6 A8 C0 0A 00 3C 74" },
-    { "ReadConfig", [](Exchange& e, OperationReport& r) { return ran(ReadConfig(e, r)); }, "03 00 08 00 1E", 62,
+    { "ReadConfig", [](Exchange& e, OperationReport& r) { return ran(Await(ReadConfig(e, r))); }, "03 00 08 00 1E", 62,
         nullptr, "03 0E 00 07 00 05 00 0A 00 1A 00 03 00 08 07 DF", "Чтение данных", "Ошибка чтения", "Данные считаны",
         "01 03 00 08 00 1E 44 00" },
     { "WriteConfig",
         [](Exchange& e, OperationReport& r) {
-            const OperationOutcome o = WriteConfig(e, r, exampleConfig());
+            const OperationOutcome o = Await(WriteConfig(e, r, exampleConfig()));
             return Ran { o, o.ok() };
         },
         "10 00 0F 00 17 2E 3F 80 00 00 42 48 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
@@ -170,7 +173,7 @@ TEST(OperationRequests, ConfigurationWriteIsA52BytePdu)
     ScriptedExchange exchange(LinkKind::Tcp);
     RecordingReport report;
     exchange.answer(Raw("10 00 0F 00 17"));
-    ASSERT_TRUE(WriteConfig(exchange, report, exampleConfig()).ok());
+    ASSERT_TRUE(Await(WriteConfig(exchange, report, exampleConfig())).ok());
     ASSERT_EQ(exchange.requests.size(), 1u);
     EXPECT_EQ(exchange.requests[0].size(), 52);
 }
@@ -237,7 +240,9 @@ TEST_P(Operation, RefusedRepliesShowTheirMessageAndGiveNoRecord)
         const Ran result = GetParam().run(exchange, report);
         EXPECT_FALSE(result.outcome.ok()) << c.name;
         EXPECT_FALSE(result.gaveRecord) << c.name;
-        EXPECT_EQ(result.outcome.refusal, QString::fromUtf8(c.message)) << c.name;
+        EXPECT_EQ(ReplyProblemMessage(result.outcome.replyProblem, result.outcome.exceptionCode),
+            QString::fromUtf8(c.message))
+            << c.name;
         EXPECT_EQ(report.messages, QStringList { QString::fromUtf8(c.message) }) << c.name;
         EXPECT_EQ(report.statuses, (QStringList { progress(), failure() })) << c.name;
     }
@@ -274,7 +279,7 @@ TEST(ReadOperations, DecodeTheReplyTheyAccepted)
     ScriptedExchange exchange;
     RecordingReport report;
     exchange.answer(Raw(kCurrentDataReply));
-    const auto current = ReadCurrentData(exchange, report);
+    const auto current = Await(ReadCurrentData(exchange, report));
     ASSERT_TRUE(current.ok());
     EXPECT_EQ(current.record->FlowRate, 12.6f);
     EXPECT_EQ(current.record->ForwardTotal, 345u);
@@ -282,13 +287,13 @@ TEST(ReadOperations, DecodeTheReplyTheyAccepted)
     EXPECT_EQ(current.record->CurTime, (DeviceTime { 9, 8, 7, 5, 0, 3, 2014 }));
 
     exchange.answer(Raw("03 0E 00 05 00 07 00 09 00 0E 00 03 00 02 07 DE"));
-    EXPECT_EQ(ReadClock(exchange, report).record, exampleClock());
+    EXPECT_EQ(Await(ReadClock(exchange, report)).record, exampleClock());
 
     exchange.answer(Raw("03 10 00 01 05 04 00 00 00 00 00 00 01 F6 A8 C0 0A 00"));
-    EXPECT_EQ(ReadCommParams(exchange, report).record, exampleCommParams());
+    EXPECT_EQ(Await(ReadCommParams(exchange, report)).record, exampleCommParams());
 
     exchange.answer(Raw("03 3C") + Raw(kConfigBlock));
-    const auto config = ReadConfig(exchange, report);
+    const auto config = Await(ReadConfig(exchange, report));
     ASSERT_TRUE(config.ok());
     EXPECT_EQ(config.record->config, exampleConfig());
     EXPECT_EQ(config.record->clock, (DeviceTime { 7, 5, 10, 26, 0, 8, 2015 }));
@@ -301,7 +306,7 @@ TEST(ReadOperations, AFunction3ReplyToTheInputRegisterReadIsTaken)
     QByteArray reply = Raw(kCurrentDataReply);
     reply[0] = 0x03;
     exchange.answer(reply);
-    EXPECT_TRUE(ReadCurrentData(exchange, report).ok());
+    EXPECT_TRUE(Await(ReadCurrentData(exchange, report)).ok());
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "sim/BuiltInInstrument.h"
 #include "sim/RegisterMap.h"
 
+#include "common/AwaitTask.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -54,7 +56,7 @@ protected:
 
 TEST_F(SimulatedInstrument, CurrentDataMatchesItsInputRegisters)
 {
-    const auto result = ReadCurrentData(exchange, report);
+    const auto result = Await(ReadCurrentData(exchange, report));
     ASSERT_TRUE(result.ok()) << report.messages.join('|').toStdString();
     const CurrentData& d = *result.record;
     namespace reg = sim::reg;
@@ -77,13 +79,13 @@ TEST_F(SimulatedInstrument, CurrentDataMatchesItsInputRegisters)
 
 TEST_F(SimulatedInstrument, ClockWrittenIsReadBack)
 {
-    const auto before = ReadClock(exchange, report);
+    const auto before = Await(ReadClock(exchange, report));
     ASSERT_TRUE(before.ok());
     EXPECT_EQ(*before.record, (ClockData { 7, 5, 10, 26, 3, 8, 2015 })); // 26.08.2015 was a Wednesday
 
     const ClockData wanted { 5, 7, 9, 14, 5, 2, 2014 };
-    ASSERT_TRUE(WriteClock(exchange, report, wanted).ok());
-    const auto after = ReadClock(exchange, report);
+    ASSERT_TRUE(Await(WriteClock(exchange, report, wanted)).ok());
+    const auto after = Await(ReadClock(exchange, report));
     ASSERT_TRUE(after.ok());
     // The instrument derives the day of the week from the date: 14.02.2014 was a Friday.
     EXPECT_EQ(*after.record, wanted);
@@ -92,7 +94,7 @@ TEST_F(SimulatedInstrument, ClockWrittenIsReadBack)
 
 TEST_F(SimulatedInstrument, CommParamsMatchItsRegistersAndAWriteIsReadBack)
 {
-    const auto read = ReadCommParams(exchange, report);
+    const auto read = Await(ReadCommParams(exchange, report));
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read.record->NetworkNumber, holding(sim::reg::kNetworkNumber));
     EXPECT_EQ(read.record->TcpPort, 502);
@@ -105,14 +107,14 @@ TEST_F(SimulatedInstrument, CommParamsMatchItsRegistersAndAWriteIsReadBack)
     wanted.TcpPort = 1502;
     wanted.IpAddress = { 10, 1, 2, 3 };
     wanted.ParityIndex = 2;
-    ASSERT_TRUE(WriteCommParams(exchange, report, wanted).ok());
+    ASSERT_TRUE(Await(WriteCommParams(exchange, report, wanted)).ok());
     EXPECT_EQ(holding(sim::reg::kIpLow), 1 << 8 | 10);
-    EXPECT_EQ(ReadCommParams(exchange, report).record, wanted);
+    EXPECT_EQ(Await(ReadCommParams(exchange, report)).record, wanted);
 }
 
 TEST_F(SimulatedInstrument, ConfigurationMatchesItsRegistersAndAWriteIsReadBack)
 {
-    const auto read = ReadConfig(exchange, report);
+    const auto read = Await(ReadConfig(exchange, report));
     ASSERT_TRUE(read.ok());
     const ConfigData& c = read.record->config;
     namespace reg = sim::reg;
@@ -136,10 +138,10 @@ TEST_F(SimulatedInstrument, ConfigurationMatchesItsRegistersAndAWriteIsReadBack)
     wanted.MinFrequency = 12.5f;
     wanted.DisplayOffIndex = 4;
     wanted.SerialNumber = 7;
-    ASSERT_TRUE(WriteConfig(exchange, report, wanted).ok());
+    ASSERT_TRUE(Await(WriteConfig(exchange, report, wanted)).ok());
     EXPECT_EQ(holding(reg::kConfigSerialNumber), 7);
     EXPECT_EQ(holdingFloat(reg::kMinFrequency), 12.5f);
-    const auto again = ReadConfig(exchange, report);
+    const auto again = Await(ReadConfig(exchange, report));
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(again.record->config, wanted);
     // The configuration write leaves the clock alone.

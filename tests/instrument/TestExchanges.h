@@ -27,17 +27,18 @@ public:
     void answer(const QByteArray& pdu) { script_.push_back({ ExchangeError::None, pdu }); }
     void fail(ExchangeError error) { script_.push_back({ error, {} }); }
 
-    ExchangeResult exchange(std::span<const std::uint8_t> requestPdu, int expectedReplyPduLength) override
+    Task<ExchangeResult> exchange(std::span<const std::uint8_t> requestPdu, int expectedReplyPduLength) override
     {
         requests.emplace_back(reinterpret_cast<const char*>(requestPdu.data()), qsizetype(requestPdu.size()));
         expectedLengths.push_back(expectedReplyPduLength);
-        if (script_.empty()) return { ExchangeError::NoAnswer, {} };
+        if (script_.empty()) co_return ExchangeResult { ExchangeError::NoAnswer, {} };
         const Answer next = script_.front();
         script_.pop_front();
         reply_ = next.pdu;
-        return { next.error,
+        co_return ExchangeResult { next.error,
             std::span(reinterpret_cast<const std::uint8_t*>(reply_.constData()), std::size_t(reply_.size())) };
     }
+    Task<bool> paceArchiveRequest(int) override { co_return true; }
     LinkKind kind() const override { return kind_; }
 
     std::vector<QByteArray> requests;
@@ -57,14 +58,15 @@ public:
     {
     }
 
-    ExchangeResult exchange(std::span<const std::uint8_t> requestPdu, int) override
+    Task<ExchangeResult> exchange(std::span<const std::uint8_t> requestPdu, int) override
     {
         reply_ = sim::HandleRequest(instrument_,
             QByteArrayView(reinterpret_cast<const char*>(requestPdu.data()), qsizetype(requestPdu.size())));
-        if (reply_.isEmpty()) return { ExchangeError::NoAnswer, {} };
-        return { ExchangeError::None,
+        if (reply_.isEmpty()) co_return ExchangeResult { ExchangeError::NoAnswer, {} };
+        co_return ExchangeResult { ExchangeError::None,
             std::span(reinterpret_cast<const std::uint8_t*>(reply_.constData()), std::size_t(reply_.size())) };
     }
+    Task<bool> paceArchiveRequest(int) override { co_return true; }
     LinkKind kind() const override { return LinkKind::Tcp; }
 
 private:

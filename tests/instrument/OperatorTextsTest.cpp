@@ -1,0 +1,117 @@
+#include "instrument/OperatorTexts.h"
+
+#include <gtest/gtest.h>
+
+// Every text the operator sees for what the link reports, pinned in one
+// place: the other tests check the values, this one their words.
+
+namespace {
+
+TEST(OperatorTexts, EveryExchangeErrorHasItsBoxAndItsLogText)
+{
+    struct Case {
+        ExchangeError error;
+        const char* box; // what the window shows in a message box; empty: none
+        const char* text; // the command line's and the logs' words
+    };
+    const Case cases[] = {
+        { ExchangeError::None, "", "" },
+        { ExchangeError::NotConnected, "Устройство не отвечает!", "Порт не открыт" },
+        { ExchangeError::Busy, "Идет обмен с прибором. Дождитесь его окончания.",
+            "Идет обмен с прибором. Дождитесь его окончания." },
+        { ExchangeError::NoAnswer, "Устройство не отвечает!", "Устройство не отвечает!" },
+        { ExchangeError::CrcError, "Ошибка CRC!", "Ошибка CRC!" },
+        { ExchangeError::Timeout, "", "Устройство не отвечает!" },
+        { ExchangeError::WrongTransactionId, "", "Неправильный идентификатор пакета!" },
+        { ExchangeError::WrongProtocolId, "", "Неправильный идентификатор протокола!" },
+        { ExchangeError::WrongUnitId, "", "Неправильный идентификатор устройства!" },
+        { ExchangeError::WrongLength, "", "Неправильная длина пакета!" },
+        { ExchangeError::Interrupted, "", "Обмен прерван" },
+        { ExchangeError::LineLost, "", "Соединение с прибором разорвано" },
+        { ExchangeError::BadRequest, "", "Запрос не помещается в кадр" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExchangeFailureMessage(c.error), QString::fromUtf8(c.box)) << c.text;
+        EXPECT_EQ(ExchangeErrorText(c.error), QString::fromUtf8(c.text)) << c.text;
+    }
+    EXPECT_EQ(ExchangeBusyMessage(), "Идет обмен с прибором. Дождитесь его окончания.");
+}
+
+TEST(OperatorTexts, RefusedRepliesAndExceptionCodes)
+{
+    struct Case {
+        ReplyProblem problem;
+        std::uint8_t code;
+        const char* text;
+    };
+    const Case cases[] = {
+        { ReplyProblem::None, 0, "" },
+        { ReplyProblem::WrongLength, 0, "Неправильная длина ответа!" },
+        { ReplyProblem::UnknownFunction, 0, "Неизвестный тип функции в ответе!" },
+        { ReplyProblem::OtherFunction, 0, "Неизвестный тип функции в ответе!" },
+        { ReplyProblem::Exception, 1, "Функция не поддерживается!" },
+        { ReplyProblem::Exception, 2, "Недопустимый адрес данных!" },
+        { ReplyProblem::Exception, 3, "Ошибка в данных!" },
+        { ReplyProblem::Exception, 4, "Ошибка устройства!" },
+        { ReplyProblem::Exception, 6, "Устройство не готово!" },
+        { ReplyProblem::Exception, 0, "Ошибка: 0х00" },
+        { ReplyProblem::Exception, 5, "Ошибка: 0х05" },
+        { ReplyProblem::Exception, 0x0B, "Ошибка: 0х0B" },
+        { ReplyProblem::Exception, 0xFF, "Ошибка: 0хFF" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplyProblemMessage(c.problem, c.code), QString::fromUtf8(c.text)) << c.text;
+    // The "х" after the zero is Cyrillic, as the instrument's documentation writes it.
+    EXPECT_EQ(ExceptionMessage(0x0B).at(9).unicode(), 0x0445);
+}
+
+TEST(OperatorTexts, ProgressOfAnExchangeInStatusPanelTwo)
+{
+    struct Case {
+        LinkProgress progress;
+        const char* text;
+    };
+    const Case cases[] = {
+        { { LinkProgress::Step::Cleared }, "" },
+        { { LinkProgress::Step::Sending }, "Передача запроса" },
+        { { LinkProgress::Step::Waiting }, "Ожидание ответа" },
+        { { LinkProgress::Step::Received, 95 }, "Принято 95 байт" },
+        { { LinkProgress::Step::Received, 0 }, "Принято 0 байт" },
+        { { LinkProgress::Step::BytesArrived, 99 }, "Получено байт: 99" },
+        { { LinkProgress::Step::Refused, 0, ExchangeError::WrongTransactionId }, "Неправильный идентификатор пакета!" },
+        { { LinkProgress::Step::Refused, 0, ExchangeError::WrongProtocolId }, "Неправильный идентификатор протокола!" },
+        { { LinkProgress::Step::Refused, 0, ExchangeError::WrongUnitId }, "Неправильный идентификатор устройства!" },
+        { { LinkProgress::Step::Refused, 0, ExchangeError::WrongLength }, "Неправильная длина пакета!" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LinkProgressText(c.progress), QString::fromUtf8(c.text)) << c.text;
+}
+
+TEST(OperatorTexts, WhyAConnectionFailedOrDropped)
+{
+    struct Case {
+        LinkFailure failure;
+        const char* text;
+    };
+    const Case cases[] = {
+        { { LinkFailure::Cause::Refused, "Connection refused" }, "подключение отклонено" },
+        { { LinkFailure::Cause::ClosedByPeer, "" }, "соединение закрыто прибором" },
+        { { LinkFailure::Cause::HostNotFound, "" }, "адрес не найден" },
+        { { LinkFailure::Cause::TimedOut, "" }, "истекло время ожидания" },
+        { { LinkFailure::Cause::Network, "" }, "ошибка сети" },
+        { { LinkFailure::Cause::Aborted, "" }, "Прервано пользователем" },
+        { { LinkFailure::Cause::System, "Input/output error" }, "Input/output error" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LinkFailureReason(c.failure), QString::fromUtf8(c.text)) << c.text;
+}
+
+TEST(OperatorTexts, TheModemsAnswerAndHangUp)
+{
+    EXPECT_EQ(ModemVerdictText({ true, true }), "Соединение установлено");
+    EXPECT_EQ(ModemVerdictText({ false, true }), "Соединение не установлено");
+    EXPECT_EQ(ModemHangUpText(ModemHangUpStep::CommandMode), "Командный режим");
+    EXPECT_EQ(ModemHangUpText(ModemHangUpStep::Disconnected), "Соединение разорвано");
+}
+
+} // namespace
