@@ -21,13 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_REQUIRE(verdict.copied <= destination.size());
     FUZZ_REQUIRE(verdict.copied <= pdu.size());
-    if (verdict.refused) {
-        FUZZ_REQUIRE(!verdict.message.isEmpty());
+    if (verdict.refused()) {
+        FUZZ_REQUIRE(verdict.problem != ReplyProblem::Exception || (pdu.size() >= 2 && verdict.exceptionCode == pdu[1]));
         FUZZ_REQUIRE(verdict.copied == 0);
         FUZZ_REQUIRE(std::all_of(destination.begin(), destination.end(), [](std::uint8_t b) { return b == 0xA5; }));
         return 0;
     }
-    FUZZ_REQUIRE(verdict.message.isEmpty());
     FUZZ_REQUIRE(!pdu.empty() && !(pdu[0] & Modbus::ExceptionFlag));
     switch (pdu[0]) {
     case Modbus::ReadHoldingRegisters:

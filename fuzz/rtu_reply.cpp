@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> replyData(kReplyDataSize, 0x5A);
     const ReplyVerdict verdict = CheckReply(pdu, replyData);
     FUZZ_REQUIRE(verdict.copied <= replyData.size());
-    if (verdict.refused) {
+    if (verdict.refused()) {
         FUZZ_REQUIRE(verdict.copied == 0);
         FUZZ_REQUIRE(std::all_of(replyData.begin(), replyData.end(), [](std::uint8_t b) { return b == 0x5A; }));
     } else if (!pdu.empty() && (pdu[0] == Modbus::ReadInputRegisters || pdu[0] == Modbus::ReadHoldingRegisters)) {

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(!"a function the instrument does not know was answered");
     }
     const ReplyVerdict verdict = CheckReply(replyPdu, destination);
-    FUZZ_REQUIRE(!verdict.refused);
+    FUZZ_REQUIRE(!verdict.refused());
     FUZZ_REQUIRE(verdict.copied == destination.size());
     return 0;
 }

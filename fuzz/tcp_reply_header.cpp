@@ -2,7 +2,7 @@
 // first), the capacity the caller offers (1 byte), then the bytes received.
 #include "FuzzCheck.h"
 
-#include "link/TcpTransaction.h"
+#include "link/TcpFrame.h"
 
 #include <cstdint>
 
@@ -13,17 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t capacity = data[2];
     const std::span<const std::uint8_t> received(data + 3, size - 3);
 
-    const TcpReplyStatus status = CheckTcpReply(received, transactionId, capacity);
-    const bool refusal = status != TcpReplyStatus::Ok && status != TcpReplyStatus::Incomplete;
-    if (refusal) FUZZ_REQUIRE(!TcpReplyMessage(status).isEmpty());
+    const TcpReplyStatus status = CheckTcpReply(received, transactionId, kDirectTcpUnitId, capacity);
     if (received.size() < 7) FUZZ_REQUIRE(status == TcpReplyStatus::Incomplete);
     if (status != TcpReplyStatus::Ok) return 0;
-    FUZZ_REQUIRE(TcpReplyMessage(status).isEmpty());
 
     // A reply taken whole: its header names our exchange and its length is exactly what came.
     const std::size_t lengthField = static_cast<std::size_t>(received[4] << 8 | received[5]);
     FUZZ_REQUIRE((received[0] | received[1] << 8) == transactionId);
-    FUZZ_REQUIRE(received[2] == 0 && received[3] == 0 && received[6] == kTcpUnitId);
+    FUZZ_REQUIRE(received[2] == 0 && received[3] == 0 && received[6] == kDirectTcpUnitId);
     FUZZ_REQUIRE(lengthField >= 1 && lengthField - 1 <= capacity);
     FUZZ_REQUIRE(received.size() == 6 + lengthField);
     // Each shorter piece of the same reply still owes bytes, never counts as wrong.

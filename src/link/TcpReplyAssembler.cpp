@@ -56,9 +56,10 @@ TcpReplyStatus TcpReplyAssembler::commit(std::size_t count)
 
 TcpReplyStatus TcpReplyAssembler::take(std::span<const std::uint8_t> bytes)
 {
-    TcpReplyStatus status = status_;
-    // Bytes beyond the buffer wait their turn, as they would on the socket.
-    while (!bytes.empty()) {
+    TcpReplyStatus status = judge();
+    // Bytes beyond the buffer wait their turn, as they would on the socket; once
+    // the reply is judged, the rest stays for the next one.
+    while (!bytes.empty() && status == TcpReplyStatus::Incomplete) {
         const std::span<std::uint8_t> space = freeSpace();
         if (space.empty()) break;
         const std::size_t count = std::min(bytes.size(), space.size());

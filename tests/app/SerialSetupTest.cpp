@@ -35,44 +35,43 @@ TEST(SerialSettingsMapping, IndexesMapOntoThePortAndOutsidersFallBack)
 TEST(SerialPortSetup, OpensAndConfiguresARealPort)
 {
     PtyPair pty;
-    SerialLine line;
-    OpenSerialPort(line, pty.slavePath());
-    ASSERT_TRUE(line.isOpen());
+    LinkSession link;
+    ASSERT_EQ(OpenSerialPort(link, pty.slavePath()), std::nullopt);
+    ASSERT_TRUE(link.serialOpen());
     // A pseudo-terminal keeps speed and stop bits but not data bits or parity,
     // so those are checked through the mapping above.
-    ConfigureSerialPort(line, 19200, 7, 9, 2);
-    EXPECT_EQ(line.port().baudRate(), 19200);
-    EXPECT_EQ(line.port().dataBits(), QSerialPort::Data8);
-    EXPECT_EQ(line.port().parity(), QSerialPort::NoParity);
-    EXPECT_EQ(line.port().stopBits(), QSerialPort::TwoStop);
-    ConfigureSerialPort(line, 9600, 3, 2, 1); // 1.5 stop bits: the closest the driver has
-    EXPECT_EQ(line.port().baudRate(), 9600);
-    EXPECT_EQ(line.port().dataBits(), QSerialPort::Data8);
-    EXPECT_EQ(line.port().parity(), QSerialPort::NoParity);
-    EXPECT_EQ(line.port().stopBits(), QSerialPort::TwoStop);
+    ConfigureSerialPort(link, 19200, 7, 9, 2);
+    EXPECT_EQ(link.serialSettings(), (SerialLineSettings { 19200, QSerialPort::Data8, QSerialPort::NoParity,
+                                         QSerialPort::TwoStop }));
+    ConfigureSerialPort(link, 9600, 3, 2, 1); // 1.5 stop bits: the closest the driver has
+    EXPECT_EQ(link.serialSettings(),
+        (SerialLineSettings { 9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::TwoStop }));
 
-    SetSerialTimeouts(line);
-    EXPECT_EQ(line.timeouts().readIntervalMs, 1000);
-    EXPECT_EQ(line.timeouts().readTotalFor(95), 21000);
-    EXPECT_EQ(line.timeouts().writeTotalFor(8), 180);
+    SetSerialTimeouts(link, { 1, 2, 3, 4, 5 });
+    SetSerialTimeouts(link);
+    const SerialTimeouts timeouts = link.timing().serial;
+    EXPECT_EQ(timeouts.readIntervalMs, 1000);
+    EXPECT_EQ(timeouts.readTotalFor(95), 21000);
+    EXPECT_EQ(timeouts.writeTotalFor(8), 180);
 }
 
-TEST(SerialPortSetup, APortThatDoesNotExistStaysClosed)
+TEST(SerialPortSetup, APortThatDoesNotExistStaysClosedAndSaysWhy)
 {
-    SerialLine line;
-    OpenSerialPort(line, QStringLiteral("/dev/no-such-port"));
-    EXPECT_FALSE(line.isOpen());
+    LinkSession link;
+    const std::optional<QString> reason = OpenSerialPort(link, QStringLiteral("/dev/no-such-port"));
+    EXPECT_FALSE(link.serialOpen());
+    ASSERT_TRUE(reason.has_value());
+    EXPECT_FALSE(reason->isEmpty());
 }
 
 TEST(SerialPortSetup, APortIsOpenedOnlyOnce)
 {
     PtyPair pty;
-    SerialLine first;
-    SerialLine second;
-    OpenSerialPort(first, pty.slavePath());
-    ASSERT_TRUE(first.isOpen());
-    OpenSerialPort(second, pty.slavePath());
-    EXPECT_FALSE(second.isOpen());
+    LinkSession first;
+    LinkSession second;
+    ASSERT_EQ(OpenSerialPort(first, pty.slavePath()), std::nullopt);
+    EXPECT_NE(OpenSerialPort(second, pty.slavePath()), std::nullopt);
+    EXPECT_FALSE(second.serialOpen());
 }
 
 TEST(SerialLineSummary, JoinsPortAndLineSettings)

@@ -2,6 +2,7 @@
 #include "ScriptedMeterReader.h"
 
 #include "cli/MeterRunner.h"
+#include "common/AwaitTask.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,7 +41,7 @@ class MeterRunnerTest : public ::testing::Test {
 protected:
     std::vector<MeterSummary> run(const ReadOptions& options, const MonotonicClock& clock = SteppingClock(1500))
     {
-        return RunMeters(options, reader_, progress_, stop_, clock);
+        return Await(RunMeters(options, reader_, progress_, stop_, clock));
     }
 
     ScriptedMeterReader reader_;

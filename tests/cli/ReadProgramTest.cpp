@@ -3,6 +3,7 @@
 
 #include "cli/ExitCode.h"
 #include "cli/ReadProgram.h"
+#include "common/AwaitTask.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -74,7 +75,8 @@ class ReadProgramInProcess : public ::testing::Test {
 protected:
     int run(const QStringList& arguments, MeterReader* reader)
     {
-        return RunReadProgram(arguments, { outStream_, errStream_, false }, reader, stop_, [] { return qint64(0); });
+        return Await(
+            RunReadProgram(arguments, { outStream_, errStream_, false }, reader, stop_, [] { return qint64(0); }));
     }
     QString writeTargets(const QByteArray& text)
     {

@@ -7,7 +7,7 @@
 #include "archive/ArchiveReportFormat.h"
 #include "instrument/ConfigReport.h"
 #include "instrument/ConfigReportFile.h"
-#include "link/ExchangeMessages.h"
+#include "instrument/OperatorTexts.h"
 #include "link/ReplyCheck.h"
 
 #include <QDir>
@@ -65,7 +65,8 @@ QString ExceptionMessage(std::uint8_t function, std::uint8_t code)
 {
     const std::uint8_t reply[] = { std::uint8_t(function | 0x80), code };
     std::array<std::uint8_t, 8> ignored {};
-    return CheckReply(reply, ignored).message;
+    const ReplyVerdict verdict = CheckReply(reply, ignored);
+    return ReplyProblemMessage(verdict.problem, verdict.exceptionCode);
 }
 
 const ExitCodeCase kExitCodeCases[] = {
@@ -83,7 +84,7 @@ const ExitCodeCase kExitCodeCases[] = {
             const QString port = QString::number(PortNobodyListensOn());
             return Arranged { Args({ "current", "--tcp" }) << QStringLiteral("127.0.0.1:") + port,
                 QStringLiteral("Не удалось подключиться к 127.0.0.1, порт:%1: %2")
-                    .arg(port, SocketErrorReason(QAbstractSocket::ConnectionRefusedError, QString())) };
+                    .arg(port, LinkFailureReason({ LinkFailure::Cause::Refused, QString() })) };
         } },
     { "MissingSerialPortGivesThreeWithTheSystemsReason", 3,
         [](Stage& s) {

@@ -22,24 +22,28 @@ public:
     QStringList calls;
     QStringList outputDirs;
 
-    std::optional<QString> connect(const MeterTarget& meter) override
+    Task<std::optional<QString>> connect(const MeterTarget& meter) override
     {
         current_ = meter.name;
         calls << QStringLiteral("connect %1").arg(meter.name);
-        return scripts.value(meter.name).connectFailure;
+        co_return scripts.value(meter.name).connectFailure;
     }
 
-    MeterOutcome read(const ReadRequest&, const MeterTarget& meter, const QString& outputDir, ReadingProgress&,
+    Task<MeterOutcome> read(const ReadRequest&, const MeterTarget& meter, const QString& outputDir, ReadingProgress&,
         StopRequest& stop) override
     {
         calls << QStringLiteral("read %1").arg(meter.name);
         outputDirs << outputDir;
         const Script script = scripts.value(meter.name);
         if (script.duringRead) script.duringRead(stop);
-        return script.outcome;
+        co_return script.outcome;
     }
 
-    void disconnect() override { calls << QStringLiteral("disconnect %1").arg(current_); }
+    Task<void> disconnect() override
+    {
+        calls << QStringLiteral("disconnect %1").arg(current_);
+        co_return;
+    }
 
 private:
     QString current_;
