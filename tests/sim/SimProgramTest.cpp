@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <QElapsedTimer>
+
 #include <csignal>
 
 using namespace simtest;
@@ -47,19 +49,132 @@ TEST(SimProgram, HelpListsTheOptions)
     ASSERT_TRUE(process.waitForFinished(5000)) << kProgram.toStdString();
     EXPECT_EQ(process.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
-    for (const char* option : { "--tcp", "--rtu-pty", "--rtu-device", "--address", "--modem", "--modem-answer",
-             "--scenario", "--exception", "--corrupt-crc-every", "--drop-every", "--delay-ms", "--split-pause-ms",
-             "--wrong-tid-every", "--wrong-unit-every", "--wrong-length-every", "--close-after", "--gap-ms" })
+    for (const char* option :
+        { "--tcp", "--rtu-pty", "--rtu-device", "--address", "--modem", "--modem-answer", "--scenario", "--exception",
+            "--corrupt-crc-every", "--drop-every", "--delay-ms", "--split-pause-ms", "--wrong-tid-every",
+            "--wrong-unit-every", "--wrong-length-every", "--close-after", "--gap-ms", "--late-every", "--late-ms",
+            "--split-every", "--split-at", "--fault-rate", "--seed", "--latency-ms", "--meters", "--gateway",
+            "--gateway-unavailable", "--rtu-tcp", "--grow-hourly-ms", "--archive-capacity", "--hourly-records",
+            "--daily-records", "--monthly-records", "--version", "METER index=", "READY", "stats requests=" })
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
 }
 
-TEST(SimProgram, RefusesABadOption)
+TEST(SimProgram, VersionIsTheProjectVersion)
 {
     QProcess process;
-    process.start(kProgram, { QStringLiteral("--drop-every"), QStringLiteral("often") });
+    process.start(kProgram, { QStringLiteral("--version") });
     ASSERT_TRUE(process.waitForFinished(5000));
-    EXPECT_NE(process.exitCode(), 0);
-    EXPECT_TRUE(process.readAllStandardError().contains("--drop-every"));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardOutput().trimmed(), QByteArray("mirat-sim " MIRAT_PROJECT_VERSION));
+}
+
+struct BadOptions {
+    const char* name;
+    QStringList arguments;
+    const char* errorMentions;
+};
+
+class SimProgramRefuses : public ::testing::TestWithParam<BadOptions> { };
+
+TEST_P(SimProgramRefuses, WithAReasonAndNoListening)
+{
+    QProcess process;
+    process.start(kProgram, GetParam().arguments);
+    ASSERT_TRUE(process.waitForFinished(5000));
+    EXPECT_EQ(process.exitCode(), 2);
+    const QByteArray error = process.readAllStandardError();
+    EXPECT_TRUE(error.contains(GetParam().errorMentions)) << error.toStdString();
+    EXPECT_FALSE(process.readAllStandardOutput().contains("READY"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, SimProgramRefuses,
+    ::testing::Values(BadOptions { "DropEveryWord", { "--drop-every", "often" }, "--drop-every" },
+        BadOptions { "FaultRateAboveOne", { "--fault-rate", "1.5" }, "--fault-rate" },
+        BadOptions { "SeedWord", { "--seed", "luck" }, "--seed" },
+        BadOptions { "GatewayUnitZero", { "--gateway", "0-3" }, "--gateway" },
+        BadOptions { "GatewayRangeBackwards", { "--gateway", "5-3" }, "--gateway" },
+        BadOptions { "GatewayUnitTwice", { "--gateway", "1-3,2" }, "unit 2 twice" },
+        BadOptions { "UnavailableUnitWord", { "--gateway-unavailable", "x" }, "--gateway-unavailable" },
+        BadOptions { "NoMeters", { "--meters", "0" }, "--meters" },
+        BadOptions { "FleetOnASerialLine", { "--meters", "2", "--rtu-pty" }, "--meters" },
+        BadOptions { "CapacityZero", { "--archive-capacity", "0" }, "--archive-capacity" },
+        BadOptions { "CapacityOfNoKind", { "--archive-capacity", "weekly=3" }, "--archive-capacity" },
+        BadOptions { "TooManyRecords", { "--hourly-records", "70000" }, "--hourly-records" },
+        BadOptions { "FleetPastThePortRange", { "--meters", "3", "--tcp", "127.0.0.1:65534" }, "65535" },
+        BadOptions { "RtuTcpWithoutPort", { "--rtu-tcp", "127.0.0.1:" }, "--rtu-tcp" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The program on its own, started with `arguments`, once it says it is ready.
+class RunningSim {
+public:
+    explicit RunningSim(const QStringList& arguments)
+    {
+        process.start(kProgram, arguments);
+        ready = !WaitForLine(process, output, "READY").isNull() && output.contains("READY");
+    }
+    ~RunningSim()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            process.waitForFinished(5000);
+        }
+    }
+
+    // The lines of standard error that start with "stats ", once `count` of them have come.
+    QList<QByteArray> statsLines(int count)
+    {
+        const auto lines = [&] {
+            QList<QByteArray> found;
+            for (const QByteArray& line : errors.split('\n'))
+                if (line.startsWith("stats ")) found << line;
+            return found;
+        };
+        (void)QTest::qWaitFor(
+            [&] {
+                errors += process.readAllStandardError();
+                return lines().size() >= count;
+            },
+            5000);
+        return lines();
+    }
+
+    QProcess process;
+    QByteArray output;
+    QByteArray errors;
+    bool ready = false;
+};
+
+TEST(SimProgram, PrintsItsCountsOnSigusr1AndAtTheEnd)
+{
+    RunningSim sim({ "--tcp", "127.0.0.1:0", "--drop-every", "2", "--late-every", "3", "--late-ms", "200" });
+    ASSERT_TRUE(sim.ready) << sim.output.toStdString();
+    const quint16 port = static_cast<quint16>(WaitForLine(sim.process, sim.output, "TCP ").section(':', -1).toUInt());
+    TcpClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    const QByteArray request = Hex("01 00 00 00 00 06 FF 04 10 00 00 2D");
+    EXPECT_EQ(client.exchange(request, 99).size(), 99);
+    EXPECT_TRUE(client.exchange(request, 99, kQuietMs).isEmpty()) << "the second is dropped";
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(client.exchange(request, 99).size(), 99);
+    EXPECT_GE(timer.elapsed(), 200) << "the third is late";
+
+    ::kill(static_cast<pid_t>(sim.process.processId()), SIGUSR1);
+    const QByteArray expected = "stats requests=3 replies=2 drops=1 late=1 splits=0 wrongTid=0 wrongUnit=0 "
+                                "wrongLength=0 badCrc=0 exceptions=0 overlaps=0 badFrames=0";
+    QList<QByteArray> lines = sim.statsLines(1);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.front(), expected);
+    EXPECT_EQ(sim.process.state(), QProcess::Running) << "the counts do not stop it";
+
+    EXPECT_TRUE(client.exchange(request, 99, kQuietMs).isEmpty()) << "the fourth is dropped";
+    ::kill(static_cast<pid_t>(sim.process.processId()), SIGTERM);
+    lines = sim.statsLines(2);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(
+        lines.back(), QByteArray(expected).replace("requests=3 replies=2 drops=1", "requests=4 replies=2 drops=2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.process.state() == QProcess::NotRunning; }, 5000));
+    EXPECT_EQ(sim.process.exitCode(), 0);
 }
 
 class SimProgramStops : public ::testing::TestWithParam<int> { };
