@@ -20,11 +20,12 @@ bool IntactFrame(const QByteArray& frame)
 
 } // namespace
 
-RtuServer::RtuServer(MeterGroup& meters, const FaultPlan& faults, int silenceGapMs, QObject* parent)
+RtuServer::RtuServer(
+    MeterGroup& meters, const FaultPlan& faults, int silenceGapMs, int incompleteGapMs, QObject* parent)
     : QObject(parent)
     , meters_(meters)
     , faults_(faults)
-    , framer_(silenceGapMs)
+    , framer_(silenceGapMs, incompleteGapMs)
 {
     connect(&framer_, &RtuFramer::frameReady, this, &RtuServer::takeFrame);
 }

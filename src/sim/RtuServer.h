@@ -20,7 +20,10 @@ struct FaultPlan;
 class RtuServer : public QObject {
     Q_OBJECT
 public:
-    RtuServer(MeterGroup& meters, const FaultPlan& faults, int silenceGapMs, QObject* parent = nullptr);
+    // `incompleteGapMs`: how long a request still owed bytes of its known length may pause
+    // (on a serial line the silence gap, on a stream longer).
+    RtuServer(
+        MeterGroup& meters, const FaultPlan& faults, int silenceGapMs, int incompleteGapMs, QObject* parent = nullptr);
 
     // Bytes as they come off the line.
     void receive(const QByteArray& bytes);

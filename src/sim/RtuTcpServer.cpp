@@ -6,6 +6,14 @@
 
 namespace sim {
 
+namespace {
+
+// A stream pauses where its segments end, so a request cut short by a pause is cut short
+// by the client; this long a pause ends it anyway, so garbage cannot hold the line forever.
+constexpr int kIncompleteRequestMs = 1000;
+
+} // namespace
+
 RtuTcpServer::RtuTcpServer(MeterGroup& meters, const FaultPlan& faults, int silenceGapMs, QObject* parent)
     : QObject(parent)
     , meters_(meters)
@@ -32,7 +40,7 @@ void RtuTcpServer::close()
 void RtuTcpServer::acceptConnections()
 {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        auto* line = new RtuServer(meters_, faults_, silenceGapMs_, this);
+        auto* line = new RtuServer(meters_, faults_, silenceGapMs_, kIncompleteRequestMs, this);
         socket->setParent(line);
         // Without it the two parts of a split reply could leave in one segment.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);

@@ -183,7 +183,8 @@ bool Simulator::attachSerialLine(int fd, int heldOpenFd, quint8 address, bool wi
     // Behind a gateway each instrument keeps its unit identifier as its address.
     if (!parts_->gateway) parts_->meters.front()->instrument.setNetworkAddress(address);
     parts_->line = std::make_unique<FdPort>(fd, heldOpenFd);
-    parts_->rtu = std::make_unique<RtuServer>(*parts_->groups.front(), parts_->faults, parts_->silenceGapMs);
+    parts_->rtu = std::make_unique<RtuServer>(
+        *parts_->groups.front(), parts_->faults, parts_->silenceGapMs, parts_->silenceGapMs);
     FdPort* port = parts_->line.get();
     RtuServer* rtu = parts_->rtu.get();
     if (withModem) {

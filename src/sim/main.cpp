@@ -165,17 +165,35 @@ bool ToCapacities(const QString& text, std::array<int, sim::kArchiveKindCount>* 
 }
 
 const char* const kDescription
-    = R"(A simulated flow meter: Modbus TCP, Modbus RTU (optionally behind a dial-up modem) and RTU over TCP, with the instrument's registers, archives and clock. Without --tcp, --rtu-tcp, --rtu-pty or --rtu-device it listens on 127.0.0.1:1502.
+    = R"(A simulated flow meter: Modbus TCP, Modbus RTU (optionally behind a dial-up modem) and RTU over TCP,
+with the instrument's registers, archives and clock. Without --tcp, --rtu-tcp, --rtu-pty or
+--rtu-device it listens on 127.0.0.1:1502.
 
-Standard output, one line each: "TCP <address>:<port>", "RTU-TCP <address>:<port>", "PTY <path>" or "DEVICE <name>" for the endpoints of a single instrument or gateway; with --meters or --gateway, one line per instrument, "METER index=<i> serial=<serial> [unit=<unit id>] [tcp=<address>:<port>] [rtu-tcp=<address>:<port>] [pty=<path>] [device=<name>]"; then "READY" once everything listens, and "stopped" at the end.
+Standard output, one line each: "TCP <address>:<port>", "RTU-TCP <address>:<port>", "PTY <path>" or
+"DEVICE <name>" for the endpoints of a single instrument or gateway; with --meters or --gateway, one
+line per instrument, "METER index=<i> serial=<serial> [unit=<unit id>] [tcp=<address>:<port>]
+[rtu-tcp=<address>:<port>] [pty=<path>] [device=<name>]"; then "READY" once everything listens, and
+"stopped" at the end.
 
-A fleet (--meters N): N instruments on N consecutive ports from the --tcp (and --rtu-tcp) port, or on N free ports with port 0. Instrument i has serial number 1234 + i (the scenario's + i) and forward totals 1000 m3 * i above the first's, in its current data and its archives alike.
+A fleet (--meters N): N instruments on N consecutive ports from the --tcp (and --rtu-tcp) port, or
+on N free ports with port 0. Instrument i has serial number 1234 + i (the scenario's + i) and
+forward totals 1000 m3 * i above the first's, in its current data and its archives alike.
 
-A gateway (--gateway 1-3,7): several instruments behind one endpoint, each answering only its unit identifier (Modbus TCP) or network address (RTU); serial numbers count up from the first's in the order listed. Over Modbus TCP a unit the gateway does not hold gets exception 0x0B and a unit in --gateway-unavailable exception 0x0A; over RTU an address nobody holds gets silence. A single instrument answers any unit identifier.
+A gateway (--gateway 1-3,7): several instruments behind one endpoint, each answering only its unit
+identifier (Modbus TCP) or network address (RTU); serial numbers count up from the first's in the
+order listed. Over Modbus TCP a unit the gateway does not hold gets exception 0x0B and a unit in
+--gateway-unavailable exception 0x0A; over RTU an address nobody holds gets silence. A single
+instrument answers any unit identifier.
 
-Counts: on exit and on SIGUSR1 one line goes to standard error: "stats requests=<n> replies=<n> drops=<n> late=<n> splits=<n> wrongTid=<n> wrongUnit=<n> wrongLength=<n> badCrc=<n> exceptions=<n> overlaps=<n> badFrames=<n>", summed over all instruments (overlaps: requests that came on an RTU line while a reply was still owed; badFrames: damaged RTU frames).
+Counts: on exit and on SIGUSR1 one line goes to standard error: "stats requests=<n> replies=<n>
+drops=<n> late=<n> splits=<n> wrongTid=<n> wrongUnit=<n> wrongLength=<n> badCrc=<n> exceptions=<n>
+overlaps=<n> badFrames=<n>", summed over all instruments (overlaps: requests that came on an RTU
+line while a reply was still owed; badFrames: damaged RTU frames).
 
-Mixed faults (--fault-rate P --seed S): each request meets one fault with probability P, its kind drawn evenly from drop, late (--late-ms), split across --late-ms, and a wrong transaction identifier (TCP) or a bad CRC (RTU); late and split only with --late-ms. The same seed gives the same faults for the same requests.)";
+Mixed faults (--fault-rate P --seed S): each request meets one fault with probability P, its kind
+drawn evenly from drop, late (--late-ms), split across --late-ms, and a wrong transaction identifier
+(TCP) or a bad CRC (RTU); late and split only with --late-ms. The same seed gives the same faults
+for the same requests.)";
 
 } // namespace
 
