@@ -298,9 +298,11 @@ Scenario Parse(const QJsonObject& root)
         scenario.growHourlyMs
             = ToInt(root.value(QStringLiteral("growHourlyMs")), QStringLiteral("growHourlyMs"), 0, 24 * 3600 * 1000);
     if (root.contains(QStringLiteral("meters")))
-        scenario.fleetSize = ToInt(root.value(QStringLiteral("meters")), QStringLiteral("meters"), 1, kMaxFleetSize);
+        scenario.fleetSize = ToInt(root.value(QStringLiteral("meters")), QStringLiteral("meters"), 1, kMaxInstruments);
     if (root.contains(QStringLiteral("gateway")))
         scenario.gatewayUnits = ParseUnits(root.value(QStringLiteral("gateway")), QStringLiteral("gateway"));
+    if (InstrumentCount(scenario) > kMaxInstruments)
+        Fail(QStringLiteral("meters and gateway: more than %1 instruments").arg(kMaxInstruments));
     if (root.contains(QStringLiteral("faults")))
         ParseFaults(root.value(QStringLiteral("faults")).toObject(), scenario.faults);
 
@@ -349,6 +351,11 @@ std::optional<std::vector<std::uint8_t>> ParseUnitList(const QString& text, QStr
         }
     }
     return units;
+}
+
+qint64 InstrumentCount(const Scenario& scenario)
+{
+    return qint64(std::max(1, scenario.fleetSize)) * std::max<qint64>(1, qint64(scenario.gatewayUnits.size()));
 }
 
 Scenario BuiltInScenario()

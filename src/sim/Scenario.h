@@ -29,9 +29,12 @@ struct Scenario {
     int growHourlyMs = 0;
 };
 
-inline constexpr int kMaxFleetSize = 10'000;
+// Instruments in one simulator, all endpoints and gateways' units counted: a bound on memory.
+inline constexpr int kMaxInstruments = 10'000;
 
 Scenario BuiltInScenario();
+// How many instruments the scenario's endpoints hold.
+qint64 InstrumentCount(const Scenario& scenario);
 
 // A JSON scenario. Starts from the built-in instrument (or an empty one with "base": "empty")
 // and sets what it names:

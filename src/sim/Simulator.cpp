@@ -275,6 +275,14 @@ MeterStats Simulator::totalStats() const
     return total;
 }
 
+void Simulator::resetStats()
+{
+    for (const auto& meter : parts_->meters)
+        meter->stats = {};
+    for (const auto& group : parts_->groups)
+        group->stats() = {};
+}
+
 void Simulator::appendHourlyRecords()
 {
     for (const auto& meter : parts_->meters)

@@ -66,6 +66,8 @@ public:
     // What the transports did for one instrument, and for all (with what reached none of them).
     MeterStats stats(int instrument) const;
     MeterStats totalStats() const;
+    // Starts every count again from zero (the faults' own sequences run on).
+    void resetStats();
 
     // Every instrument gains a new hourly record that carries on from its newest one.
     void appendHourlyRecords();

@@ -333,8 +333,8 @@ int main(int argc, char* argv[])
         setup.faults.seed = parser.value(seed).toULongLong(&ok, 0);
         if (!ok) return Fail(QStringLiteral("--seed needs an unsigned number"));
     }
-    if (parser.isSet(meters) && !ToInt(parser.value(meters), 1, sim::kMaxFleetSize, &setup.fleetSize))
-        return Fail(QStringLiteral("--meters needs a number from 1 to %1").arg(sim::kMaxFleetSize));
+    if (parser.isSet(meters) && !ToInt(parser.value(meters), 1, sim::kMaxInstruments, &setup.fleetSize))
+        return Fail(QStringLiteral("--meters needs a number from 1 to %1").arg(sim::kMaxInstruments));
     if (parser.isSet(gateway)) {
         QString error;
         const auto units = sim::ParseUnitList(parser.value(gateway), &error);
@@ -368,6 +368,8 @@ int main(int argc, char* argv[])
         return Fail(QStringLiteral("--address needs a number from 0 to 255"));
     int baudRate = 9600;
     if (!ToInt(parser.value(baud), 1, 4'000'000, &baudRate)) return Fail(QStringLiteral("--baud needs a number"));
+    if (sim::InstrumentCount(setup) > sim::kMaxInstruments)
+        return Fail(QStringLiteral("--meters with --gateway: more than %1 instruments").arg(sim::kMaxInstruments));
     const bool serialLine = parser.isSet(rtuPty) || parser.isSet(rtuDevice);
     if (setup.fleetSize > 1 && serialLine)
         return Fail(QStringLiteral("--meters serves TCP ports; a serial line holds one instrument or one gateway's"));

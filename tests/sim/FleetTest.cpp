@@ -173,6 +173,24 @@ TEST(Fleet, APortInUseFailsTheWholeStart)
     EXPECT_TRUE(simulator.tcpPorts().isEmpty()) << "none left listening";
 }
 
+TEST(Fleet, ServesRtuOverTcpOnAPortPerMeterToo)
+{
+    sim::Simulator simulator(Fleet(3));
+    ASSERT_NE(simulator.startRtuOverTcp(), 0);
+    const QList<quint16> ports = simulator.rtuOverTcpPorts();
+    ASSERT_EQ(ports.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        TcpClient client;
+        ASSERT_TRUE(client.connectTo(ports[i]));
+        QByteArray serial = Hex("01 03 02 04 D2");
+        serial[4] = static_cast<char>(0xD2 + i);
+        EXPECT_EQ(client.exchange(WithCrc(Hex("01 03 0021 0001")), 7), WithCrc(serial)) << i;
+    }
+    EXPECT_EQ(simulator.totalStats().replies, 3u);
+    simulator.resetStats();
+    EXPECT_EQ(simulator.totalStats(), sim::MeterStats {});
+}
+
 TEST(Fleet, IsNotServedOnASerialLine)
 {
     sim::Simulator simulator(Fleet(2));
