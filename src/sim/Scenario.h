@@ -12,7 +12,8 @@
 
 namespace sim {
 
-// One instrument with its registers, archives, faults and line behaviour.
+// The instruments to simulate: one with its registers, archives, faults and line behaviour,
+// and how many more a fleet or a gateway makes of it.
 struct Scenario {
     InstrumentState instrument;
     FaultPlan faults;
