@@ -1,5 +1,6 @@
 #include "sim/BuiltInInstrument.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -108,7 +109,7 @@ ArchiveEntry EntryAt(
 
 } // namespace
 
-InstrumentState BuiltInInstrument(QDateTime deviceNow)
+InstrumentState BuiltInInstrument(QDateTime deviceNow, const ArchiveSizes& sizes)
 {
     if (!deviceNow.isValid()) {
         const QDateTime local = QDateTime::currentDateTime();
@@ -118,13 +119,16 @@ InstrumentState BuiltInInstrument(QDateTime deviceNow)
     state.clockStart = deviceNow;
     SetCommunicationAndConfiguration(state);
 
-    // Walk the history hour by hour from the start of the oldest monthly record,
-    // taking each archive's snapshot of the running totals on its boundary.
+    // Walk the history hour by hour from the oldest record of any kind, taking each archive's
+    // snapshot of the running totals on its boundary.
     const QDateTime newestHour(deviceNow.date(), QTime(deviceNow.time().hour(), 0), Qt::UTC);
-    const QDate firstMonth = deviceNow.date().addMonths(-(kBuiltInMonthlyRecords - 1));
-    QDateTime hour(QDate(firstMonth.year(), firstMonth.month(), 1), QTime(0, 0), Qt::UTC);
-    const QDateTime firstHourly = newestHour.addSecs(-3600LL * (kBuiltInHourlyRecords - 1));
-    const QDate firstDaily = newestHour.date().addDays(-(kBuiltInDailyRecords - 1));
+    const QDate newestMonth(newestHour.date().year(), newestHour.date().month(), 1);
+    const QDate firstMonthly = newestMonth.addMonths(-(std::max(sizes.monthly, 1) - 1));
+    const QDateTime firstHourly = newestHour.addSecs(-3600LL * (std::max(sizes.hourly, 1) - 1));
+    const QDate firstDaily = newestHour.date().addDays(-(std::max(sizes.daily, 1) - 1));
+    QDateTime hour(firstMonthly, QTime(0, 0), Qt::UTC);
+    if (sizes.hourly > 0) hour = std::min(hour, firstHourly);
+    if (sizes.daily > 0) hour = std::min(hour, QDateTime(firstDaily, QTime(0, 0), Qt::UTC));
 
     Noise noise;
     std::int64_t forward = 1'523'400; // 15234.00 m3 when the oldest month began
@@ -132,11 +136,12 @@ InstrumentState BuiltInInstrument(QDateTime deviceNow)
     std::int32_t workTime = 14'400'000;
     double hourlyVolume = 0;
     for (;; hour = hour.addSecs(3600)) {
-        if (hour >= firstHourly)
+        const bool midnight = hour.time().hour() == 0;
+        if (sizes.hourly > 0 && hour >= firstHourly)
             state.archive(ArchiveKind::Hourly).push_back(EntryAt(hour, forward, reverse, workTime, noise).encode());
-        if (hour.time().hour() == 0 && hour.date() >= firstDaily)
+        if (sizes.daily > 0 && midnight && hour.date() >= firstDaily)
             state.archive(ArchiveKind::Daily).push_back(EntryAt(hour, forward, reverse, workTime, noise).encode());
-        if (hour.time().hour() == 0 && hour.date().day() == 1)
+        if (sizes.monthly > 0 && midnight && hour.date().day() == 1 && hour.date() >= firstMonthly)
             state.archive(ArchiveKind::Monthly).push_back(EntryAt(hour, forward, reverse, workTime, noise).encode());
         if (hour == newestHour) break;
         hourlyVolume = kNominalFlow * DailyProfile(hour.time().hour()) * (0.9 + 0.2 * noise.next());

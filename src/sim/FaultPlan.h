@@ -2,28 +2,49 @@
 
 #include <QByteArray>
 
+#include <bitset>
 #include <cstdint>
 
 namespace sim {
 
 // Ways the simulated instrument misbehaves on purpose. A count N of "every" means the
-// Nth, 2Nth, ... reply (counted per server from 1); 0 switches the fault off.
+// Nth, 2Nth, ... reply (counted per instrument and transport from 1); 0 switches the fault off.
 struct FaultPlan {
     int exceptionFunction = -1; // requests with this function code get an exception reply
     std::uint8_t exceptionCode = 4;
     int corruptCrcEvery = 0; // RTU only
     int dropEvery = 0;
-    int replyDelayMs = 0;
-    int tcpSplitPauseMs = 0; // > 0: the TCP reply goes out in two parts with this pause between
+    int replyDelayMs = 0; // every reply, as an instrument's own latency
+    int lateEvery = 0; // these replies go `lateMs` later still (meant to be past the client's time-out)...
+    int lateMs = 0; // ...but they do go, so a client that does not drain them may take them for the next reply
+    // Split replies go out in two parts with this pause between. With `splitEvery` 0 every
+    // Modbus TCP reply is split (and no RTU reply); otherwise every Nth reply on either transport.
+    int tcpSplitPauseMs = 0;
+    int splitEvery = 0;
+    int splitAt = 0; // bytes in the first part of a split reply; 0: half the frame (inside the PDU)
     int wrongTransactionIdEvery = 0;
     int wrongUnitIdEvery = 0;
     int wrongLengthEvery = 0;
     int closeAfterRequests = 0; // TCP: the connection closes after replying to this many requests
 
+    // Mixed faults for soaks: each request meets one fault with this probability, the kind
+    // drawn from those its transport allows (drop, late, split across `lateMs`, a wrong
+    // transaction identifier on Modbus TCP, a bad CRC on RTU). The same seed gives the
+    // same faults for the same sequence of requests.
+    double faultRate = 0.0;
+    std::uint64_t seed = 1;
+
+    // Behind a gateway: unit identifiers whose path is down (exception 0x0A).
+    std::bitset<256> unavailableUnits;
+
     static bool hits(int every, std::uint64_t ordinal) { return every > 0 && ordinal % std::uint64_t(every) == 0; }
 
-    // The reply after the exception fault, given the request it answers.
-    QByteArray withInjectedException(const QByteArray& requestPdu, QByteArray reply) const;
+    // Whether the exception fault strikes this request.
+    bool injectsException(const QByteArray& requestPdu) const
+    {
+        return exceptionFunction >= 0 && !requestPdu.isEmpty()
+            && static_cast<std::uint8_t>(requestPdu[0]) == exceptionFunction;
+    }
 };
 
 } // namespace sim

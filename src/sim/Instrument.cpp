@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -18,12 +19,53 @@ constexpr double kFlowSwing = 0.04;
 constexpr double kFlowPeriodSeconds = 180.0;
 constexpr double kPressureSwing = 0.02;
 constexpr double kPressurePeriodSeconds = 97.0;
-// A real instrument overwrites its oldest records; this keeps a long demo bounded the same way.
-constexpr std::size_t kMaxRecordsPerArchive = 4000;
 
 QDateTime FloorToHour(const QDateTime& time)
 {
     return QDateTime(time.date(), QTime(time.time().hour(), 0), Qt::UTC);
+}
+
+// The start of the hour, day or month a time falls in: where a record of that kind is stamped.
+QDateTime FloorTo(ArchiveKind kind, const QDateTime& time)
+{
+    switch (kind) {
+    case ArchiveKind::Hourly:
+        return FloorToHour(time);
+    case ArchiveKind::Daily:
+        return QDateTime(time.date(), QTime(0, 0), Qt::UTC);
+    case ArchiveKind::Monthly:
+        break;
+    }
+    return QDateTime(QDate(time.date().year(), time.date().month(), 1), QTime(0, 0), Qt::UTC);
+}
+
+QDateTime Following(ArchiveKind kind, const QDateTime& stamp)
+{
+    switch (kind) {
+    case ArchiveKind::Hourly:
+        return stamp.addSecs(3600);
+    case ArchiveKind::Daily:
+        return stamp.addDays(1);
+    case ArchiveKind::Monthly:
+        break;
+    }
+    return stamp.addMonths(1);
+}
+
+// The time a record is stamped with; invalid when its fields make no time.
+QDateTime StampOf(const ArchiveEntry& entry)
+{
+    const QDate date(2000 + entry.yearOfCentury, entry.month, entry.day);
+    if (!date.isValid() || entry.hour > 23) return {};
+    return QDateTime(date, QTime(entry.hour, 0), Qt::UTC);
+}
+
+void SetStamp(ArchiveEntry& entry, const QDateTime& stamp)
+{
+    entry.hour = static_cast<std::uint8_t>(stamp.time().hour());
+    entry.day = static_cast<std::uint8_t>(stamp.date().day());
+    entry.month = static_cast<std::uint8_t>(stamp.date().month());
+    entry.yearOfCentury = static_cast<std::uint8_t>(stamp.date().year() % 100);
 }
 
 std::uint64_t UnitsPerCubicMetre(std::uint16_t decimalsSelector)
@@ -69,6 +111,11 @@ Instrument::Instrument(InstrumentState state, MonotonicClock clock)
     clockAtSet_ = start;
     liveStartMs_ = clockSetAtMs_;
     lastArchivedHour_ = FloorToHour(start);
+    for (int kind = 0; kind < kArchiveKindCount; ++kind) {
+        const int asked = state_.archiveCapacity[static_cast<std::size_t>(kind)];
+        const int held = static_cast<int>(state_.archives[static_cast<std::size_t>(kind)].size());
+        setArchiveCapacity(static_cast<ArchiveKind>(kind), asked > 0 ? asked : std::max(kDefaultArchiveCapacity, held));
+    }
 
     const std::uint16_t* input = state_.input.data();
     baseFlow_ = ReadFloat(input + (reg::kFlowRate - reg::kInputFirst));
@@ -94,6 +141,11 @@ std::uint8_t Instrument::networkAddress() const
 void Instrument::setNetworkAddress(std::uint8_t address)
 {
     state_.holdingAt(reg::kNetworkNumber) = address;
+}
+
+std::uint16_t Instrument::serialNumber() const
+{
+    return state_.holding[reg::kConfigSerialNumber - reg::kHoldingFirst];
 }
 
 std::vector<std::uint16_t> Instrument::readHolding(std::uint16_t first, int count)
@@ -155,6 +207,46 @@ std::optional<RecordBytes> Instrument::record(ArchiveKind kind, int index)
     const auto& records = state_.archive(kind);
     if (index < 0 || index >= static_cast<int>(records.size())) return std::nullopt;
     return records[static_cast<std::size_t>(index)];
+}
+
+void Instrument::setArchiveCapacity(ArchiveKind kind, int capacity)
+{
+    capacity = std::clamp(capacity, 1, kMaxArchiveCapacity);
+    capacity_[static_cast<std::size_t>(kind)] = capacity;
+    auto& records = state_.archive(kind);
+    if (static_cast<int>(records.size()) > capacity) records.erase(records.begin(), records.end() - capacity);
+}
+
+void Instrument::appendNextRecord(ArchiveKind kind)
+{
+    refresh();
+    const auto& records = state_.archive(kind);
+    const ArchiveEntry newest = records.empty() ? ArchiveEntry {} : ArchiveEntry::decode(records.back());
+    const QDateTime newestStamp = records.empty() ? QDateTime() : StampOf(newest);
+    if (!newestStamp.isValid()) {
+        // Nothing to carry on from: a snapshot of the current data, as the clock would take it.
+        appendRecord(kind, FloorTo(kind, deviceTime()));
+        return;
+    }
+    const QDateTime stamp = Following(kind, newestStamp);
+    const qint64 seconds = newestStamp.secsTo(stamp);
+    ArchiveEntry next = newest;
+    SetStamp(next, stamp);
+    const double flow = std::isfinite(baseFlow_) && baseFlow_ > 0 ? baseFlow_ : 0.0;
+    next.forwardTotal += std::llround(flow * static_cast<double>(seconds) / 3600.0
+        * static_cast<double>(UnitsPerCubicMetre(state_.inputAt(reg::kForwardDecimals))));
+    next.workTimeSeconds += static_cast<std::int32_t>(seconds);
+    next.faultCode = 0;
+    pushRecord(kind, next.encode());
+}
+
+void Instrument::pushRecord(ArchiveKind kind, const RecordBytes& record)
+{
+    auto& records = state_.archive(kind);
+    records.push_back(record);
+    const auto capacity = static_cast<std::size_t>(archiveCapacity(kind));
+    if (records.size() > capacity)
+        records.erase(records.begin(), records.end() - static_cast<std::ptrdiff_t>(capacity));
 }
 
 void Instrument::refresh()
@@ -231,7 +323,7 @@ void Instrument::archiveOnNewHour(const QDateTime& now)
 {
     const QDateTime hour = FloorToHour(now);
     if (hour <= lastArchivedHour_) return;
-    appendRecord(ArchiveKind::Hourly, hour);
+    if (hourlyFromClock_) appendRecord(ArchiveKind::Hourly, hour);
     if (hour.date() != lastArchivedHour_.date())
         appendRecord(ArchiveKind::Daily, QDateTime(hour.date(), QTime(0, 0), Qt::UTC));
     if (hour.date().month() != lastArchivedHour_.date().month()
@@ -250,18 +342,14 @@ void Instrument::appendRecord(ArchiveKind kind, const QDateTime& stamp)
         entry.agcVoltageHundredths = newest.agcVoltageHundredths;
         entry.failureCount = newest.failureCount;
     }
-    entry.hour = static_cast<std::uint8_t>(stamp.time().hour());
-    entry.day = static_cast<std::uint8_t>(stamp.date().day());
-    entry.month = static_cast<std::uint8_t>(stamp.date().month());
-    entry.yearOfCentury = static_cast<std::uint8_t>(stamp.date().year() % 100);
+    SetStamp(entry, stamp);
     const std::uint16_t* input = state_.input.data();
     entry.forwardTotal = static_cast<std::int64_t>(ReadU64(input + (reg::kForwardTotal - reg::kInputFirst)));
     entry.reverseTotal = static_cast<std::int64_t>(ReadU64(input + (reg::kReverseTotal - reg::kInputFirst)));
     entry.workTimeSeconds = static_cast<std::int32_t>(
         std::uint32_t(state_.inputAt(reg::kWorkTime)) << 16 | state_.inputAt(reg::kWorkTime + 1));
     entry.pressure = ReadFloat(input + (reg::kPressure - reg::kInputFirst));
-    records.push_back(entry.encode());
-    if (records.size() > kMaxRecordsPerArchive) records.erase(records.begin());
+    pushRecord(kind, entry.encode());
 }
 
 void Instrument::setInputIfFree(std::uint16_t address, std::uint16_t value)

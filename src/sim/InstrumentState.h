@@ -11,6 +11,10 @@
 
 namespace sim {
 
+inline constexpr int kDefaultArchiveCapacity = 4000;
+// A record index and the record count registers are 16-bit words.
+inline constexpr int kMaxArchiveCapacity = 0xFFFF;
+
 // Everything a scenario fixes about the instrument when it starts.
 struct InstrumentState {
     std::array<std::uint16_t, reg::kHoldingCount> holding {};
@@ -18,6 +22,9 @@ struct InstrumentState {
     // Input registers the scenario set explicitly: the running data never overwrites them.
     std::bitset<reg::kInputCount> pinnedInput;
     std::array<std::vector<RecordBytes>, kArchiveKindCount> archives;
+    // The most records each archive holds (adding to a full one drops its oldest record);
+    // 0: kDefaultArchiveCapacity, or as many as the archive starts with when that is more.
+    std::array<int, kArchiveKindCount> archiveCapacity {};
     // The instrument's own local time at start; its clock has no time zone.
     QDateTime clockStart;
     bool clockRunning = true;

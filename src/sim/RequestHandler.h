@@ -16,6 +16,9 @@ enum class ExceptionCode : std::uint8_t {
     IllegalDataAddress = 2,
     IllegalDataValue = 3,
     DeviceFailure = 4,
+    // A gateway's own answers: no path to the unit, or the unit did not answer.
+    GatewayPathUnavailable = 0x0A,
+    GatewayTargetFailedToRespond = 0x0B,
 };
 
 // The instrument's answer to one request PDU (function code first), the same for both

@@ -55,6 +55,13 @@ std::vector<QByteArray> RtuFrameCutter::feed(QByteArrayView bytes)
     return frames;
 }
 
+bool RtuFrameCutter::awaitsMore() const
+{
+    if (overflowed_ || buffer_.isEmpty()) return false;
+    const int expected = ExpectedRequestLength(buffer_);
+    return expected == 0 || buffer_.size() < expected;
+}
+
 QByteArray RtuFrameCutter::endAtSilence()
 {
     overflowed_ = false;

@@ -25,6 +25,9 @@ public:
     // The line is silent: what is buffered is one frame (empty when nothing is).
     QByteArray endAtSilence();
     bool hasPending() const { return !buffer_.isEmpty() || overflowed_; }
+    // What is buffered is the start of a request of a known length, or too short yet to tell:
+    // the bytes still owed may come.
+    bool awaitsMore() const;
 
     // The full request length for the bytes seen so far: 0 while more bytes are needed to
     // tell, -1 for a function whose requests have no known length.

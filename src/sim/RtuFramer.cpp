@@ -2,11 +2,13 @@
 
 namespace sim {
 
-RtuFramer::RtuFramer(int silenceGapMs, QObject* parent)
+RtuFramer::RtuFramer(int silenceGapMs, int incompleteGapMs, QObject* parent)
     : QObject(parent)
+    , silenceGapMs_(silenceGapMs)
+    , incompleteGapMs_(incompleteGapMs)
 {
     silence_.setSingleShot(true);
-    silence_.setInterval(silenceGapMs);
+    silence_.setTimerType(Qt::PreciseTimer);
     connect(&silence_, &QTimer::timeout, this, &RtuFramer::endAtSilence);
 }
 
@@ -15,7 +17,7 @@ void RtuFramer::feed(const QByteArray& bytes)
     for (const QByteArray& frame : cutter_.feed(bytes))
         emit frameReady(frame);
     if (cutter_.hasPending())
-        silence_.start();
+        silence_.start(cutter_.awaitsMore() ? incompleteGapMs_ : silenceGapMs_);
     else
         silence_.stop();
 }

@@ -8,11 +8,13 @@
 
 namespace sim {
 
-// The frame cutter on a live line: a pause of the given length ends a frame.
+// The frame cutter on a live line: a pause of the given length ends a frame. On a stream
+// (RTU over TCP) a pause says nothing while a request's known length is still owed, so
+// such a fragment waits `incompleteGapMs` before it is given up.
 class RtuFramer : public QObject {
     Q_OBJECT
 public:
-    explicit RtuFramer(int silenceGapMs, QObject* parent = nullptr);
+    RtuFramer(int silenceGapMs, int incompleteGapMs, QObject* parent = nullptr);
 
     void feed(const QByteArray& bytes);
 
@@ -23,6 +25,8 @@ private:
     void endAtSilence();
 
     RtuFrameCutter cutter_;
+    int silenceGapMs_;
+    int incompleteGapMs_;
     QTimer silence_;
 };
 

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <bit>
 
 namespace sim {
@@ -157,6 +158,26 @@ void ParseArchives(const QJsonObject& archives, InstrumentState& state)
     }
 }
 
+std::vector<std::uint8_t> ParseUnits(const QJsonValue& value, const QString& what)
+{
+    if (value.isString()) {
+        QString error;
+        const auto units = ParseUnitList(value.toString(), &error);
+        if (!units) Fail(what + QStringLiteral(": ") + error);
+        return *units;
+    }
+    if (!value.isArray()) Fail(what + QStringLiteral(": a list of unit identifiers is needed"));
+    std::vector<std::uint8_t> units;
+    const QJsonArray items = value.toArray();
+    for (int i = 0; i < items.size(); ++i) {
+        const auto unit = static_cast<std::uint8_t>(ToInt(items[i], QStringLiteral("%1[%2]").arg(what).arg(i), 1, 255));
+        if (std::find(units.begin(), units.end(), unit) != units.end())
+            Fail(QStringLiteral("%1: unit %2 twice").arg(what).arg(unit));
+        units.push_back(unit);
+    }
+    return units;
+}
+
 void ParseFaults(const QJsonObject& object, FaultPlan& faults)
 {
     const struct {
@@ -169,7 +190,12 @@ void ParseFaults(const QJsonObject& object, FaultPlan& faults)
         { "corruptCrcEvery", &faults.corruptCrcEvery, 0, 1 << 30 },
         { "dropEvery", &faults.dropEvery, 0, 1 << 30 },
         { "replyDelayMs", &faults.replyDelayMs, 0, 600'000 },
+        { "lateEvery", &faults.lateEvery, 0, 1 << 30 },
+        { "lateMs", &faults.lateMs, 0, 600'000 },
         { "tcpSplitPauseMs", &faults.tcpSplitPauseMs, 0, 600'000 },
+        { "splitPauseMs", &faults.tcpSplitPauseMs, 0, 600'000 },
+        { "splitEvery", &faults.splitEvery, 0, 1 << 30 },
+        { "splitAt", &faults.splitAt, 0, 1 << 30 },
         { "wrongTransactionIdEvery", &faults.wrongTransactionIdEvery, 0, 1 << 30 },
         { "wrongUnitIdEvery", &faults.wrongUnitIdEvery, 0, 1 << 30 },
         { "wrongLengthEvery", &faults.wrongLengthEvery, 0, 1 << 30 },
@@ -183,6 +209,44 @@ void ParseFaults(const QJsonObject& object, FaultPlan& faults)
     if (object.contains(QStringLiteral("exceptionCode")))
         faults.exceptionCode = static_cast<std::uint8_t>(
             ToInt(object.value(QStringLiteral("exceptionCode")), QStringLiteral("faults exceptionCode"), 0, 255));
+    if (object.contains(QStringLiteral("faultRate"))) {
+        const QJsonValue rate = object.value(QStringLiteral("faultRate"));
+        if (!rate.isDouble() || rate.toDouble() < 0 || rate.toDouble() > 1)
+            Fail(QStringLiteral("faults faultRate: a probability from 0 to 1 is needed"));
+        faults.faultRate = rate.toDouble();
+    }
+    if (object.contains(QStringLiteral("seed")))
+        faults.seed = ToU64(object.value(QStringLiteral("seed")), QStringLiteral("faults seed"));
+    if (object.contains(QStringLiteral("unavailableUnits"))) {
+        faults.unavailableUnits.reset();
+        for (const std::uint8_t unit :
+            ParseUnits(object.value(QStringLiteral("unavailableUnits")), QStringLiteral("faults unavailableUnits")))
+            faults.unavailableUnits.set(unit);
+    }
+}
+
+// Per kind, from {"hourly": n, "daily": n, "monthly": n} (or one number for all three when `oneForAll`).
+void ParsePerKind(const QJsonValue& value, const QString& what, int min, bool oneForAll, int* perKind)
+{
+    static const char* const kNames[kArchiveKindCount] = { "hourly", "daily", "monthly" };
+    if (oneForAll && value.isDouble()) {
+        const int number = ToInt(value, what, min, kMaxArchiveCapacity);
+        for (int kind = 0; kind < kArchiveKindCount; ++kind)
+            perKind[kind] = number;
+        return;
+    }
+    if (!value.isObject())
+        Fail(what
+            + (oneForAll ? QStringLiteral(": a number or an object of hourly, daily, monthly is needed")
+                         : QStringLiteral(": an object of hourly, daily, monthly is needed")));
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const auto* name = std::find_if(std::begin(kNames), std::end(kNames),
+            [&](const char* kindName) { return it.key() == QLatin1String(kindName); });
+        if (name == std::end(kNames)) Fail(what + QStringLiteral(": no archive called ") + it.key());
+        perKind[name - std::begin(kNames)]
+            = ToInt(it.value(), what + QLatin1Char(' ') + it.key(), min, kMaxArchiveCapacity);
+    }
 }
 
 Scenario Parse(const QJsonObject& root)
@@ -201,10 +265,19 @@ Scenario Parse(const QJsonObject& root)
 
     Scenario scenario;
     const QString base = root.value(QStringLiteral("base")).toString(QStringLiteral("builtin"));
-    if (base == QLatin1String("builtin"))
-        scenario.instrument = BuiltInInstrument(clockStart);
-    else if (base != QLatin1String("empty"))
+    if (base != QLatin1String("builtin") && base != QLatin1String("empty"))
         Fail(QStringLiteral("base: \"builtin\" or \"empty\""));
+    if (root.contains(QStringLiteral("archiveRecords"))) {
+        if (base != QLatin1String("builtin"))
+            Fail(QStringLiteral("archiveRecords: records are generated on the built-in base only"));
+        ArchiveSizes sizes;
+        int counts[kArchiveKindCount] = { sizes.hourly, sizes.daily, sizes.monthly };
+        ParsePerKind(root.value(QStringLiteral("archiveRecords")), QStringLiteral("archiveRecords"), 0, false, counts);
+        sizes = { counts[0], counts[1], counts[2] };
+        scenario.instrument = BuiltInInstrument(clockStart, sizes);
+    } else if (base == QLatin1String("builtin")) {
+        scenario.instrument = BuiltInInstrument(clockStart);
+    }
     InstrumentState& state = scenario.instrument;
     if (clockStart.isValid()) state.clockStart = clockStart;
     state.clockRunning = clockRunning;
@@ -218,6 +291,18 @@ Scenario Parse(const QJsonObject& root)
             QStringLiteral("input"), &state.pinnedInput);
     if (root.contains(QStringLiteral("archives")))
         ParseArchives(root.value(QStringLiteral("archives")).toObject(), state);
+    if (root.contains(QStringLiteral("archiveCapacity")))
+        ParsePerKind(root.value(QStringLiteral("archiveCapacity")), QStringLiteral("archiveCapacity"), 1, true,
+            state.archiveCapacity.data());
+    if (root.contains(QStringLiteral("growHourlyMs")))
+        scenario.growHourlyMs
+            = ToInt(root.value(QStringLiteral("growHourlyMs")), QStringLiteral("growHourlyMs"), 0, 24 * 3600 * 1000);
+    if (root.contains(QStringLiteral("meters")))
+        scenario.fleetSize = ToInt(root.value(QStringLiteral("meters")), QStringLiteral("meters"), 1, kMaxInstruments);
+    if (root.contains(QStringLiteral("gateway")))
+        scenario.gatewayUnits = ParseUnits(root.value(QStringLiteral("gateway")), QStringLiteral("gateway"));
+    if (InstrumentCount(scenario) > kMaxInstruments)
+        Fail(QStringLiteral("meters and gateway: more than %1 instruments").arg(kMaxInstruments));
     if (root.contains(QStringLiteral("faults")))
         ParseFaults(root.value(QStringLiteral("faults")).toObject(), scenario.faults);
 
@@ -240,6 +325,38 @@ Scenario Parse(const QJsonObject& root)
 }
 
 } // namespace
+
+std::optional<std::vector<std::uint8_t>> ParseUnitList(const QString& text, QString* error)
+{
+    std::vector<std::uint8_t> units;
+    const auto fail = [&](const QString& why) -> std::optional<std::vector<std::uint8_t>> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    const auto unitFrom = [](const QString& part, int* unit) {
+        bool ok = false;
+        *unit = part.trimmed().toInt(&ok);
+        return ok && *unit >= 1 && *unit <= 255;
+    };
+    for (const QString& item : text.split(QLatin1Char(','))) {
+        const QStringList ends = item.split(QLatin1Char('-'));
+        int first = 0;
+        int last = 0;
+        if (ends.size() > 2 || !unitFrom(ends.front(), &first) || !unitFrom(ends.back(), &last) || last < first)
+            return fail(QStringLiteral("not a unit or a range of units from 1 to 255: \"%1\"").arg(item));
+        for (int unit = first; unit <= last; ++unit) {
+            if (std::find(units.begin(), units.end(), unit) != units.end())
+                return fail(QStringLiteral("unit %1 twice").arg(unit));
+            units.push_back(static_cast<std::uint8_t>(unit));
+        }
+    }
+    return units;
+}
+
+qint64 InstrumentCount(const Scenario& scenario)
+{
+    return qint64(std::max(1, scenario.fleetSize)) * std::max<qint64>(1, qint64(scenario.gatewayUnits.size()));
+}
 
 Scenario BuiltInScenario()
 {

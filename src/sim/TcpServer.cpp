@@ -6,9 +6,9 @@
 
 namespace sim {
 
-TcpServer::TcpServer(Instrument& instrument, const FaultPlan& faults, QObject* parent)
+TcpServer::TcpServer(MeterGroup& meters, const FaultPlan& faults, QObject* parent)
     : QObject(parent)
-    , instrument_(instrument)
+    , meters_(meters)
     , faults_(faults)
 {
     connect(&server_, &QTcpServer::newConnection, this, &TcpServer::acceptConnections);

@@ -1,12 +1,13 @@
 #include "sim/TcpSession.h"
 
 #include "sim/FaultPlan.h"
+#include "sim/Meter.h"
+#include "sim/ReplyDelivery.h"
 #include "sim/RequestHandler.h"
 #include "sim/TcpFraming.h"
 #include "sim/TcpServer.h"
 
 #include <QTcpSocket>
-#include <QTimer>
 
 namespace sim {
 
@@ -44,50 +45,65 @@ void TcpSession::readRequests()
 void TcpSession::answer(const QByteArray& adu)
 {
     const FaultPlan& faults = server_.faults();
+    MeterGroup& meters = server_.meters();
     const QByteArray request = tcp::RequestPdu(adu);
-    const QByteArray reply = faults.withInjectedException(request, HandleRequest(server_.instrument(), request));
-    const std::uint64_t ordinal = server_.nextReplyOrdinal();
+    const auto function = static_cast<std::uint8_t>(request[0]);
+    const auto unit = static_cast<std::uint8_t>(adu[tcp::kHeaderSize - 1]);
     ++requestsAnswered_;
     const bool closeAfter = faults.closeAfterRequests > 0 && requestsAnswered_ >= faults.closeAfterRequests;
-    if (FaultPlan::hits(faults.dropEvery, ordinal)) {
+
+    // A gateway answers for units it cannot reach itself, without the instruments' faults.
+    Meter* meter = faults.unavailableUnits.test(unit) ? nullptr : meters.forUnit(unit);
+    MeterStats& stats = meter ? meter->stats : meters.stats();
+    ++stats.requests;
+    QByteArray reply;
+    FaultChoice choice;
+    if (meter) {
+        reply = HandleRequest(meter->instrument, request);
+        if (faults.injectsException(request)) {
+            reply = ExceptionReply(function, static_cast<ExceptionCode>(faults.exceptionCode));
+            ++stats.exceptions;
+        }
+        choice = meter->faults(Transport::ModbusTcp).next(faults, Transport::ModbusTcp);
+    } else {
+        reply = ExceptionReply(function,
+            faults.unavailableUnits.test(unit) ? ExceptionCode::GatewayPathUnavailable
+                                               : ExceptionCode::GatewayTargetFailedToRespond);
+        ++stats.exceptions;
+        choice.delayMs = faults.replyDelayMs;
+    }
+    if (choice.drop) {
+        ++stats.drops;
         if (closeAfter) finish(true);
         return;
     }
 
-    const int extraLength = FaultPlan::hits(faults.wrongLengthEvery, ordinal) ? 1 : 0;
-    QByteArray frame = tcp::ReplyFrame(adu, reply, extraLength);
-    if (FaultPlan::hits(faults.wrongTransactionIdEvery, ordinal)) {
+    QByteArray frame = tcp::ReplyFrame(adu, reply, choice.wrongLength ? 1 : 0);
+    if (choice.wrongTransactionId) {
         // The identifier travels low byte first; add one to it as a number.
         const quint16 identifier = static_cast<quint16>(
             (static_cast<std::uint8_t>(frame[0]) | static_cast<std::uint8_t>(frame[1]) << 8) + 1);
         frame[0] = static_cast<char>(identifier & 0xFF);
         frame[1] = static_cast<char>(identifier >> 8);
     }
-    if (FaultPlan::hits(faults.wrongUnitIdEvery, ordinal))
-        frame[6] = static_cast<char>(static_cast<std::uint8_t>(frame[6]) == 1 ? 2 : 1);
+    if (choice.wrongUnitId) frame[6] = static_cast<char>(static_cast<std::uint8_t>(frame[6]) == 1 ? 2 : 1);
+    stats.wrongTransactionIds += choice.wrongTransactionId;
+    stats.wrongUnitIds += choice.wrongUnitId;
+    stats.wrongLengths += choice.wrongLength;
+    stats.late += choice.late;
+    stats.splits += choice.split;
 
     busy_ = true;
-    if (faults.replyDelayMs > 0)
-        QTimer::singleShot(faults.replyDelayMs, this, [this, frame, closeAfter] { send(frame, closeAfter); });
-    else
-        send(frame, closeAfter);
-}
-
-void TcpSession::send(const QByteArray& frame, bool closeAfter)
-{
-    const int pause = server_.faults().tcpSplitPauseMs;
-    if (pause <= 0) {
-        socket_->write(frame);
-        finish(closeAfter);
-        return;
-    }
-    const qsizetype half = frame.size() / 2;
-    socket_->write(frame.left(half));
-    socket_->flush();
-    QTimer::singleShot(pause, this, [this, rest = frame.mid(half), closeAfter] {
-        socket_->write(rest);
-        finish(closeAfter);
-    });
+    DeliverReply(
+        this, frame, choice, faults.splitAt,
+        [this](const QByteArray& part) {
+            socket_->write(part);
+            socket_->flush();
+        },
+        [this, &stats, closeAfter] {
+            ++stats.replies;
+            finish(closeAfter);
+        });
 }
 
 void TcpSession::finish(bool closeAfter)

@@ -19,7 +19,6 @@ public:
 private:
     void readRequests();
     void answer(const QByteArray& adu);
-    void send(const QByteArray& frame, bool closeAfter);
     void finish(bool closeAfter);
 
     TcpServer& server_;

@@ -1,37 +1,62 @@
 // mirat-sim: the simulated flow meter as a program of its own.
 
+#include "sim/Instrument.h"
 #include "sim/Simulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
 int gSignalPipe[2] = { -1, -1 };
+constexpr char kStopByte = 'q';
+constexpr char kStatsByte = 's';
 
 void OnStopSignal(int)
 {
-    const char byte = 1;
+    const char byte = kStopByte;
     [[maybe_unused]] const auto written = ::write(gSignalPipe[1], &byte, 1);
 }
 
-// Ctrl-C, kill and the end of the parent all arrive as signals; a handler may only write
-// a byte, so the event loop learns of them through this pipe and quits in order.
-bool QuitOnStopSignals(QCoreApplication& app)
+void OnStatsSignal(int)
+{
+    const char byte = kStatsByte;
+    [[maybe_unused]] const auto written = ::write(gSignalPipe[1], &byte, 1);
+}
+
+void PrintStats(const sim::Simulator& simulator)
+{
+    std::fprintf(stderr, "stats %s\n", qPrintable(simulator.totalStats().line()));
+    std::fflush(stderr);
+}
+
+// Ctrl-C, kill and the end of the parent all arrive as signals, and SIGUSR1 asks for the
+// counts; a handler may only write a byte, so the event loop learns of them through this pipe.
+bool WatchSignals(QCoreApplication& app, const sim::Simulator& simulator)
 {
     if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&simulator] {
         char byte;
-        while (::read(gSignalPipe[0], &byte, 1) > 0) { }
-        QCoreApplication::quit();
+        bool stop = false;
+        while (::read(gSignalPipe[0], &byte, 1) > 0) {
+            if (byte == kStatsByte)
+                PrintStats(simulator);
+            else
+                stop = true;
+        }
+        if (stop) QCoreApplication::quit();
     });
     struct sigaction action { };
     action.sa_handler = OnStopSignal;
@@ -40,11 +65,22 @@ bool QuitOnStopSignals(QCoreApplication& app)
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    action.sa_handler = OnStatsSignal;
+    sigaction(SIGUSR1, &action, nullptr);
     const pid_t parent = ::getppid();
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) // the parent ended before the request took hold
         OnStopSignal(SIGTERM);
     return true;
+}
+
+// A fleet holds two descriptors a meter (its listener and a client's connection).
+void RaiseDescriptorLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 void Print(const QString& line)
@@ -66,6 +102,17 @@ bool ToInt(const QString& text, int min, int max, int* value)
     return ok && *value >= min && *value <= max;
 }
 
+bool ToEndpoint(const QString& text, QHostAddress* host, quint16* port)
+{
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    *host = QHostAddress(QHostAddress::LocalHost);
+    if (colon >= 0 && !host->setAddress(text.left(colon))) return false;
+    int number = 0;
+    if (!ToInt(text.mid(colon + 1), 0, 65535, &number)) return false;
+    *port = static_cast<quint16>(number);
+    return true;
+}
+
 struct FaultOption {
     const char* name;
     const char* help;
@@ -76,7 +123,17 @@ const FaultOption kFaultOptions[] = {
     { "corrupt-crc-every", "Corrupt the CRC of every Nth RTU reply.", &sim::FaultPlan::corruptCrcEvery },
     { "drop-every", "Send no reply to every Nth request.", &sim::FaultPlan::dropEvery },
     { "delay-ms", "Delay every reply by N ms.", &sim::FaultPlan::replyDelayMs },
-    { "split-pause-ms", "Send each TCP reply in two parts, N ms apart.", &sim::FaultPlan::tcpSplitPauseMs },
+    { "latency-ms", "The same as --delay-ms: every reply N ms after its request, each connection on its own.",
+        &sim::FaultPlan::replyDelayMs },
+    { "late-every", "Send every Nth reply --late-ms later still (it does go, late).", &sim::FaultPlan::lateEvery },
+    { "late-ms", "How late a late reply is, in ms (meant to be past the client's time-out).", &sim::FaultPlan::lateMs },
+    { "split-pause-ms",
+        "Send each TCP reply in two parts, N ms apart (with --split-every: every Nth reply, TCP and RTU).",
+        &sim::FaultPlan::tcpSplitPauseMs },
+    { "split-every", "Split only every Nth reply, on TCP and RTU alike, with the pause of --split-pause-ms.",
+        &sim::FaultPlan::splitEvery },
+    { "split-at", "The first part of a split reply is N bytes (default: half the frame, inside the PDU).",
+        &sim::FaultPlan::splitAt },
     { "wrong-tid-every", "Wrong transaction identifier in every Nth TCP reply.",
         &sim::FaultPlan::wrongTransactionIdEvery },
     { "wrong-unit-every", "Wrong unit identifier in every Nth TCP reply.", &sim::FaultPlan::wrongUnitIdEvery },
@@ -84,28 +141,87 @@ const FaultOption kFaultOptions[] = {
     { "close-after", "Close a TCP connection after replying to N requests.", &sim::FaultPlan::closeAfterRequests },
 };
 
+const char* const kKindNames[sim::kArchiveKindCount] = { "hourly", "daily", "monthly" };
+
+// "C" for every archive, or "hourly=C,daily=D,monthly=M" for some.
+bool ToCapacities(const QString& text, std::array<int, sim::kArchiveKindCount>* capacities)
+{
+    int all = 0;
+    if (ToInt(text, 1, sim::kMaxArchiveCapacity, &all)) {
+        capacities->fill(all);
+        return true;
+    }
+    for (const QString& item : text.split(QLatin1Char(','))) {
+        const QStringList pair = item.split(QLatin1Char('='));
+        if (pair.size() != 2) return false;
+        const auto* name = std::find_if(std::begin(kKindNames), std::end(kKindNames),
+            [&](const char* kind) { return pair[0].trimmed() == QLatin1String(kind); });
+        if (name == std::end(kKindNames)
+            || !ToInt(pair[1].trimmed(), 1, sim::kMaxArchiveCapacity,
+                &(*capacities)[static_cast<std::size_t>(name - std::begin(kKindNames))]))
+            return false;
+    }
+    return true;
+}
+
+const char* const kDescription
+    = R"(A simulated flow meter: Modbus TCP, Modbus RTU (optionally behind a dial-up modem) and RTU over TCP,
+with the instrument's registers, archives and clock. Without --tcp, --rtu-tcp, --rtu-pty or
+--rtu-device it listens on 127.0.0.1:1502.
+
+Standard output, one line each: "TCP <address>:<port>", "RTU-TCP <address>:<port>", "PTY <path>" or
+"DEVICE <name>" for the endpoints of a single instrument or gateway; with --meters or --gateway, one
+line per instrument, "METER index=<i> serial=<serial> [unit=<unit id>] [tcp=<address>:<port>]
+[rtu-tcp=<address>:<port>] [pty=<path>] [device=<name>]"; then "READY" once everything listens, and
+"stopped" at the end.
+
+A fleet (--meters N): N instruments on N consecutive ports from the --tcp (and --rtu-tcp) port, or
+on N free ports with port 0. Instrument i has serial number 1234 + i (the scenario's + i) and
+forward totals 1000 m3 * i above the first's, in its current data and its archives alike.
+
+A gateway (--gateway 1-3,7): several instruments behind one endpoint, each answering only its unit
+identifier (Modbus TCP) or network address (RTU); serial numbers count up from the first's in the
+order listed. Over Modbus TCP a unit the gateway does not hold gets exception 0x0B and a unit in
+--gateway-unavailable exception 0x0A; over RTU an address nobody holds gets silence. A single
+instrument answers any unit identifier.
+
+Counts: on exit and on SIGUSR1 one line goes to standard error: "stats requests=<n> replies=<n>
+drops=<n> late=<n> splits=<n> wrongTid=<n> wrongUnit=<n> wrongLength=<n> badCrc=<n> exceptions=<n>
+overlaps=<n> badFrames=<n>", summed over all instruments (overlaps: requests that came on an RTU
+line while a reply was still owed; badFrames: damaged RTU frames).
+
+Mixed faults (--fault-rate P --seed S): each request meets one fault with probability P, its kind
+drawn evenly from drop, late (--late-ms), split across --late-ms, and a wrong transaction identifier
+(TCP) or a bad CRC (RTU); late and split only with --late-ms. The same seed gives the same faults
+for the same requests.)";
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mirat-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MIRAT_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "A simulated flow meter: Modbus TCP and Modbus RTU (optionally behind a dial-up modem) with the instrument's "
-        "registers, archives and clock. Without --tcp, --rtu-pty or --rtu-device it listens on 127.0.0.1:1502."));
+    parser.setApplicationDescription(QString::fromUtf8(kDescription));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption tcp(QStringLiteral("tcp"),
         QStringLiteral("Modbus TCP on [address:]port (0: any free port)."), QStringLiteral("[addr:]port"));
+    const QCommandLineOption rtuTcp(QStringLiteral("rtu-tcp"),
+        QStringLiteral("Modbus RTU frames over a raw TCP socket on [address:]port (0: any free port), as a "
+                       "serial-to-Ethernet converter passes them."),
+        QStringLiteral("[addr:]port"));
     const QCommandLineOption rtuPty(
         QStringLiteral("rtu-pty"), QStringLiteral("Modbus RTU on a new pseudo-terminal; prints its path."));
     const QCommandLineOption rtuDevice(
         QStringLiteral("rtu-device"), QStringLiteral("Modbus RTU on a serial device."), QStringLiteral("name"));
     const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Baud rate of --rtu-device (default 9600)."),
         QStringLiteral("n"), QStringLiteral("9600"));
-    const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("RTU network address (default 1)."),
-        QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption address(QStringLiteral("address"),
+        QStringLiteral("RTU network address of a single instrument (default 1)."), QStringLiteral("n"),
+        QStringLiteral("1"));
     const QCommandLineOption gap(QStringLiteral("gap-ms"),
         QStringLiteral("Silence that ends an RTU frame of unknown length (default 10)."), QStringLiteral("ms"));
     const QCommandLineOption modem(
@@ -123,8 +239,34 @@ int main(int argc, char* argv[])
     const QCommandLineOption exception(QStringLiteral("exception"),
         QStringLiteral("Answer every request of function F with exception CODE (default 4)."),
         QStringLiteral("F[:CODE]"));
-    parser.addOptions({ tcp, rtuPty, rtuDevice, baud, address, gap, modem, modemAnswer, modemNoEcho, modemGuard,
-        scenario, exception });
+    const QCommandLineOption faultRate(QStringLiteral("fault-rate"),
+        QStringLiteral("Mixed random faults: the probability (0 to 1) that a request meets one."), QStringLiteral("p"));
+    const QCommandLineOption seed(
+        QStringLiteral("seed"), QStringLiteral("Seed of the mixed random faults (default 1)."), QStringLiteral("n"));
+    const QCommandLineOption meters(QStringLiteral("meters"),
+        QStringLiteral("Serve a fleet of N instruments (or gateways), each on a TCP port of its own."),
+        QStringLiteral("n"));
+    const QCommandLineOption gateway(QStringLiteral("gateway"),
+        QStringLiteral("A gateway with instruments at these unit identifiers, e.g. 1-3,7."), QStringLiteral("units"));
+    const QCommandLineOption gatewayUnavailable(QStringLiteral("gateway-unavailable"),
+        QStringLiteral("Units the gateway answers with exception 0x0A (path unavailable), e.g. 3."),
+        QStringLiteral("units"));
+    const QCommandLineOption growHourly(QStringLiteral("grow-hourly-ms"),
+        QStringLiteral("Add a new hourly record to every instrument every N ms, carrying on from its newest record "
+                       "(the clock then adds none)."),
+        QStringLiteral("n"));
+    const QCommandLineOption capacity(QStringLiteral("archive-capacity"),
+        QStringLiteral("The most records an archive holds; adding to a full one drops the oldest. C for all, or "
+                       "hourly=C,daily=C,monthly=C (default 4000, or more when an archive starts with more)."),
+        QStringLiteral("C"));
+    QList<QCommandLineOption> recordOptions;
+    for (const char* kind : kKindNames)
+        recordOptions.append(QCommandLineOption(QStringLiteral("%1-records").arg(QLatin1String(kind)),
+            QStringLiteral("Start with N generated %1 records ending now (built-in history).").arg(QLatin1String(kind)),
+            QStringLiteral("n")));
+    parser.addOptions({ tcp, rtuTcp, rtuPty, rtuDevice, baud, address, gap, modem, modemAnswer, modemNoEcho, modemGuard,
+        scenario, exception, faultRate, seed, meters, gateway, gatewayUnavailable, growHourly, capacity });
+    parser.addOptions(recordOptions);
     QList<QCommandLineOption> faultOptions;
     for (const FaultOption& fault : kFaultOptions) {
         faultOptions.append(
@@ -133,13 +275,36 @@ int main(int argc, char* argv[])
     }
     parser.process(app);
 
-    sim::Scenario setup = sim::BuiltInScenario();
+    // The scenario's JSON, with the generated records asked for here put in before it is read.
+    QJsonObject root;
     if (parser.isSet(scenario)) {
-        QString error;
-        auto loaded = sim::LoadScenario(parser.value(scenario), &error);
-        if (!loaded) return Fail(error);
-        setup = std::move(*loaded);
+        QFile file(parser.value(scenario));
+        if (!file.open(QIODevice::ReadOnly)) return Fail(file.fileName() + QStringLiteral(": ") + file.errorString());
+        const QByteArray json = file.readAll();
+        const QJsonDocument document = QJsonDocument::fromJson(json);
+        if (!document.isObject()) {
+            QString error;
+            sim::ParseScenario(json, &error); // says what is wrong with it
+            return Fail(error);
+        }
+        root = document.object();
     }
+    for (int kind = 0; kind < sim::kArchiveKindCount; ++kind) {
+        if (!parser.isSet(recordOptions[kind])) continue;
+        int count = 0;
+        if (!ToInt(parser.value(recordOptions[kind]), 0, sim::kMaxArchiveCapacity, &count))
+            return Fail(QStringLiteral("--%1 needs a number from 0 to %2")
+                            .arg(recordOptions[kind].names().front())
+                            .arg(sim::kMaxArchiveCapacity));
+        QJsonObject counts = root.value(QStringLiteral("archiveRecords")).toObject();
+        counts.insert(QLatin1String(kKindNames[kind]), count);
+        root.insert(QStringLiteral("archiveRecords"), counts);
+    }
+    QString scenarioError;
+    auto parsed = sim::ParseScenario(QJsonDocument(root).toJson(QJsonDocument::Compact), &scenarioError);
+    if (!parsed) return Fail(scenarioError);
+    sim::Scenario setup = std::move(*parsed);
+
     for (std::size_t i = 0; i < std::size(kFaultOptions); ++i) {
         if (!parser.isSet(faultOptions[static_cast<qsizetype>(i)])) continue;
         if (!ToInt(parser.value(faultOptions[static_cast<qsizetype>(i)]), 0, 1 << 30,
@@ -156,6 +321,39 @@ int main(int argc, char* argv[])
         setup.faults.exceptionFunction = function;
         setup.faults.exceptionCode = static_cast<std::uint8_t>(code);
     }
+    if (parser.isSet(faultRate)) {
+        bool ok = false;
+        const double rate = parser.value(faultRate).toDouble(&ok);
+        if (!ok || !(rate >= 0 && rate <= 1))
+            return Fail(QStringLiteral("--fault-rate needs a probability from 0 to 1"));
+        setup.faults.faultRate = rate;
+    }
+    if (parser.isSet(seed)) {
+        bool ok = false;
+        setup.faults.seed = parser.value(seed).toULongLong(&ok, 0);
+        if (!ok) return Fail(QStringLiteral("--seed needs an unsigned number"));
+    }
+    if (parser.isSet(meters) && !ToInt(parser.value(meters), 1, sim::kMaxInstruments, &setup.fleetSize))
+        return Fail(QStringLiteral("--meters needs a number from 1 to %1").arg(sim::kMaxInstruments));
+    if (parser.isSet(gateway)) {
+        QString error;
+        const auto units = sim::ParseUnitList(parser.value(gateway), &error);
+        if (!units) return Fail(QStringLiteral("--gateway: ") + error);
+        setup.gatewayUnits = *units;
+    }
+    if (parser.isSet(gatewayUnavailable)) {
+        QString error;
+        const auto units = sim::ParseUnitList(parser.value(gatewayUnavailable), &error);
+        if (!units) return Fail(QStringLiteral("--gateway-unavailable: ") + error);
+        setup.faults.unavailableUnits.reset();
+        for (const std::uint8_t unit : *units)
+            setup.faults.unavailableUnits.set(unit);
+    }
+    if (parser.isSet(growHourly) && !ToInt(parser.value(growHourly), 0, 24 * 3600 * 1000, &setup.growHourlyMs))
+        return Fail(QStringLiteral("--grow-hourly-ms needs a number"));
+    if (parser.isSet(capacity) && !ToCapacities(parser.value(capacity), &setup.instrument.archiveCapacity))
+        return Fail(QStringLiteral("--archive-capacity needs C or hourly=C,daily=C,monthly=C, each from 1 to %1")
+                        .arg(sim::kMaxArchiveCapacity));
     if (parser.isSet(gap) && !ToInt(parser.value(gap), 1, 60'000, &setup.silenceGapMs))
         return Fail(QStringLiteral("--gap-ms needs a number"));
     if (parser.isSet(modemAnswer)) {
@@ -170,38 +368,73 @@ int main(int argc, char* argv[])
         return Fail(QStringLiteral("--address needs a number from 0 to 255"));
     int baudRate = 9600;
     if (!ToInt(parser.value(baud), 1, 4'000'000, &baudRate)) return Fail(QStringLiteral("--baud needs a number"));
+    if (sim::InstrumentCount(setup) > sim::kMaxInstruments)
+        return Fail(QStringLiteral("--meters with --gateway: more than %1 instruments").arg(sim::kMaxInstruments));
+    const bool serialLine = parser.isSet(rtuPty) || parser.isSet(rtuDevice);
+    if (setup.fleetSize > 1 && serialLine)
+        return Fail(QStringLiteral("--meters serves TCP ports; a serial line holds one instrument or one gateway's"));
 
-    if (!QuitOnStopSignals(app)) return Fail(QStringLiteral("cannot watch for signals"));
-
+    RaiseDescriptorLimit();
+    const bool listInstruments = parser.isSet(meters) || !setup.gatewayUnits.empty();
     sim::Simulator simulator(std::move(setup));
-    const bool anyTransport = parser.isSet(tcp) || parser.isSet(rtuPty) || parser.isSet(rtuDevice);
+    if (!WatchSignals(app, simulator)) return Fail(QStringLiteral("cannot watch for signals"));
+
+    const bool anyTransport = parser.isSet(tcp) || parser.isSet(rtuTcp) || serialLine;
+    QHostAddress tcpHost;
     if (parser.isSet(tcp) || !anyTransport) {
         const QString endpoint = parser.isSet(tcp) ? parser.value(tcp) : QStringLiteral("1502");
-        const qsizetype colon = endpoint.lastIndexOf(QLatin1Char(':'));
-        QHostAddress host(QHostAddress::LocalHost);
-        if (colon >= 0 && !host.setAddress(endpoint.left(colon)))
-            return Fail(QStringLiteral("--tcp: not an address: ") + endpoint.left(colon));
-        int port = 0;
-        if (!ToInt(endpoint.mid(colon + 1), 0, 65535, &port))
-            return Fail(QStringLiteral("--tcp: not a port: ") + endpoint.mid(colon + 1));
-        const quint16 bound = simulator.startTcp(host, static_cast<quint16>(port));
-        if (bound == 0) return Fail(QStringLiteral("TCP: ") + simulator.errorString());
-        Print(QStringLiteral("TCP %1:%2").arg(host.toString()).arg(bound));
+        quint16 port = 0;
+        if (!ToEndpoint(endpoint, &tcpHost, &port))
+            return Fail(QStringLiteral("--tcp: not [address:]port: ") + endpoint);
+        if (simulator.startTcp(tcpHost, port) == 0) return Fail(QStringLiteral("TCP: ") + simulator.errorString());
+    }
+    QHostAddress rtuTcpHost;
+    if (parser.isSet(rtuTcp)) {
+        quint16 port = 0;
+        if (!ToEndpoint(parser.value(rtuTcp), &rtuTcpHost, &port))
+            return Fail(QStringLiteral("--rtu-tcp: not [address:]port: ") + parser.value(rtuTcp));
+        if (simulator.startRtuOverTcp(rtuTcpHost, port) == 0)
+            return Fail(QStringLiteral("RTU over TCP: ") + simulator.errorString());
     }
     const bool withModem = parser.isSet(modem);
+    QString linePath;
     if (parser.isSet(rtuPty)) {
-        const QString path = simulator.startRtuOnPty(static_cast<quint8>(networkAddress), withModem);
-        if (path.isEmpty()) return Fail(QStringLiteral("pseudo-terminal: ") + simulator.errorString());
-        Print(QStringLiteral("PTY %1").arg(path));
+        linePath = simulator.startRtuOnPty(static_cast<quint8>(networkAddress), withModem);
+        if (linePath.isEmpty()) return Fail(QStringLiteral("pseudo-terminal: ") + simulator.errorString());
     } else if (parser.isSet(rtuDevice)) {
         if (!simulator.startRtuOnDevice(
                 parser.value(rtuDevice), baudRate, static_cast<quint8>(networkAddress), withModem))
             return Fail(simulator.errorString());
-        Print(QStringLiteral("DEVICE %1").arg(parser.value(rtuDevice)));
     }
+
+    const QList<quint16> tcpPorts = simulator.tcpPorts();
+    const QList<quint16> rtuTcpPorts = simulator.rtuOverTcpPorts();
+    if (simulator.endpointCount() == 1) {
+        if (!tcpPorts.isEmpty()) Print(QStringLiteral("TCP %1:%2").arg(tcpHost.toString()).arg(tcpPorts.front()));
+        if (!rtuTcpPorts.isEmpty())
+            Print(QStringLiteral("RTU-TCP %1:%2").arg(rtuTcpHost.toString()).arg(rtuTcpPorts.front()));
+        if (parser.isSet(rtuPty)) Print(QStringLiteral("PTY %1").arg(linePath));
+        if (parser.isSet(rtuDevice)) Print(QStringLiteral("DEVICE %1").arg(parser.value(rtuDevice)));
+    }
+    if (listInstruments) {
+        for (int i = 0; i < simulator.instrumentCount(); ++i) {
+            const int endpoint = simulator.endpointOf(i);
+            QString line = QStringLiteral("METER index=%1 serial=%2").arg(i).arg(simulator.serialNumber(i));
+            if (const auto unit = simulator.unitId(i)) line += QStringLiteral(" unit=%1").arg(*unit);
+            if (!tcpPorts.isEmpty())
+                line += QStringLiteral(" tcp=%1:%2").arg(tcpHost.toString()).arg(tcpPorts[endpoint]);
+            if (!rtuTcpPorts.isEmpty())
+                line += QStringLiteral(" rtu-tcp=%1:%2").arg(rtuTcpHost.toString()).arg(rtuTcpPorts[endpoint]);
+            if (parser.isSet(rtuPty)) line += QStringLiteral(" pty=") + linePath;
+            if (parser.isSet(rtuDevice)) line += QStringLiteral(" device=") + parser.value(rtuDevice);
+            Print(line);
+        }
+    }
+    Print(QStringLiteral("READY"));
 
     const int result = app.exec();
     simulator.stop();
+    PrintStats(simulator);
     Print(QStringLiteral("stopped"));
     return result;
 }

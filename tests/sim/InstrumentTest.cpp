@@ -157,6 +157,7 @@ struct HistoryCase {
     sim::ArchiveKind kind;
     int count;
     qint64 (*step)(const QDateTime& earlier, const QDateTime& later);
+    sim::ArchiveSizes sizes = {};
 };
 
 std::string KindName(sim::ArchiveKind kind)
@@ -187,7 +188,7 @@ QDateTime Stamp(const sim::ArchiveEntry& entry)
 
 TEST_P(BuiltInHistory, IsConsecutiveAndNeverDecreases)
 {
-    ClockedInstrument clocked(sim::BuiltInInstrument(kStillTime));
+    ClockedInstrument clocked(sim::BuiltInInstrument(kStillTime, GetParam().sizes));
     sim::Instrument& instrument = clocked.instrument;
     ASSERT_EQ(instrument.recordCount(GetParam().kind), GetParam().count);
     auto previous = sim::ArchiveEntry::decode(*instrument.record(GetParam().kind, 0));
@@ -202,6 +203,7 @@ TEST_P(BuiltInHistory, IsConsecutiveAndNeverDecreases)
         previous = entry;
     }
     EXPECT_LE(Stamp(previous), kStillTime) << "the newest record is not in the future";
+    EXPECT_EQ(GetParam().step(Stamp(previous), kStillTime), 0) << "and it is the one under way";
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, BuiltInHistory,
@@ -212,7 +214,19 @@ INSTANTIATE_TEST_SUITE_P(Archives, BuiltInHistory,
         HistoryCase { sim::ArchiveKind::Monthly, sim::kBuiltInMonthlyRecords,
             [](const QDateTime& a, const QDateTime& b) {
                 return qint64((b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month());
-            } }),
-    [](const ::testing::TestParamInfo<HistoryCase>& info) { return KindName(info.param.kind); });
+            } },
+        // Generated to order: more hours than two years hold, more days than the monthly walk covers.
+        HistoryCase { sim::ArchiveKind::Hourly, 20'000,
+            [](const QDateTime& a, const QDateTime& b) { return a.secsTo(b) / 3600; }, { 20'000, 62, 24 } },
+        HistoryCase { sim::ArchiveKind::Daily, 1000, [](const QDateTime& a, const QDateTime& b) { return a.daysTo(b); },
+            { 480, 1000, 24 } },
+        HistoryCase { sim::ArchiveKind::Monthly, 40,
+            [](const QDateTime& a, const QDateTime& b) {
+                return qint64((b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month());
+            },
+            { 1, 1, 40 } }),
+    [](const ::testing::TestParamInfo<HistoryCase>& info) {
+        return KindName(info.param.kind) + std::to_string(info.param.count);
+    });
 
 } // namespace

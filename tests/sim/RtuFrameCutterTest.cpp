@@ -13,6 +13,7 @@ struct CutCase {
     QByteArray line; // the bytes between two pauses
     QList<QByteArray> early; // frames cut before the pause
     QByteArray atPause; // the frame the pause ends
+    bool awaitsMore = false; // bytes its function's length still owes may come (on a stream, the pause waits)
 };
 
 class RtuFrameCutting : public ::testing::TestWithParam<CutCase> { };
@@ -24,6 +25,7 @@ TEST_P(RtuFrameCutting, CutsByLengthAndCrcElseAtThePause)
     for (const QByteArray& frame : cutter.feed(GetParam().line))
         early << frame;
     EXPECT_EQ(early, GetParam().early);
+    EXPECT_EQ(cutter.awaitsMore(), GetParam().awaitsMore);
     EXPECT_EQ(cutter.endAtSilence(), GetParam().atPause);
     EXPECT_FALSE(cutter.hasPending());
 }
@@ -39,11 +41,12 @@ INSTANTIATE_TEST_SUITE_P(SimRtuFraming, RtuFrameCutting,
         // The fuzzer's finding: a request longer than its function allows was cut at the
         // nominal length, failed its CRC and got silence instead of an exception reply.
         CutCase { "ReadOneByteTooLongWaitsForThePause", kReadOneByteLong, {}, kReadOneByteLong },
-        CutCase { "ReadOneByteTooShortWaitsForThePause", kReadOneByteShort, {}, kReadOneByteShort },
+        CutCase { "ReadOneByteTooShortWaitsForThePause", kReadOneByteShort, {}, kReadOneByteShort, true },
         CutCase { "DamagedReadWaitsForThePause", Hex("01 04 1000 002D 34 D6"), {}, Hex("01 04 1000 002D 34 D6") },
         CutCase {
             "UnknownFunctionWaitsForThePause", WithCrc(Hex("01 2B 0E 01 00")), {}, WithCrc(Hex("01 2B 0E 01 00")) },
-        CutCase { "GoodReadThenAFragment", kRead + Hex("01 04"), { kRead }, Hex("01 04") },
+        CutCase { "GoodReadThenAFragment", kRead + Hex("01 04"), { kRead }, Hex("01 04"), true },
+        CutCase { "OneByteCannotTellItsLength", Hex("01"), {}, Hex("01"), true },
         CutCase { "MoreThan256BytesAreDropped", QByteArray(300, '\x01'), {}, {} }),
     [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 

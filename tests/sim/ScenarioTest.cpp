@@ -95,6 +95,36 @@ TEST(Scenario, SetsFaultsModemAndLine)
     EXPECT_EQ(scenario.silenceGapMs, 30);
 }
 
+TEST(Scenario, SetsFleetGatewayArchivesAndMixedFaults)
+{
+    const sim::Scenario scenario = Parsed(R"({
+        "clock": {"start": "2024-05-14T10:20:30"},
+        "meters": 5, "gateway": "1-3,7", "growHourlyMs": 500,
+        "archiveCapacity": {"hourly": 100}, "archiveRecords": {"hourly": 1300, "daily": 10},
+        "faults": {"lateEvery": 2, "lateMs": 700, "splitEvery": 3, "splitAt": 9, "splitPauseMs": 40,
+                   "faultRate": 0.05, "seed": "18446744073709551615", "unavailableUnits": [3, 9]}
+    })");
+    EXPECT_EQ(scenario.fleetSize, 5);
+    EXPECT_EQ(scenario.gatewayUnits, (std::vector<std::uint8_t> { 1, 2, 3, 7 }));
+    EXPECT_EQ(scenario.growHourlyMs, 500);
+    EXPECT_EQ(scenario.instrument.archiveCapacity, (std::array<int, 3> { 100, 0, 0 }));
+    EXPECT_EQ(scenario.instrument.archives[0].size(), 1300u);
+    EXPECT_EQ(scenario.instrument.archives[1].size(), 10u);
+    EXPECT_EQ(scenario.instrument.archives[2].size(), std::size_t(sim::kBuiltInMonthlyRecords));
+    const sim::FaultPlan& f = scenario.faults;
+    EXPECT_EQ((std::vector<int> { f.lateEvery, f.lateMs, f.splitEvery, f.splitAt, f.tcpSplitPauseMs }),
+        (std::vector<int> { 2, 700, 3, 9, 40 }));
+    EXPECT_EQ(f.faultRate, 0.05);
+    EXPECT_EQ(f.seed, 18446744073709551615ULL);
+    EXPECT_EQ(f.unavailableUnits.count(), 2u);
+    EXPECT_TRUE(f.unavailableUnits.test(3) && f.unavailableUnits.test(9));
+
+    const sim::Scenario plain = Parsed(R"({"archiveCapacity": 7, "gateway": [9, 4]})");
+    EXPECT_EQ(plain.instrument.archiveCapacity, (std::array<int, 3> { 7, 7, 7 }));
+    EXPECT_EQ(plain.gatewayUnits, (std::vector<std::uint8_t> { 9, 4 })) << "in the order given";
+    EXPECT_EQ(plain.fleetSize, 1);
+}
+
 TEST(Scenario, LoadsFromAFile)
 {
     QTemporaryDir dir;
@@ -134,7 +164,17 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioRefused,
         BadScenario { R"({"archives": {"hourly": ["00 11"]}})", "40 bytes" },
         BadScenario { R"({"archives": {"daily": [{"day": 1}]}})", "hour" },
         BadScenario { R"({"clock": {"start": "yesterday"}})", "clock" }, BadScenario { R"({"base": "other"})", "base" },
-        BadScenario { R"({"faults": {"dropEvery": -1}})", "dropEvery" }),
+        BadScenario { R"({"faults": {"dropEvery": -1}})", "dropEvery" },
+        BadScenario { R"({"faults": {"faultRate": 1.5}})", "faultRate" },
+        BadScenario { R"({"faults": {"seed": "x"}})", "seed" },
+        BadScenario { R"({"faults": {"unavailableUnits": [256]}})", "unavailableUnits" },
+        BadScenario { R"({"gateway": [0]})", "gateway" }, BadScenario { R"({"gateway": [2, 2]})", "unit 2 twice" },
+        BadScenario { R"({"gateway": "1-"})", "gateway" }, BadScenario { R"({"meters": 0})", "meters" },
+        BadScenario { R"({"meters": 2000, "gateway": "1-6"})", "10000" },
+        BadScenario { R"({"archiveCapacity": 0})", "archiveCapacity" },
+        BadScenario { R"({"archiveCapacity": {"weekly": 3}})", "weekly" },
+        BadScenario { R"({"archiveRecords": {"hourly": 70000}})", "archiveRecords" },
+        BadScenario { R"({"base": "empty", "archiveRecords": {"hourly": 5}})", "built-in" }),
     [](const ::testing::TestParamInfo<BadScenario>& info) {
         // The reason it names, and the place in the table to keep names unique.
         std::string name = "Mentions_";

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <QElapsedTimer>
 
 #include <csignal>
 
@@ -47,19 +51,239 @@ TEST(SimProgram, HelpListsTheOptions)
     ASSERT_TRUE(process.waitForFinished(5000)) << kProgram.toStdString();
     EXPECT_EQ(process.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
-    for (const char* option : { "--tcp", "--rtu-pty", "--rtu-device", "--address", "--modem", "--modem-answer",
-             "--scenario", "--exception", "--corrupt-crc-every", "--drop-every", "--delay-ms", "--split-pause-ms",
-             "--wrong-tid-every", "--wrong-unit-every", "--wrong-length-every", "--close-after", "--gap-ms" })
+    for (const char* option :
+        { "--tcp", "--rtu-pty", "--rtu-device", "--address", "--modem", "--modem-answer", "--scenario", "--exception",
+            "--corrupt-crc-every", "--drop-every", "--delay-ms", "--split-pause-ms", "--wrong-tid-every",
+            "--wrong-unit-every", "--wrong-length-every", "--close-after", "--gap-ms", "--late-every", "--late-ms",
+            "--split-every", "--split-at", "--fault-rate", "--seed", "--latency-ms", "--meters", "--gateway",
+            "--gateway-unavailable", "--rtu-tcp", "--grow-hourly-ms", "--archive-capacity", "--hourly-records",
+            "--daily-records", "--monthly-records", "--version", "METER index=", "READY", "stats requests=" })
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
 }
 
-TEST(SimProgram, RefusesABadOption)
+TEST(SimProgram, VersionIsTheProjectVersion)
 {
     QProcess process;
-    process.start(kProgram, { QStringLiteral("--drop-every"), QStringLiteral("often") });
+    process.start(kProgram, { QStringLiteral("--version") });
     ASSERT_TRUE(process.waitForFinished(5000));
-    EXPECT_NE(process.exitCode(), 0);
-    EXPECT_TRUE(process.readAllStandardError().contains("--drop-every"));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardOutput().trimmed(), QByteArray("mirat-sim " MIRAT_PROJECT_VERSION));
+}
+
+struct BadOptions {
+    const char* name;
+    QStringList arguments;
+    const char* errorMentions;
+};
+
+class SimProgramRefuses : public ::testing::TestWithParam<BadOptions> { };
+
+TEST_P(SimProgramRefuses, WithAReasonAndNoListening)
+{
+    QProcess process;
+    process.start(kProgram, GetParam().arguments);
+    ASSERT_TRUE(process.waitForFinished(5000));
+    EXPECT_EQ(process.exitCode(), 2);
+    const QByteArray error = process.readAllStandardError();
+    EXPECT_TRUE(error.contains(GetParam().errorMentions)) << error.toStdString();
+    EXPECT_FALSE(process.readAllStandardOutput().contains("READY"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, SimProgramRefuses,
+    ::testing::Values(BadOptions { "DropEveryWord", { "--drop-every", "often" }, "--drop-every" },
+        BadOptions { "FaultRateAboveOne", { "--fault-rate", "1.5" }, "--fault-rate" },
+        BadOptions { "SeedWord", { "--seed", "luck" }, "--seed" },
+        BadOptions { "GatewayUnitZero", { "--gateway", "0-3" }, "--gateway" },
+        BadOptions { "GatewayRangeBackwards", { "--gateway", "5-3" }, "--gateway" },
+        BadOptions { "GatewayUnitTwice", { "--gateway", "1-3,2" }, "unit 2 twice" },
+        BadOptions { "UnavailableUnitWord", { "--gateway-unavailable", "x" }, "--gateway-unavailable" },
+        BadOptions { "NoMeters", { "--meters", "0" }, "--meters" },
+        BadOptions { "TooManyInstruments", { "--meters", "100", "--gateway", "1-101" }, "10000" },
+        BadOptions { "FleetOnASerialLine", { "--meters", "2", "--rtu-pty" }, "--meters" },
+        BadOptions { "CapacityZero", { "--archive-capacity", "0" }, "--archive-capacity" },
+        BadOptions { "CapacityOfNoKind", { "--archive-capacity", "weekly=3" }, "--archive-capacity" },
+        BadOptions { "TooManyRecords", { "--hourly-records", "70000" }, "--hourly-records" },
+        BadOptions { "FleetPastThePortRange", { "--meters", "3", "--tcp", "127.0.0.1:65534" }, "65535" },
+        BadOptions { "RtuTcpWithoutPort", { "--rtu-tcp", "127.0.0.1:" }, "--rtu-tcp" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The program on its own, started with `arguments`, once it says it is ready.
+class RunningSim {
+public:
+    explicit RunningSim(const QStringList& arguments)
+    {
+        process.start(kProgram, arguments);
+        ready = !WaitForLine(process, output, "READY").isNull() && output.contains("READY");
+    }
+    ~RunningSim()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            process.waitForFinished(5000);
+        }
+    }
+
+    // The lines of standard error that start with "stats ", once `count` of them have come.
+    QList<QByteArray> statsLines(int count)
+    {
+        const auto lines = [&] {
+            QList<QByteArray> found;
+            for (const QByteArray& line : errors.split('\n'))
+                if (line.startsWith("stats ")) found << line;
+            return found;
+        };
+        (void)QTest::qWaitFor(
+            [&] {
+                errors += process.readAllStandardError();
+                return lines().size() >= count;
+            },
+            5000);
+        return lines();
+    }
+
+    QProcess process;
+    QByteArray output;
+    QByteArray errors;
+    bool ready = false;
+};
+
+TEST(SimProgram, PrintsItsCountsOnSigusr1AndAtTheEnd)
+{
+    RunningSim sim({ "--tcp", "127.0.0.1:0", "--drop-every", "2", "--late-every", "3", "--late-ms", "200" });
+    ASSERT_TRUE(sim.ready) << sim.output.toStdString();
+    const quint16 port = static_cast<quint16>(WaitForLine(sim.process, sim.output, "TCP ").section(':', -1).toUInt());
+    TcpClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    const QByteArray request = Hex("01 00 00 00 00 06 FF 04 10 00 00 2D");
+    EXPECT_EQ(client.exchange(request, 99).size(), 99);
+    EXPECT_TRUE(client.exchange(request, 99, kQuietMs).isEmpty()) << "the second is dropped";
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(client.exchange(request, 99).size(), 99);
+    EXPECT_GE(timer.elapsed(), 200) << "the third is late";
+
+    ::kill(static_cast<pid_t>(sim.process.processId()), SIGUSR1);
+    const QByteArray expected = "stats requests=3 replies=2 drops=1 late=1 splits=0 wrongTid=0 wrongUnit=0 "
+                                "wrongLength=0 badCrc=0 exceptions=0 overlaps=0 badFrames=0";
+    QList<QByteArray> lines = sim.statsLines(1);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.front(), expected);
+    EXPECT_EQ(sim.process.state(), QProcess::Running) << "the counts do not stop it";
+
+    EXPECT_TRUE(client.exchange(request, 99, kQuietMs).isEmpty()) << "the fourth is dropped";
+    ::kill(static_cast<pid_t>(sim.process.processId()), SIGTERM);
+    lines = sim.statsLines(2);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(
+        lines.back(), QByteArray(expected).replace("requests=3 replies=2 drops=1", "requests=4 replies=2 drops=2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.process.state() == QProcess::NotRunning; }, 5000));
+    EXPECT_EQ(sim.process.exitCode(), 0);
+}
+
+// The key=value fields of every "METER" line the program printed.
+QList<QMap<QString, QString>> MeterLines(const QByteArray& output)
+{
+    QList<QMap<QString, QString>> meters;
+    for (const QByteArray& line : output.split('\n')) {
+        if (!line.startsWith("METER ")) continue;
+        QMap<QString, QString> fields;
+        for (const QString& field : QString::fromLocal8Bit(line.mid(6)).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            fields.insert(field.section(QLatin1Char('='), 0, 0), field.section(QLatin1Char('='), 1));
+        meters << fields;
+    }
+    return meters;
+}
+
+quint16 PortOf(const QString& endpoint)
+{
+    return static_cast<quint16>(endpoint.section(QLatin1Char(':'), -1).toUInt());
+}
+
+QByteArray SoftAndHardOpenFiles(qint64 pid)
+{
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly)) return {};
+    for (const QByteArray& line : limits.readAll().split('\n'))
+        if (line.startsWith("Max open files")) return line.mid(26).simplified();
+    return {};
+}
+
+TEST(SimProgram, AFleetListsEachMeterWithItsPortAndSerialNumber)
+{
+    RunningSim sim({ "--meters", "50", "--tcp", "127.0.0.1:0", "--latency-ms", "20" });
+    ASSERT_TRUE(sim.ready) << sim.output.toStdString();
+    const auto meters = MeterLines(sim.output);
+    ASSERT_EQ(meters.size(), 50);
+    EXPECT_FALSE(sim.output.contains("\nTCP ")) << "a fleet's endpoints are in its METER lines";
+    QSet<QString> endpoints;
+    for (int i = 0; i < meters.size(); ++i) {
+        const auto& meter = meters[i];
+        EXPECT_EQ(meter.value("index"), QString::number(i));
+        EXPECT_EQ(meter.value("serial"), QString::number(1234 + i));
+        EXPECT_TRUE(meter.value("tcp").startsWith(QLatin1String("127.0.0.1:"))) << meter.value("tcp").toStdString();
+        EXPECT_FALSE(meter.contains("unit"));
+        endpoints.insert(meter.value("tcp"));
+    }
+    EXPECT_EQ(endpoints.size(), 50);
+    for (const int i : { 0, 17, 49 }) {
+        TcpClient client;
+        ASSERT_TRUE(client.connectTo(PortOf(meters[i].value("tcp"))));
+        const QByteArray reply = client.exchange(Hex("00 01 0000 0006 FF 04 101D 0001"), 11);
+        ASSERT_EQ(reply.size(), 11);
+        EXPECT_EQ(static_cast<std::uint8_t>(reply[9]) << 8 | static_cast<std::uint8_t>(reply[10]),
+            meters[i].value("serial").toInt());
+    }
+
+    const QList<QByteArray> limit = SoftAndHardOpenFiles(sim.process.processId()).split(' ');
+    ASSERT_GE(limit.size(), 2);
+    EXPECT_EQ(limit[0], limit[1]) << "the soft limit of open files raised to the hard one";
+}
+
+TEST(SimProgram, AGatewayServesItsUnitsOverModbusTcpAndRtuOverTcp)
+{
+    RunningSim sim(
+        { "--gateway", "1-3", "--tcp", "127.0.0.1:0", "--rtu-tcp", "127.0.0.1:0", "--gateway-unavailable", "2" });
+    ASSERT_TRUE(sim.ready) << sim.output.toStdString();
+    const auto meters = MeterLines(sim.output);
+    ASSERT_EQ(meters.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(meters[i].value("unit"), QString::number(i + 1));
+        EXPECT_EQ(meters[i].value("serial"), QString::number(1234 + i));
+        EXPECT_EQ(meters[i].value("tcp"), meters[0].value("tcp")) << "one endpoint for all";
+    }
+    const quint16 tcpPort = PortOf(WaitForLine(sim.process, sim.output, "TCP "));
+    const quint16 rtuPort = PortOf(WaitForLine(sim.process, sim.output, "RTU-TCP "));
+    EXPECT_EQ(tcpPort, PortOf(meters[2].value("tcp")));
+    EXPECT_EQ(rtuPort, PortOf(meters[2].value("rtu-tcp")));
+
+    TcpClient modbusTcp;
+    ASSERT_TRUE(modbusTcp.connectTo(tcpPort));
+    EXPECT_EQ(modbusTcp.exchange(Hex("00 01 0000 0006 03 03 0021 0001"), 11), Hex("00 01 0000 0005 03 03 02 04D4"));
+    EXPECT_EQ(modbusTcp.exchange(Hex("00 02 0000 0006 02 03 0021 0001"), 9), Hex("00 02 0000 0003 02 83 0A"));
+    EXPECT_EQ(modbusTcp.exchange(Hex("00 03 0000 0006 04 03 0021 0001"), 9), Hex("00 03 0000 0003 04 83 0B"));
+    TcpClient rtuOverTcp;
+    ASSERT_TRUE(rtuOverTcp.connectTo(rtuPort));
+    EXPECT_EQ(rtuOverTcp.exchange(WithCrc(Hex("02 03 0021 0001")), 7), WithCrc(Hex("02 03 02 04D3")));
+}
+
+TEST(SimProgram, AFullArchiveKeepsItsCapacityWhileItGrows)
+{
+    RunningSim sim({ "--tcp", "127.0.0.1:0", "--hourly-records", "1300", "--archive-capacity", "hourly=1300",
+        "--grow-hourly-ms", "50" });
+    ASSERT_TRUE(sim.ready) << sim.output.toStdString();
+    TcpClient client;
+    ASSERT_TRUE(client.connectTo(PortOf(WaitForLine(sim.process, sim.output, "TCP "))));
+    const auto hourlyCount = [&] {
+        const QByteArray reply = client.exchange(Hex("00 01 0000 0006 FF 04 101E 0001"), 11);
+        return reply.size() == 11 ? static_cast<std::uint8_t>(reply[9]) << 8 | static_cast<std::uint8_t>(reply[10])
+                                  : -1;
+    };
+    const auto oldest = [&] { return client.exchange(Hex("00 02 0000 0004 FF 46 0000"), 7 + 43).mid(10); };
+    EXPECT_EQ(hourlyCount(), 1300);
+    const QByteArray first = oldest();
+    ASSERT_EQ(first.size(), 40);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return oldest() != first; }, 2000)) << "the oldest record drops";
+    EXPECT_EQ(hourlyCount(), 1300);
 }
 
 class SimProgramStops : public ::testing::TestWithParam<int> { };
