@@ -230,8 +230,8 @@ TEST_P(StopDuringArchive, CtrlCEndsWithoutAReport)
         = With({ "archive", "hourly", "--out" }, QStringList { out.path() }) + meter.connectionArgs();
     bool interrupted = false;
     const ReaderRun run = RunReader(arguments, QStringLiteral("C"), [&](QProcess& process) {
-        // The reading writes aside: its staging folder shows the records are being read.
-        if (QDir(out.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty()) return false;
+        // The current data, then a few records: the reading is well under way.
+        if (meter.sim().totalStats().requests < 5) return false;
         interrupted = ::kill(pid_t(process.processId()), SIGINT) == 0;
         return true;
     });

@@ -150,6 +150,13 @@ struct ReaderRun {
     qint64 elapsedMs = 0;
 };
 
+// The program under test; MIRAT_READ_UNDER_TEST runs these tests against
+// another build of it (an older one, to see a mended fault come back).
+inline QString ReaderProgram()
+{
+    return qEnvironmentVariable("MIRAT_READ_UNDER_TEST", QStringLiteral(MIRAT_READ_PROGRAM));
+}
+
 // mirat-read as its own process. The simulators live on this thread's event
 // loop, so the wait keeps the loop running instead of blocking it.
 // `whileRunning` is called as the process runs, until it returns true.
@@ -160,7 +167,7 @@ inline ReaderRun RunReader(const QStringList& arguments, const QString& locale =
     process.setProcessEnvironment(JobEnvironment(locale));
     QElapsedTimer elapsed;
     elapsed.start();
-    process.start(QStringLiteral(MIRAT_READ_PROGRAM), arguments);
+    process.start(ReaderProgram(), arguments);
     ReaderRun run;
     if (!process.waitForStarted(10000)) {
         ADD_FAILURE() << "mirat-read did not start";

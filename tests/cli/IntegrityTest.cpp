@@ -1,0 +1,139 @@
+#include "CliTestSupport.h"
+#include "SimulatedMeter.h"
+#include "archive/ArchiveReportFormat.h"
+#include "instrument/CurrentData.h"
+#include "text/Cp1251.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Archive readings through the real mirat-read against a simulated meter that
+// misbehaves as a real line does: replies later than their time-out, replies
+// split across it, stray identifiers. Whatever the faults, the run either
+// says it failed or its report is byte for byte the fault-free one: never a
+// record under a wrong index.
+
+using namespace clitest;
+
+namespace {
+
+constexpr int kTimeoutMs = 250;
+
+struct FaultCase {
+    const char* name;
+    Route route;
+    int records;
+    std::function<void(sim::FaultPlan&)> faults;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+sim::Scenario MeterWith(int hourlyRecords, const FaultCase& c)
+{
+    sim::Scenario scenario = StillScenario();
+    auto& hourly = scenario.instrument.archive(sim::ArchiveKind::Hourly);
+    const auto model = sim::ArchiveEntry::decode(hourly.back());
+    hourly.clear();
+    for (int index = 0; index < hourlyRecords; ++index) {
+        sim::ArchiveEntry entry = model;
+        entry.hour = static_cast<std::uint8_t>(index % 24);
+        entry.day = static_cast<std::uint8_t>(1 + index / 24 % 28);
+        entry.forwardTotal += 1000LL * index + index % 7;
+        entry.reverseTotal += index % 5;
+        entry.workTimeSeconds += 3600 * index;
+        entry.failureCount = static_cast<std::uint16_t>(index % 9);
+        hourly.push_back(entry.encode());
+    }
+    c.faults(scenario.faults);
+    return scenario;
+}
+
+class ArchiveUnderFaults : public ::testing::TestWithParam<FaultCase> { };
+
+TEST_P(ArchiveUnderFaults, TheReportIsTheFaultFreeOneOrTheRunSaysItFailed)
+{
+    const FaultCase& c = GetParam();
+    SimulatedMeter meter(c.route, MeterWith(c.records, c));
+    ASSERT_TRUE(meter.isValid());
+    QTemporaryDir out;
+    QTemporaryDir expectedDir;
+    QStringList arguments = Args({ "archive", "hourly", "--out" }) << out.path() << meter.connectionArgs();
+    arguments << QStringLiteral("--timeout") << QString::number(kTimeoutMs);
+    const ReaderRun run = RunReader(arguments);
+
+    const CurrentData data = DecodeCurrentData(Span(RegisterBytes(meter.instrument().readInput(0x1000, 45))));
+    const QByteArray expected = ExpectedArchiveReport(meter.instrument(), sim::ArchiveKind::Hourly, 0, c.records,
+        { data.SerialNumber, data.ForwardDecimals, data.ReverseDecimals }, expectedDir.path());
+    ASSERT_FALSE(expected.isEmpty());
+    const QString report = QDir(out.path()).filePath(ArchiveReportFileName(::ArchiveKind::Hourly, data.SerialNumber));
+    const sim::MeterStats stats = meter.sim().totalStats();
+    ASSERT_EQ(run.code, 0) << run.err.toStdString() << "\n" << stats.line().toStdString();
+    const QList<QByteArray> lines = FileBytes(report).split('\n');
+    const QList<QByteArray> expectedLines = expected.split('\n');
+    EXPECT_EQ(lines.size(), expectedLines.size());
+    for (qsizetype i = 0; i < std::min(lines.size(), expectedLines.size()); ++i)
+        ASSERT_EQ(FromCp1251(lines[i]).toStdString(), FromCp1251(expectedLines[i]).toStdString())
+            << "line " << i + 1 << " differs; " << stats.line().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ArchiveUnderFaults,
+    ::testing::Values(
+        // A reply that comes after its time-out on the serial line; the meter
+        // answers the requests that came meanwhile in their turn, each a little later.
+        FaultCase { "SerialEveryFourthReplyLate", Route::Pty, 24,
+            [](sim::FaultPlan& f) {
+                f.replyDelayMs = 20;
+                f.lateEvery = 4;
+                f.lateMs = kTimeoutMs + 120;
+            } },
+        // A reply cut by the time-out on Modbus TCP: its tail comes while the next request waits.
+        FaultCase { "TcpEveryFifthReplySplitAcrossTheTimeout", Route::Tcp, 24,
+            [](sim::FaultPlan& f) {
+                f.replyDelayMs = 20;
+                f.splitEvery = 5;
+                f.splitAt = 20;
+                f.tcpSplitPauseMs = kTimeoutMs + 60;
+            } },
+        FaultCase { "TcpEveryFifthReplySplitInsideItsHeaderAcrossTheTimeout", Route::Tcp, 24,
+            [](sim::FaultPlan& f) {
+                f.replyDelayMs = 20;
+                f.splitEvery = 5;
+                f.splitAt = 3;
+                f.tcpSplitPauseMs = kTimeoutMs + 60;
+            } },
+        // Late replies and stray identifiers together: an attempt refused for a wrong
+        // identifier gets its own reply during the next one.
+        FaultCase { "TcpLateRepliesAndWrongIdentifiers", Route::Tcp, 24,
+            [](sim::FaultPlan& f) {
+                f.replyDelayMs = 20;
+                f.lateEvery = 3;
+                f.lateMs = kTimeoutMs + 40;
+                f.wrongTransactionIdEvery = 4;
+            } }),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// A few hundred records with drops, splits, late replies, wrong identifiers
+// and bad CRCs mixed at random: the reports equal the fault-free reading's.
+INSTANTIATE_TEST_SUITE_P(Soak, ArchiveUnderFaults,
+    ::testing::Values(FaultCase { "TcpMixedFaults", Route::Tcp, 300,
+                          [](sim::FaultPlan& f) {
+                              f.replyDelayMs = 2;
+                              f.faultRate = 0.05;
+                              f.seed = 7;
+                              f.lateMs = kTimeoutMs + 80;
+                          } },
+        FaultCase { "PseudoTerminalMixedFaults", Route::Pty, 120,
+            [](sim::FaultPlan& f) {
+                f.replyDelayMs = 2;
+                f.faultRate = 0.05;
+                f.seed = 11;
+                f.lateMs = kTimeoutMs + 80;
+            } }),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+} // namespace
