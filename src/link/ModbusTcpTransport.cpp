@@ -11,9 +11,14 @@ ModbusTcpTransport::ModbusTcpTransport(TcpChannel& channel, FrameObservers& obse
     replyTimer_.setTimerType(Qt::PreciseTimer);
     connect(&replyTimer_, &QTimer::timeout, this, [this] { finish(ExchangeError::Timeout); });
     connect(&channel_.socket(), &QIODevice::readyRead, this, &ModbusTcpTransport::onReadyRead);
-    connect(&channel_.socket(), &QIODevice::aboutToClose, this,
-        [this] { finish(channel_.lost() ? ExchangeError::LineLost : ExchangeError::Interrupted); });
-    connect(&channel_, &TcpChannel::dropped, this, [this] { finish(ExchangeError::LineLost); });
+    // The wait ends from the event loop, once whoever watches the connection has heard why it closed.
+    connect(&channel_.socket(), &QIODevice::aboutToClose, this, [this] {
+        if (!awaitingReply_) return;
+        QTimer::singleShot(0, this, [this, exchange = transactionId_] {
+            if (exchange == transactionId_)
+                finish(channel_.lost() ? ExchangeError::LineLost : ExchangeError::Interrupted);
+        });
+    });
 }
 
 ModbusTcpTransport::~ModbusTcpTransport()

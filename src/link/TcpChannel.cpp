@@ -28,6 +28,8 @@ TcpChannel::TcpChannel()
     connectTimer_.setSingleShot(true);
     connect(&socket_, &QTcpSocket::connected, this, [this] {
         connectTimer_.stop();
+        // A request is one small segment: it goes at once, not when the last reply is acknowledged.
+        socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connected_ = true;
         lost_ = false;
         emit connectedNow();

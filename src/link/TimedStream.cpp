@@ -22,6 +22,7 @@ TimedStream::TimedStream(ByteChannel& device)
 Waiter<TimedStream::End>::Awaiter TimedStream::begin(State state)
 {
     state_ = state;
+    ++waitsBegun_;
     done_.reset();
     return done_.wait();
 }
@@ -126,7 +127,12 @@ void TimedStream::onBytesWritten()
 
 void TimedStream::onClosing()
 {
-    finish(End::Closed);
+    if (state_ == State::Idle) return;
+    // The wait ends from the event loop, once whoever watches the line has
+    // heard why it closed (a device that failed tells so as it closes).
+    QTimer::singleShot(0, this, [this, wait = waitsBegun_] {
+        if (wait == waitsBegun_) finish(End::Closed);
+    });
 }
 
 void TimedStream::finish(End end)

@@ -92,6 +92,7 @@ private:
     QTimer interval_;
     QTimer total_;
     State state_ = State::Idle;
+    std::uint64_t waitsBegun_ = 0;
     Waiter<End> done_;
 
     std::span<std::uint8_t> buffer_;

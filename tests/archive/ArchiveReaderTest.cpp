@@ -228,7 +228,8 @@ TEST_F(ArchiveReaderTest, EventsRunDuringThePauseSoAClickThereCounts)
     ArchiveReadRequest paced = request(100, "99");
     paced.delayMs = 20;
     // Posted before the reading; the event loop delivers it while the first pause waits.
-    QTimer::singleShot(0, [this] { report.abort = true; });
+    QObject context;
+    QTimer::singleShot(0, &context, [this] { report.abort = true; });
     const ArchiveReadOutcome outcome = read(exchange, paced);
     EXPECT_EQ(outcome.end, ArchiveReadEnd::Aborted);
     EXPECT_TRUE(exchange.requests.empty());

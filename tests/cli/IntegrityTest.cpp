@@ -5,6 +5,7 @@
 #include "text/Cp1251.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -135,5 +136,77 @@ INSTANTIATE_TEST_SUITE_P(Soak, ArchiveUnderFaults,
                 f.lateMs = kTimeoutMs + 80;
             } }),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The meter closes its connection in the middle of an archive: the run says
+// so, and nothing but the program's own words reaches the error stream.
+TEST(ArchiveWithTheMeterGone, ClosingMidArchiveLeavesNoToolkitWarning)
+{
+    sim::Scenario scenario = StillScenario();
+    scenario.faults.closeAfterRequests = 6;
+    SimulatedMeter meter(Route::Tcp, scenario);
+    ASSERT_TRUE(meter.isValid());
+    QTemporaryDir out;
+    const ReaderRun run
+        = RunReader(Args({ "archive", "hourly", "--out" }) << out.path() << meter.connectionArgs());
+    EXPECT_EQ(run.code, 4) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Соединение с прибором разорвано"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("QIODevice"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("QAbstractSocket"))) << run.err.toStdString();
+}
+
+// A modem that never answers the dial, and the operator gives up with Ctrl-C:
+// a stopped run, as for any other step.
+TEST(DialStoppedByTheOperator, CtrlCDuringTheDialGivesTheStoppedCode)
+{
+    sim::Scenario scenario = StillScenario();
+    scenario.modem.dialAnswer.clear();
+    SimulatedMeter meter(Route::PtyThroughModem, scenario);
+    ASSERT_TRUE(meter.isValid());
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    bool interrupted = false;
+    const ReaderRun run = RunReader(Args({ "current" }) << meter.connectionArgs(), QStringLiteral("C"),
+        [&](QProcess& process) {
+            if (sinceStart.elapsed() < 500) return false; // the dial is out and unanswered
+            interrupted = ::kill(pid_t(process.processId()), SIGINT) == 0;
+            return true;
+        });
+    ASSERT_TRUE(interrupted);
+    EXPECT_EQ(run.code, 130) << run.err.toStdString();
+    EXPECT_LT(run.elapsedMs, 10000);
+}
+
+// A second Ctrl-C, or a hang-up of the terminal, ends the program at once: the
+// output folder has no report and nothing else left in it.
+TEST(ArchiveEndedAtOnce, ASecondCtrlCOrAHangUpLeavesTheOutputFolderEmpty)
+{
+    for (const int signal : { SIGINT, SIGHUP }) {
+        sim::Scenario scenario = StillScenario();
+        scenario.faults.replyDelayMs = 40;
+        SimulatedMeter meter(Route::Tcp, scenario);
+        ASSERT_TRUE(meter.isValid());
+        QTemporaryDir out;
+        bool signalled = false;
+        const ReaderRun run = RunReader(Args({ "archive", "hourly", "--out" }) << out.path() << meter.connectionArgs(),
+            QStringLiteral("C"), [&](QProcess& process) {
+                if (meter.sim().totalStats().requests < 4) return false;
+                const auto pid = pid_t(process.processId());
+                if (signal == SIGINT) ::kill(pid, SIGINT);
+                signalled = ::kill(pid, signal) == 0;
+                return true;
+            },
+            true);
+        ASSERT_TRUE(signalled) << signal;
+        EXPECT_NE(run.code, 0) << signal;
+        EXPECT_TRUE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+            << signal << ": " << QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                                     .join(' ')
+                                     .toStdString();
+    }
+}
 
 } // namespace

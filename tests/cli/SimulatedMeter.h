@@ -161,7 +161,7 @@ inline QString ReaderProgram()
 // loop, so the wait keeps the loop running instead of blocking it.
 // `whileRunning` is called as the process runs, until it returns true.
 inline ReaderRun RunReader(const QStringList& arguments, const QString& locale = QStringLiteral("C"),
-    const std::function<bool(QProcess&)>& whileRunning = {})
+    const std::function<bool(QProcess&)>& whileRunning = {}, bool mayEndBySignal = false)
 {
     QProcess process;
     process.setProcessEnvironment(JobEnvironment(locale));
@@ -186,7 +186,7 @@ inline ReaderRun RunReader(const QStringList& arguments, const QString& locale =
         process.kill();
         process.waitForFinished();
     }
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    if (!mayEndBySignal) EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     run.code = process.exitCode();
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());

@@ -196,7 +196,7 @@ TEST_F(LinkSessionTest, ASecondExchangeFromATimerIsRefusedAsBusy)
     simulator.faults().replyDelayMs = 100;
     std::optional<ExchangeError> second;
     const auto request = currentDataRequest();
-    QTimer::singleShot(30, [&] {
+    QTimer::singleShot(30, &link, [&] {
         Start(link.exchange(request, 92), [&](const ExchangeResult& result) { second = result.error; });
     });
     EXPECT_EQ(readSerialNumber(link), 1234); // the first one's reply is whole, nothing spliced in
@@ -229,7 +229,7 @@ TEST_F(LinkSessionTest, TheSerialPeerVanishingClosesTheLineAtOnceAndCostsNoCpu)
     QSignalSpy lost(&link, &LinkSession::linkLost);
 
     simulator.faults().replyDelayMs = 500;
-    QTimer::singleShot(50, [&] { simulator.stop(); });
+    QTimer::singleShot(50, &simulator, [&] { simulator.stop(); });
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(exchangeError(link), ExchangeError::LineLost);
@@ -252,8 +252,8 @@ TEST_F(LinkSessionTest, ADialEndsWhenTheLineGoesAway)
     pty.emplace();
     openSerial(pty->slavePath());
     setSerialTimeouts(kStandardSerialTimeouts);
-    QTimer::singleShot(50, [&] { pty.reset(); }); // the far end of the line goes away
-    QTimer::singleShot(3000, [&] { link.abort(); }); // a dial that never notices would end here
+    QTimer::singleShot(50, &link, [&] { pty.reset(); }); // the far end of the line goes away
+    QTimer::singleShot(3000, &link, [&] { link.abort(); }); // a dial that never notices would end here
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = processCpuSeconds();
@@ -270,7 +270,7 @@ TEST_F(LinkSessionTest, TheTcpPeerVanishingIsReportedOnce)
     ASSERT_EQ(Await(link.connection()), std::nullopt);
     QSignalSpy lost(&link, &LinkSession::linkLost);
     simulator.faults().replyDelayMs = 500;
-    QTimer::singleShot(50, [&] { simulator.stop(); });
+    QTimer::singleShot(50, &simulator, [&] { simulator.stop(); });
     EXPECT_EQ(exchangeError(link), ExchangeError::LineLost);
     QTest::qWait(50);
     EXPECT_EQ(lost.count(), 1);

@@ -108,7 +108,7 @@ TEST_F(RtuTransportTest, ReplyInPiecesIsCollectedUpToTheExpectedLength)
     pty.respond([&](const QByteArray&) {
         const QByteArray full = currentDataReply();
         pty.send(full.left(40));
-        QTimer::singleShot(30, [this, full] { pty.send(full.mid(40)); });
+        QTimer::singleShot(30, &link, [this, full] { pty.send(full.mid(40)); });
     });
     ASSERT_EQ(run().error, ExchangeError::None);
     EXPECT_EQ(replyPdu(), currentDataReply().mid(1, 92));
@@ -174,7 +174,7 @@ TEST_F(RtuTransportTest, AReplyLaterThanItsTimeoutIsDrainedNotTakenForTheNextOne
         const int number = ++requests;
         // The first reply comes 60 ms after its time-out; the second at once.
         const int delay = number == 1 ? kFast.readTotalFor(95) + 60 : 0;
-        QTimer::singleShot(delay, [this, number] { pty.send(currentDataReply(number == 1 ? 10 : 20)); });
+        QTimer::singleShot(delay, &link, [this, number] { pty.send(currentDataReply(number == 1 ? 10 : 20)); });
     });
     EXPECT_EQ(run().error, ExchangeError::NoAnswer);
     QElapsedTimer timer;
@@ -206,7 +206,7 @@ TEST_F(RtuTransportTest, ClosedPortReturnsAtOnceWithoutTouchingTheLine)
 
 TEST_F(RtuTransportTest, ClosingThePortEndsAWaitingRead)
 {
-    QTimer::singleShot(50, [this] { link.closeSerial(); });
+    QTimer::singleShot(50, &link, [this] { link.closeSerial(); });
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(run().error, ExchangeError::Interrupted);
