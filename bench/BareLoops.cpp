@@ -60,6 +60,8 @@ BenchSample BareSerialLoop(const QString& ptyPath, int records, int& failures)
     for (int index = 0; index < records; ++index) {
         std::array<std::uint8_t, 6> frame { 1, kHourlyFunction, std::uint8_t(index >> 8), std::uint8_t(index & 0xFF) };
         if (!AppendCrc16(frame, 4)) ++failures;
+        // What came before the request answers no request of ours: the line's transaction discards it too.
+        ::tcflush(fd, TCIOFLUSH);
         if (::write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
             ++failures;
             continue;

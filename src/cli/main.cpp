@@ -13,6 +13,9 @@
 
 int main(int argc, char** argv)
 {
+    // Qt's own event loop rather than GLib's: it watches many sessions' sockets
+    // and timers at once without waking itself each time one of them changes.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -92,5 +92,9 @@ void SerialLine::discardInput()
 
 void SerialLine::flushNow()
 {
-    if (port_.isOpen()) port_.flush();
+    if (!port_.isOpen()) return;
+    // The first flush hands the bytes to the driver; the second hears they
+    // went and stops watching the line for room, so no wake-up follows.
+    port_.flush();
+    port_.flush();
 }
