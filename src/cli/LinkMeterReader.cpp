@@ -2,6 +2,7 @@
 
 #include "app/SerialPortSetup.h"
 #include "cli/MeterReads.h"
+#include "cli/SerialDeviceName.h"
 #include "link/ModemAnswer.h"
 
 #include <QTimer>
@@ -88,7 +89,7 @@ std::optional<QString> LinkMeterReader::openSerial(const MeterTarget& meter)
         });
     OpenSerialPort(line, meter.serialDevice);
     QObject::disconnect(watch);
-    if (!line.isOpen()) return QStringLiteral("Порт не открыт: %1: %2").arg(meter.serialDevice, reason);
+    if (!line.isOpen()) return SerialPortNotOpenText(meter.serialDevice, reason);
     ConfigureSerialPort(line, s.Baudrate, s.Bits, s.Parity, s.StopBits);
     SetSerialTimeouts(line, session_.timing().serial);
     if (s.Modem && !meter.modemNumber.isEmpty()) return dial(meter.modemNumber);

@@ -93,6 +93,15 @@ const ExitCodeCase kExitCodeCases[] = {
             return Arranged { Args({ "current", "--serial" }) << device,
                 QStringLiteral("Порт не открыт: %1: %2").arg(device, port.errorString()) };
         } },
+    { "SerialPortByNameGivesThreeNamingWhatWasGivenAndWhereItLooked", 3,
+        [](Stage&) {
+            // A bare name is a device in /dev, whatever lies in the current folder.
+            const QString given = QStringLiteral("ttyMiratNone");
+            QSerialPort port(given);
+            port.open(QIODevice::ReadWrite);
+            return Arranged { Args({ "current", "--serial" }) << given,
+                QStringLiteral("Порт не открыт: ttyMiratNone (/dev/ttyMiratNone): %1").arg(port.errorString()) };
+        } },
     { "ModemWithoutCarrierGivesThree", 3,
         [](Stage& s) {
             SimulatedMeter& meter = s.meter(Route::PtyThroughModem,
