@@ -49,6 +49,12 @@ struct ExitCodeCase {
     std::function<Arranged(Stage&)> arrange;
 };
 
+// The case's name, not its bytes, in the test log.
+void PrintTo(const ExitCodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 QStringList With(std::initializer_list<const char*> words, const QStringList& more)
 {
     return Args(words) + more;
