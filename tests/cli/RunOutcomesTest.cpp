@@ -169,7 +169,9 @@ TEST_P(ExitCodes, CaseGivesItsCodeAndMessage)
         EXPECT_TRUE(run.err.contains(arranged.message))
             << "expected: " << arranged.message.toStdString() << "\ngot: " << run.err.toStdString();
     // A failed meter prints no values.
-    if (GetParam().code != 0) EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    if (GetParam().code != 0) {
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExitCodes, ::testing::ValuesIn(kExitCodeCases),
