@@ -1,8 +1,9 @@
 #include "app/IniFile.h"
 
+#include "text/FileReplace.h"
+
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
@@ -135,12 +136,6 @@ std::string IniFile::text() const
 
 bool IniFile::save(const std::string& path) const
 {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) return false;
     const std::string bytes = text();
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ReplaceFile(QString::fromStdString(path), QByteArray(bytes.data(), qsizetype(bytes.size()))).ok();
 }

@@ -28,7 +28,8 @@ public:
     // The text with CR LF line ends.
     std::string text() const;
     // Writes the text beside the file and then replaces it, so a failed save
-    // never leaves a half-written file. False when the file could not be written.
+    // never leaves a half-written file; a symbolic link of that name is replaced,
+    // not written through. False when the file could not be written.
     bool save(const std::string& path) const;
 
 private:

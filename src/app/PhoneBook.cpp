@@ -1,9 +1,9 @@
 #include "app/PhoneBook.h"
 
 #include "text/Cp1251.h"
+#include "text/FileReplace.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 QStringList ParsePhoneBook(const QByteArray& bytes)
 {
@@ -47,12 +47,5 @@ std::optional<QStringList> ReadPhoneBookFile(const QString& path)
 bool WritePhoneBookFile(const QString& path, const QStringList& entries)
 {
     // A failed save must not leave half a phone book behind.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = SerializePhoneBook(entries);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ReplaceFile(path, SerializePhoneBook(entries)).ok();
 }

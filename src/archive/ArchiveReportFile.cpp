@@ -1,7 +1,8 @@
 #include "archive/ArchiveReportFile.h"
 
+#include "text/FileReplace.h"
+
 #include <QDir>
-#include <QSaveFile>
 
 ArchiveReportResult WriteArchiveReport(ArchiveKind kind, const ArchiveStore& store, int startIndex, int recordsRead,
     const ArchiveReportSettings& settings, const QString& directory)
@@ -20,20 +21,16 @@ ArchiveReportResult WriteArchiveReport(ArchiveKind kind, const ArchiveStore& sto
         return result;
     }
 
-    const QByteArray text = FormatArchiveReport(kind, settings, run);
-    QSaveFile file(result.filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    switch (ReplaceFile(result.filePath, FormatArchiveReport(kind, settings, run)).error) {
+    case FileWriteError::None:
+        break;
+    case FileWriteError::CannotCreate:
         result.error = ArchiveReportError::CannotOpen;
-        return result;
-    }
-    // The file buffers its writes, and a failure of the last flush would not stop
-    // commit() from putting a truncated report in place: flush and check first.
-    if (file.write(text) != text.size() || !file.flush()) {
-        file.cancelWriting();
+        break;
+    case FileWriteError::CannotWrite:
         result.error = ArchiveReportError::CannotWrite;
-        return result;
+        break;
     }
-    if (!file.commit()) result.error = ArchiveReportError::CannotWrite;
     return result;
 }
 

@@ -26,7 +26,8 @@ struct ArchiveReportResult {
 // Writes the report of the records s .. s + n - 1 of the store into `directory`
 // (empty: the current one). The text goes to a file beside the report first and
 // replaces it only when complete, so a failed write leaves an earlier report as
-// it was and no partial file behind.
+// it was and no partial file behind; a symbolic link of the report's name is
+// replaced, never written through.
 ArchiveReportResult WriteArchiveReport(ArchiveKind kind, const ArchiveStore& store, int startIndex, int recordsRead,
     const ArchiveReportSettings& settings, const QString& directory);
 

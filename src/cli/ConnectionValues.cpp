@@ -29,7 +29,9 @@ std::optional<UsageError> PickChoice(const QString& option, const QString& text,
 
 bool IsHostName(const QString& host)
 {
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]{0,252})$"));
+    // Anchored at the very end: "$" would also match before a final newline.
+    static const QRegularExpression name(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]([A-Za-z0-9.-]{0,252})")));
     return name.match(host).hasMatch();
 }
 
@@ -37,7 +39,7 @@ bool IsHostName(const QString& host)
 
 std::optional<UsageError> ParseInteger(const QString& option, const QString& text, IntRange range, int& out)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
     if (!digits.match(text).hasMatch()) return Refusal(UsageProblem::NotANumber, option, text, RangeText(range));
     const int value = text.toInt();
     if (value < range.min || value > range.max)
@@ -108,7 +110,15 @@ std::optional<UsageError> ParseTcpEndpoint(const QString& option, const QString&
 
 std::optional<UsageError> CheckDialNumber(const QString& option, const QString& text)
 {
-    static const QRegularExpression dialable(QStringLiteral("^(?=.*[0-9])[0-9+*#,PTWptw -]{1,40}$"));
+    static const QRegularExpression dialable(
+        QRegularExpression::anchoredPattern(QStringLiteral("(?=.*[0-9])[0-9+*#,PTWptw -]{1,40}")));
     if (!dialable.match(text).hasMatch()) return Refusal(UsageProblem::BadDialNumber, option, text);
+    return std::nullopt;
+}
+
+std::optional<UsageError> CheckNoControlCharacter(const QString& option, const QString& text)
+{
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control) return Refusal(UsageProblem::ControlCharacter, option, text);
     return std::nullopt;
 }

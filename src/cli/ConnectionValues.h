@@ -34,3 +34,6 @@ std::optional<UsageError> ParseStopBits(const QString& option, const QString& te
 std::optional<UsageError> ParseTcpEndpoint(const QString& option, const QString& text, QString& host, int& port);
 // The number goes into the modem's dial command, so only dialing characters pass.
 std::optional<UsageError> CheckDialNumber(const QString& option, const QString& text);
+// Values reach a modem command, a device, a host or a file name, where a line
+// end or another control character would change what is sent or opened.
+std::optional<UsageError> CheckNoControlCharacter(const QString& option, const QString& text);

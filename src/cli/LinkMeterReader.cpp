@@ -2,6 +2,7 @@
 
 #include "app/SerialPortSetup.h"
 #include "cli/MeterReads.h"
+#include "cli/SerialDeviceName.h"
 #include "instrument/OperatorTexts.h"
 #include "link/ModemAnswer.h"
 
@@ -61,7 +62,7 @@ Task<std::optional<QString>> LinkMeterReader::openSerial(const MeterTarget& mete
 {
     const ConnectionSettingsData& s = meter.settings;
     if (const std::optional<QString> reason = OpenSerialPort(session_, meter.serialDevice))
-        co_return QStringLiteral("Порт не открыт: %1: %2").arg(meter.serialDevice, *reason);
+        co_return SerialPortNotOpenText(meter.serialDevice, *reason);
     session_.setSerialAddress(static_cast<std::uint8_t>(s.NetAddr & 0xFF));
     ConfigureSerialPort(session_, s.Baudrate, s.Bits, s.Parity, s.StopBits);
     if (s.Modem && !meter.modemNumber.isEmpty()) co_return co_await dial(meter.modemNumber);

@@ -49,6 +49,7 @@ std::optional<UsageError> Split(const QStringList& arguments, RawCommandLine& ra
                 value = arguments[++i];
             }
             if (value.isEmpty()) return Refusal(UsageProblem::MissingValue, name, QString(), name.mid(2).toUpper());
+            if (auto error = CheckNoControlCharacter(name, value)) return error;
             raw.values.insert(name, value);
         } else if (name.startsWith(QLatin1Char('-'))) {
             return Refusal(UsageProblem::UnknownOption, arguments[i]);
@@ -139,24 +140,36 @@ std::optional<UsageError> CheckStoredSettings(const ConnectionSettingsData& s)
     if (auto error = CheckSettingRange("Parity", s.Parity, { 0, 4 })) return error;
     if (auto error = CheckSettingRange("StopBits", s.StopBits, { 0, 2 })) return error;
     if (auto error = CheckSettingRange("Delay", s.Delay, kDelayRange)) return error;
-    return CheckSettingRange("Port", s.EthernetPort, kTcpPortRange);
+    if (auto error = CheckSettingRange("Port", s.EthernetPort, kTcpPortRange)) return error;
+    return CheckNoControlCharacter(QStringLiteral("--settings"), QStringLiteral("IP_Addr=") + s.IP_Addr);
 }
 
 std::optional<UsageError> ReadWholeFile(const QString& option, const QString& path, QByteArray& contents)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return Refusal(UsageProblem::FileUnreadable, option, path, file.errorString());
-    if (file.size() > kMaxTargetsFileSize)
+    // The cap holds while reading: a pipe or a device (/dev/zero) tells no size and may never end.
+    contents.clear();
+    while (contents.size() <= kMaxTargetsFileSize) {
+        const QByteArray chunk = file.read(kMaxTargetsFileSize + 1 - contents.size());
+        if (chunk.isEmpty()) break;
+        contents += chunk;
+    }
+    if (contents.size() > kMaxTargetsFileSize) {
+        contents.clear();
         return Refusal(UsageProblem::FileUnreadable, option, path, QStringLiteral("файл больше 1 МБ"));
-    contents = file.readAll();
+    }
+    if (file.error() != QFileDevice::NoError)
+        return Refusal(UsageProblem::FileUnreadable, option, path, file.errorString());
     return std::nullopt;
 }
 
 std::optional<UsageError> LoadStoredSettings(const QString& path, MeterTarget& meter)
 {
-    QByteArray ignored;
-    if (auto error = ReadWholeFile(QStringLiteral("--settings"), path, ignored)) return error;
-    LoadSettings(meter.settings, path);
+    QByteArray contents;
+    if (auto error = ReadWholeFile(QStringLiteral("--settings"), path, contents)) return error;
+    // The bytes already read, capped: a second read of a pipe would find it empty.
+    LoadSettingsFromText(meter.settings, std::string_view(contents.constData(), std::size_t(contents.size())));
     meter.settings.Type = meter.settings.Type == 0 ? 0 : 1;
     return CheckStoredSettings(meter.settings);
 }

@@ -58,6 +58,8 @@ std::optional<UsageError> ParseLine(const QString& line, const MeterTarget& defa
     meter.name = fields[0];
     if (auto error = CheckName(meter.name)) return error;
     if (fields.size() < 2) return Refusal(UsageProblem::MissingTargetConnection, kOption);
+    for (qsizetype i = 1; i < fields.size(); ++i)
+        if (auto error = CheckNoControlCharacter(kOption, fields[i])) return error;
     qsizetype next = 2;
     if (fields[1].startsWith(QLatin1String("tcp:"))) {
         meter.settings.Type = 1;

@@ -2,9 +2,30 @@
 
 namespace {
 
+// Control characters written out, so a value never breaks the message's line or the terminal.
+QString Escaped(const QString& text)
+{
+    QString shown;
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control) {
+            shown += c;
+        } else if (c == QLatin1Char('\n')) {
+            shown += QStringLiteral("\\n");
+        } else if (c == QLatin1Char('\r')) {
+            shown += QStringLiteral("\\r");
+        } else if (c == QLatin1Char('\t')) {
+            shown += QStringLiteral("\\t");
+        } else {
+            shown += QStringLiteral("\\x")
+                + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        }
+    }
+    return shown;
+}
+
 QString Quoted(const QString& text)
 {
-    return QStringLiteral("«%1»").arg(text);
+    return QStringLiteral("«%1»").arg(Escaped(text));
 }
 
 QString Reason(const UsageError& e)
@@ -56,6 +77,8 @@ QString Reason(const UsageError& e)
         return QStringLiteral("лишнее поле %1").arg(Quoted(e.value));
     case UsageProblem::NoMeters:
         return QStringLiteral("в файле нет ни одного прибора");
+    case UsageProblem::ControlCharacter:
+        return QStringLiteral("управляющий знак в значении %1").arg(Quoted(e.value));
     }
     return {};
 }

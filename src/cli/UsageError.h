@@ -27,6 +27,7 @@ enum class UsageProblem {
     MissingTargetConnection, // a --targets line without tcp: or serial:
     UnexpectedTargetField, // value: the field
     NoMeters,
+    ControlCharacter, // value: what was given; a line end, a tab, NUL, ESC, ...
 };
 
 struct UsageError {

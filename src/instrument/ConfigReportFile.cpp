@@ -1,38 +1,27 @@
 #include "instrument/ConfigReportFile.h"
 
 #include "instrument/ConfigReport.h"
+#include "text/FileReplace.h"
 
 #include <QDir>
-#include <QSaveFile>
-
-namespace {
-
-// The reason never comes back empty, since an empty one would read as success.
-QString reasonOf(const QSaveFile& file)
-{
-    const QString reason = file.errorString();
-    return reason.isEmpty() ? QStringLiteral("Неизвестная ошибка записи") : reason;
-}
-
-} // namespace
 
 ConfigReportSaved SaveConfigReport(
     const QString& directory, const ConfigData& config, const DeviceTime& readAt, const QString& diameterText)
 {
     ConfigReportSaved saved;
     saved.fileName = ConfigReportFileName(config.SerialNumber);
-    const QByteArray bytes = ConfigReportBytes(config, readAt, diameterText);
-
-    QSaveFile file(QDir(directory).filePath(saved.fileName));
-    if (!file.open(QIODevice::WriteOnly)) {
-        saved.error = reasonOf(file);
-        return saved;
+    const FileWriteResult written
+        = ReplaceFile(QDir(directory).filePath(saved.fileName), ConfigReportBytes(config, readAt, diameterText));
+    switch (written.error) {
+    case FileWriteError::None:
+        break;
+    case FileWriteError::CannotCreate:
+        saved.problem = ConfigReportError::CannotOpen;
+        break;
+    case FileWriteError::CannotWrite:
+        saved.problem = ConfigReportError::CannotWrite;
+        break;
     }
-    if (file.write(bytes) != bytes.size()) {
-        saved.error = reasonOf(file);
-        file.cancelWriting();
-        return saved;
-    }
-    if (!file.commit()) saved.error = reasonOf(file);
+    saved.error = written.reason;
     return saved;
 }

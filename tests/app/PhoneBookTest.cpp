@@ -1,7 +1,9 @@
 #include "app/PhoneBook.h"
+#include "common/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -88,6 +90,28 @@ TEST(PhoneBook, UnwritableOrUnreadablePathFails)
 
     EXPECT_FALSE(WritePhoneBookFile(dir.filePath("no/such/dir/tel_numbers.ini"), { "111" }));
     EXPECT_FALSE(ReadPhoneBookFile(dir.filePath("missing.ini")).has_value());
+}
+
+// The phone book is written whole or not at all, and always in its own folder.
+TEST(PhoneBook, ASaveOnAFullDiskKeepsTheEarlierBookAndALinkIsReplaced)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    ASSERT_TRUE(dir.isValid() && outside.isValid());
+    const QString path = dir.filePath("tel_numbers.ini");
+    ASSERT_TRUE(QFile::link(outside.filePath("shared.ini"), path));
+    ASSERT_TRUE(WritePhoneBookFile(path, { "111", "222" }));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_TRUE(QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+    {
+        FileSizeLimit limit(4);
+        ASSERT_TRUE(limit.active());
+        EXPECT_FALSE(WritePhoneBookFile(path, { "333", "444" }));
+    }
+    EXPECT_EQ(ReadPhoneBookFile(path), QStringList({ "111", "222" }));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { "tel_numbers.ini" });
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "app/Settings.h"
 #include "app/IniFile.h"
+#include "common/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -105,6 +107,41 @@ TEST_F(SettingsTest, AFailedSaveSaysSo)
     ASSERT_TRUE(QDir(dir.path()).mkdir("Mirat_modbus.ini"));
     EXPECT_FALSE(SaveSettings(ConnectionSettingsData {}, path));
     EXPECT_FALSE(SaveSettings(ConnectionSettingsData {}, dir.path() + "/missing/dir/Mirat_modbus.ini"));
+}
+
+TEST_F(SettingsTest, ASaveOnAFullDiskKeepsTheEarlierFile)
+{
+    ConnectionSettingsData settings;
+    settings.Baudrate = 1200;
+    ASSERT_TRUE(SaveSettings(settings, path));
+    const QByteArray earlier = readFile(path);
+    settings.Baudrate = 19200;
+    {
+        FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.active());
+        EXPECT_FALSE(SaveSettings(settings, path));
+    }
+    EXPECT_EQ(readFile(path), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { "Mirat_modbus.ini" });
+}
+
+TEST_F(SettingsTest, ALinkOfTheFilesNameIsReplacedNotWrittenThrough)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString shared = outside.filePath("shared.ini");
+    writeFile(shared, "[Communication]\r\nType=1\r\n");
+    ASSERT_TRUE(QFile::link(shared, path));
+    ConnectionSettingsData settings;
+    LoadSettings(settings, path); // read through the link, as the operator left it
+    EXPECT_EQ(settings.Type, 1);
+    ASSERT_TRUE(SaveSettings(settings, path));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(readFile(shared), "[Communication]\r\nType=1\r\n");
+    ConnectionSettingsData reloaded;
+    LoadSettings(reloaded, path);
+    EXPECT_EQ(reloaded.Type, 1);
 }
 
 TEST(IniFile, KeysAndSectionsMatchWithoutCaseAndLineEndsMayBeAnyKind)

@@ -1,15 +1,14 @@
 #include "archive/ArchiveReportFile.h"
 #include "ArchiveTestSupport.h"
+#include "common/FileSizeLimit.h"
 #include "text/Cp1251.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace archivetest;
 
@@ -119,30 +118,6 @@ TEST_F(ArchiveReportFileTest, NameTakenByADirectoryIsNotReportedSaved)
     EXPECT_TRUE(FilesIn(dir.path()).isEmpty());
 }
 
-// Lowers the file-size limit for its life, as a full disk would stop a write.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit lowered = previous_;
-        lowered.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    bool active() const { return active_; }
-
-private:
-    rlimit previous_ {};
-    void (*previousHandler_)(int) = nullptr;
-    bool active_ = false;
-};
-
 TEST_F(ArchiveReportFileTest, AFailedWriteKeepsTheEarlierGoodReportAndLeavesNoPartialFile)
 {
     ASSERT_TRUE(WriteArchiveReport(ArchiveKind::Hourly, store, 0, 3, settings, dir.path()).saved());
@@ -159,6 +134,32 @@ TEST_F(ArchiveReportFileTest, AFailedWriteKeepsTheEarlierGoodReportAndLeavesNoPa
     EXPECT_EQ(ArchiveReportFailureMessage(result), "Ошибка записи файла: ZIMRAarchH1234.txt");
     EXPECT_EQ(ReadAll(dir.filePath("ZIMRAarchH1234.txt")), earlier);
     EXPECT_EQ(FilesIn(dir.path()), QStringList { "ZIMRAarchH1234.txt" });
+}
+
+// The window writes the report straight into its folder: a link of the
+// report's name there must not carry the report anywhere else.
+TEST_F(ArchiveReportFileTest, ALinkOfTheReportsNameIsReplacedNotWrittenThrough)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString kept = outside.filePath("kept.txt");
+    ASSERT_TRUE(QFile::link(kept, dir.filePath("ZIMRAarchH1234.txt")));
+    ASSERT_TRUE(QFile::link(outside.filePath("absent.txt"), dir.filePath("ZIMRAarchD1234.txt")));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("another program's file\n");
+    }
+
+    for (const ArchiveKind kind : { ArchiveKind::Hourly, ArchiveKind::Daily }) {
+        const ArchiveReportResult result = WriteArchiveReport(kind, store, 0, 3, settings, dir.path());
+        ASSERT_TRUE(result.saved());
+        EXPECT_FALSE(QFileInfo(result.filePath).isSymLink()) << result.fileName.toStdString();
+        EXPECT_EQ(ReadAll(result.filePath), FormatArchiveReport(kind, settings, store.run(0, 3)));
+    }
+    EXPECT_EQ(ReadAll(kept), "another program's file\n");
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { "kept.txt" });
 }
 
 TEST_F(ArchiveReportFileTest, RefusesRunsItCannotReport)

@@ -199,7 +199,7 @@ TEST(ArchiveEndedAtOnce, ASecondCtrlCOrAHangUpLeavesTheOutputFolderEmpty)
                 signalled = ::kill(pid, signal) == 0;
                 return true;
             },
-            true);
+            {}, true);
         ASSERT_TRUE(signalled) << signal;
         EXPECT_NE(run.code, 0) << signal;
         EXPECT_TRUE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())

@@ -49,6 +49,12 @@ struct ExitCodeCase {
     std::function<Arranged(Stage&)> arrange;
 };
 
+// The case's name, not its bytes, in the test log.
+void PrintTo(const ExitCodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 QStringList With(std::initializer_list<const char*> words, const QStringList& more)
 {
     return Args(words) + more;
@@ -93,6 +99,15 @@ const ExitCodeCase kExitCodeCases[] = {
             port.open(QIODevice::ReadWrite);
             return Arranged { Args({ "current", "--serial" }) << device,
                 QStringLiteral("Порт не открыт: %1: %2").arg(device, port.errorString()) };
+        } },
+    { "SerialPortByNameGivesThreeNamingWhatWasGivenAndWhereItLooked", 3,
+        [](Stage&) {
+            // A bare name is a device in /dev, whatever lies in the current folder.
+            const QString given = QStringLiteral("ttyMiratNone");
+            QSerialPort port(given);
+            port.open(QIODevice::ReadWrite);
+            return Arranged { Args({ "current", "--serial" }) << given,
+                QStringLiteral("Порт не открыт: ttyMiratNone (/dev/ttyMiratNone): %1").arg(port.errorString()) };
         } },
     { "ModemWithoutCarrierGivesThree", 3,
         [](Stage& s) {
@@ -155,7 +170,9 @@ TEST_P(ExitCodes, CaseGivesItsCodeAndMessage)
         EXPECT_TRUE(run.err.contains(arranged.message))
             << "expected: " << arranged.message.toStdString() << "\ngot: " << run.err.toStdString();
     // A failed meter prints no values.
-    if (GetParam().code != 0) EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    if (GetParam().code != 0) {
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExitCodes, ::testing::ValuesIn(kExitCodeCases),

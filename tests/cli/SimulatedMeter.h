@@ -159,12 +159,15 @@ inline QString ReaderProgram()
 
 // mirat-read as its own process. The simulators live on this thread's event
 // loop, so the wait keeps the loop running instead of blocking it.
-// `whileRunning` is called as the process runs, until it returns true.
+// `whileRunning` is called as the process runs, until it returns true;
+// `beforeStart` may set the process up (its limits, its input).
 inline ReaderRun RunReader(const QStringList& arguments, const QString& locale = QStringLiteral("C"),
-    const std::function<bool(QProcess&)>& whileRunning = {}, bool mayEndBySignal = false)
+    const std::function<bool(QProcess&)>& whileRunning = {}, const std::function<void(QProcess&)>& beforeStart = {},
+    bool mayEndBySignal = false)
 {
     QProcess process;
     process.setProcessEnvironment(JobEnvironment(locale));
+    if (beforeStart) beforeStart(process);
     QElapsedTimer elapsed;
     elapsed.start();
     process.start(ReaderProgram(), arguments);

@@ -84,7 +84,10 @@ const BadTargets kBadTargets[] = {
     { "serial_bad_baud", "a,tcp:h\nb,serial:/dev/x,fast\n", UsageProblem::NotANumber, 2 },
     { "serial_bad_address", "a,serial:/dev/x,9600,300\n", UsageProblem::OutOfRange, 1 },
     { "serial_extra_field", "a,serial:/dev/x,9600,3,4\n", UsageProblem::UnexpectedTargetField, 1 },
-    { "modem_bad_number", "a,serial:/dev/x,modem:1\rATZ\n", UsageProblem::BadDialNumber, 1 },
+    { "modem_bad_number", "a,serial:/dev/x,modem:1;ATZ\n", UsageProblem::BadDialNumber, 1 },
+    { "modem_number_with_carriage_return", "a,serial:/dev/x,modem:1\rATZ\n", UsageProblem::ControlCharacter, 1 },
+    { "serial_device_with_escape", "a,tcp:h\r\nb,serial:/dev/x\x1b[2J,9600\r\n", UsageProblem::ControlCharacter, 2 },
+    { "host_with_bell", "a,tcp:h\ast\n", UsageProblem::ControlCharacter, 1 },
     { "duplicate_name", "a,tcp:h\nb,tcp:h\na,tcp:k\n", UsageProblem::DuplicateName, 3 },
     { "names_that_share_a_folder", "a/b,tcp:h\nA_B,tcp:k\n", UsageProblem::DuplicateName, 2 },
 };
