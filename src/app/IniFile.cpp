@@ -137,5 +137,5 @@ std::string IniFile::text() const
 bool IniFile::save(const std::string& path) const
 {
     const std::string bytes = text();
-    return ReplaceFile(QString::fromStdString(path), QByteArray(bytes.data(), qsizetype(bytes.size()))).ok();
+    return ReplaceLinkedFile(QString::fromStdString(path), QByteArray(bytes.data(), qsizetype(bytes.size()))).ok();
 }

@@ -47,5 +47,5 @@ std::optional<QStringList> ReadPhoneBookFile(const QString& path)
 bool WritePhoneBookFile(const QString& path, const QStringList& entries)
 {
     // A failed save must not leave half a phone book behind.
-    return ReplaceFile(path, SerializePhoneBook(entries)).ok();
+    return ReplaceLinkedFile(path, SerializePhoneBook(entries)).ok();
 }

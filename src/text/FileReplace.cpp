@@ -109,3 +109,9 @@ FileWriteResult ReplaceFile(const QString& path, const QByteArray& bytes)
     }
     return {};
 }
+
+FileWriteResult ReplaceLinkedFile(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo info(path);
+    return ReplaceFile(info.isSymLink() ? info.symLinkTarget() : path, bytes);
+}

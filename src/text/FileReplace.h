@@ -24,3 +24,8 @@ struct FileWriteResult {
 // file, never written through, so nothing is written or created outside the
 // folder. An earlier file's permissions are kept.
 FileWriteResult ReplaceFile(const QString& path, const QByteArray& bytes);
+
+// The same for a file the operator may keep elsewhere behind a link of its
+// name (the settings, the phone book): the file the link names is replaced,
+// whole or not at all, and the link stays.
+FileWriteResult ReplaceLinkedFile(const QString& path, const QByteArray& bytes);

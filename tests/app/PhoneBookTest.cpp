@@ -93,16 +93,17 @@ TEST(PhoneBook, UnwritableOrUnreadablePathFails)
 }
 
 // The phone book is written whole or not at all, and always in its own folder.
-TEST(PhoneBook, ASaveOnAFullDiskKeepsTheEarlierBookAndALinkIsReplaced)
+TEST(PhoneBook, ASaveOnAFullDiskKeepsTheEarlierBookAndALinkStays)
 {
     QTemporaryDir dir;
     QTemporaryDir outside;
     ASSERT_TRUE(dir.isValid() && outside.isValid());
     const QString path = dir.filePath("tel_numbers.ini");
+    // A phone book kept elsewhere behind a link of its name: the book it names is written.
     ASSERT_TRUE(QFile::link(outside.filePath("shared.ini"), path));
     ASSERT_TRUE(WritePhoneBookFile(path, { "111", "222" }));
-    EXPECT_FALSE(QFileInfo(path).isSymLink());
-    EXPECT_TRUE(QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(ReadPhoneBookFile(outside.filePath("shared.ini")), QStringList({ "111", "222" }));
 
     {
         FileSizeLimit limit(4);
@@ -112,6 +113,8 @@ TEST(PhoneBook, ASaveOnAFullDiskKeepsTheEarlierBookAndALinkIsReplaced)
     EXPECT_EQ(ReadPhoneBookFile(path), QStringList({ "111", "222" }));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList { "tel_numbers.ini" });
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { "shared.ini" });
 }
 
 } // namespace

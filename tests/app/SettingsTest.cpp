@@ -126,7 +126,9 @@ TEST_F(SettingsTest, ASaveOnAFullDiskKeepsTheEarlierFile)
         QStringList { "Mirat_modbus.ini" });
 }
 
-TEST_F(SettingsTest, ALinkOfTheFilesNameIsReplacedNotWrittenThrough)
+// Settings kept elsewhere behind a link of the file's name (the operator's
+// choice): the file the link names is replaced whole, and the link stays.
+TEST_F(SettingsTest, ALinkOfTheFilesNameStaysAndTheFileItNamesIsReplacedWhole)
 {
     QTemporaryDir outside;
     ASSERT_TRUE(outside.isValid());
@@ -136,12 +138,14 @@ TEST_F(SettingsTest, ALinkOfTheFilesNameIsReplacedNotWrittenThrough)
     ConnectionSettingsData settings;
     LoadSettings(settings, path); // read through the link, as the operator left it
     EXPECT_EQ(settings.Type, 1);
+    settings.Type = 0;
     ASSERT_TRUE(SaveSettings(settings, path));
-    EXPECT_FALSE(QFileInfo(path).isSymLink());
-    EXPECT_EQ(readFile(shared), "[Communication]\r\nType=1\r\n");
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
     ConnectionSettingsData reloaded;
-    LoadSettings(reloaded, path);
-    EXPECT_EQ(reloaded.Type, 1);
+    LoadSettings(reloaded, shared);
+    EXPECT_EQ(reloaded.Type, 0);
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { "shared.ini" });
 }
 
 TEST(IniFile, KeysAndSectionsMatchWithoutCaseAndLineEndsMayBeAnyKind)

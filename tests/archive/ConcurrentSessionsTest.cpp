@@ -8,6 +8,7 @@
 #include "sim/Simulator.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
