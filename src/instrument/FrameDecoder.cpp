@@ -159,8 +159,6 @@ DecodedFrame DecodeFrame(const FrameRecord& frame, const FrameContext& context)
             DescribeModemText(frame.bytes, frame.direction, meaning);
             break;
         }
-        if (frame.direction == FrameDirection::Received && decoded.roundTripMs >= 0)
-            meaning.add(QStringLiteral("ответ через %1 мс").arg(decoded.roundTripMs));
     }
     decoded.meaning = meaning.text();
     decoded.fault = meaning.fault();

@@ -31,7 +31,8 @@ struct DecodedFrame {
     FrameFault fault = FrameFault::None;
     // A reply or an unanswered request: milliseconds since the request; -1 when it was not seen.
     qint64 roundTripMs = -1;
-    QString meaning; // "адрес 1, чтение входных регистров: с 0x1000, количество 45, CRC верна"
+    // "адрес 1, чтение входных регистров, с 0x1000, количество 45, CRC верна"; the round trip is apart.
+    QString meaning;
     QString hex; // every byte of the frame, "01 04 10 00 00 2D 34 D7"
 
     bool isError() const { return fault != FrameFault::None; }

@@ -97,6 +97,8 @@ QString FrameLine(const DecodedFrame& frame)
     line += FrameLinkText(frame.link).leftJustified(kLinkColumnWidth);
     line += frame.isError() ? QLatin1String(" ! ") : QLatin1String("   ");
     line += frame.meaning;
+    if (frame.direction == FrameDirection::Received && frame.roundTripMs >= 0)
+        line += QStringLiteral(", ответ через %1 мс").arg(frame.roundTripMs);
     if (!frame.hex.isEmpty()) {
         line += QLatin1String(" | ");
         line += frame.hex;
