@@ -1,6 +1,7 @@
 #include "ui/TrafficMonitor.h"
 #include "../instrument/QStringPrinter.h"
 #include "../instrument/UnwritableDirectory.h"
+#include "app/SerialPortSetup.h"
 #include "common/Hex.h"
 #include "common/MessageRecorder.h"
 #include "instrument/FrameLine.h"
@@ -442,6 +443,52 @@ TEST_F(TrafficMonitorOnTheLink, ListensWhileOpenAndShowsTheExchangesInOrder)
     EXPECT_TRUE(readHourly(4).ok());
     QTest::qWait(2 * TrafficMonitor::kViewUpdateIntervalMs);
     EXPECT_EQ(monitor.model().frameCount(), 6u);
+}
+
+// The serial line to the simulated instrument through its modem, on a pseudo-terminal.
+TEST(TrafficMonitorOnTheSerialLine, ShowsTheModemDialogueAndABadCrc)
+{
+    sim::Simulator simulator;
+    const QString path = simulator.startRtuOnPty(1, true);
+    ASSERT_FALSE(path.isEmpty());
+    LinkSession session;
+    session.setKind(LinkKind::Serial);
+    session.setSerialAddress(1);
+    OpenSerialPort(session.serialLine(), path);
+    ASSERT_TRUE(session.serialLine().isOpen());
+    SetSerialTimeouts(session.serialLine(), { 150, 5, 300, 10, 100 });
+
+    TrafficMonitor monitor;
+    monitor.show();
+    monitor.watch(session);
+    ASSERT_TRUE(session.dialModem("ATDP5551234\r").answer.contains("CONNECT 9600"));
+    std::array<std::uint8_t, 3> pdu {};
+    BuildReadArchiveRecord(pdu, Modbus::ReadDailyRecord, 1);
+    EXPECT_TRUE(session.exchange(pdu, 43).ok());
+    simulator.faults().corruptCrcEvery = 1;
+    BuildReadArchiveRecord(pdu, Modbus::ReadDailyRecord, 2);
+    EXPECT_EQ(session.exchange(pdu, 43).error, ExchangeError::CrcError);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return monitor.heldFrameCount() == 0 && monitor.model().frameCount() == 6; }, 3000));
+    session.closeSerial();
+    simulator.stop();
+
+    const TrafficMonitorModel& model = monitor.model();
+    const auto meaning = [&](int row) { return model.decodedAt(row).meaning; };
+    EXPECT_EQ(meaning(0), Utf8(R"(модем: "ATDP5551234\r", набор номера)"));
+    EXPECT_TRUE(meaning(1).endsWith(Utf8(R"(CONNECT 9600\r\n", соединение установлено)"))) << meaning(1).toStdString();
+    EXPECT_EQ(meaning(2), Utf8("адрес 1, суточный архив, запись 1, CRC верна"));
+    EXPECT_EQ(meaning(3), Utf8("адрес 1, суточный архив, запись 1, CRC верна"));
+    EXPECT_EQ(meaning(4), Utf8("адрес 1, суточный архив, запись 2, CRC верна"));
+    EXPECT_EQ(meaning(5), Utf8("адрес 1, суточный архив, запись 2, ошибка CRC"));
+    EXPECT_EQ(model.decodedAt(5).fault, FrameFault::CrcError);
+    for (const int reply : { 1, 3, 5 }) {
+        EXPECT_EQ(model.decodedAt(reply).direction, FrameDirection::Received);
+        EXPECT_GE(model.decodedAt(reply).roundTripMs, 0) << reply;
+        EXPECT_EQ(model.index(reply, TrafficMonitorModel::RoundTripColumn).data().toString(),
+            QString::number(model.decodedAt(reply).roundTripMs));
+    }
+    EXPECT_EQ(model.decodedAt(3).hex.count(QLatin1Char(' ')) + 1, 46); // the whole reply frame
 }
 
 TEST_F(TrafficMonitorOnTheLink, ASessionGoneFirstIsNotTouched)
