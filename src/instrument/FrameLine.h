@@ -23,8 +23,8 @@ QString FrameFaultText(FrameFault fault);
 QString HexText(std::span<const std::uint8_t> bytes);
 
 // One line: time, direction, interface, "!" when the frame is in error, the
-// meaning, for a reply the time since its request, and after " | " the bytes.
-//   2026-12-15 14:03:27.512 → COM       адрес 1, чтение входных регистров, с 0x1000, количество 45, CRC верна | 01 04 10 00 00 2D 34 D7
-//   2026-12-15 14:03:27.650 ← COM       адрес 1, чтение входных регистров, байт данных 90, CRC верна, ответ через 138 мс | 01 04 5A ...
+// meaning, for a reply the time since its request, and after " | " the bytes:
+//   2026-12-15 14:03:27.512 → COM       адрес 1, часовой архив, запись 123, CRC верна | 01 46 00 7B A0 2E
+//   2026-12-15 14:03:27.574 ← COM     ! адрес 1, часовой архив, запись 123, ошибка CRC, ответ через 62 мс | 01 46 ...
 //   2026-12-15 14:03:30.512 × COM     ! нет ответа за 3000 мс
 QString FrameLine(const DecodedFrame& frame);
