@@ -20,7 +20,7 @@ if [ $# -gt 0 ]; then
   targets=("$@")
 else
   targets=(check_reply rtu_reply tcp_reply_header tcp_reply_assembly settings phone_book cp1251 str_to_int ip_address
-           sim_request_handler sim_rtu_framer sim_tcp_framing)
+           sim_request_handler sim_rtu_framer sim_tcp_framing frame_decoder)
 fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
