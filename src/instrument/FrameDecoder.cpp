@@ -4,13 +4,12 @@
 #include "instrument/ModemTextMeaning.h"
 #include "instrument/PduMeaning.h"
 #include "link/Crc16.h"
-#include "link/TcpTransaction.h"
+#include "link/TcpFrame.h"
 
 namespace {
 
 constexpr std::size_t kRtuOverhead = 3; // address in front, CRC behind
 constexpr std::size_t kRtuMinimumFrame = kRtuOverhead + 1; // a PDU has its function code at least
-constexpr std::size_t kTcpHeaderSize = 7;
 constexpr std::size_t kTcpLengthFieldEnd = 6; // the length field counts the bytes behind it
 
 QString number(std::size_t value)
@@ -113,9 +112,13 @@ void describeTcp(const FrameRecord& frame, const FrameContext& context, FrameMea
     if (lengthField != carried) length += QStringLiteral(" (пришло ") + number(carried) + QLatin1Char(')');
     meaning.add(length);
 
+    // A reply names the unit its request was sent to (255 for the instrument itself, an address behind a gateway).
     QString unit = QStringLiteral("устройство ") + QString::number(bytes[6]);
-    if (bytes[6] != kTcpUnitId) {
-        unit += QStringLiteral(" (ожидалось ") + QString::number(kTcpUnitId) + QLatin1Char(')');
+    const bool requestKnown
+        = reply && context.requestSeen && context.requestFormat == FrameFormat::ModbusTcp && request.size() >= 7;
+    const std::uint8_t expectedUnit = requestKnown ? request[6] : kDirectTcpUnitId;
+    if (reply && bytes[6] != expectedUnit) {
+        unit += QStringLiteral(" (ожидалось ") + QString::number(expectedUnit) + QLatin1Char(')');
         meaning.flag(FrameFault::WrongUnitId);
     }
     meaning.add(unit);

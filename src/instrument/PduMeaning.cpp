@@ -1,8 +1,8 @@
 #include "instrument/PduMeaning.h"
 
+#include "instrument/OperatorTexts.h"
 #include "link/BigEndian.h"
 #include "link/ModbusFunctions.h"
-#include "link/ReplyCheck.h"
 
 namespace {
 
