@@ -1,0 +1,73 @@
+#include "store/ArchiveRecordTime.h"
+
+namespace {
+
+QString TwoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString ArchiveRecordTime::isoText() const
+{
+    QString text = QString::number(year) + u'-' + TwoDigits(month);
+    if (kind == ArchiveKind::Monthly) return text;
+    text += u'-' + TwoDigits(day);
+    if (kind == ArchiveKind::Daily) return text;
+    return text + u'T' + TwoDigits(hour) + QStringLiteral(":00");
+}
+
+std::optional<ArchiveRecordTime> ArchiveTimeOf(ArchiveKind kind, const ArchiveRecord& record)
+{
+    if (record.Year > 99 || record.Month < 1 || record.Month > 12) return std::nullopt;
+    ArchiveRecordTime time;
+    time.kind = kind;
+    time.year = 2000 + record.Year;
+    time.month = record.Month;
+    if (kind == ArchiveKind::Monthly) return time;
+    if (!QDate::isValid(time.year, time.month, record.Day)) return std::nullopt;
+    time.day = record.Day;
+    if (kind == ArchiveKind::Daily) return time;
+    if (record.Hour > 23) return std::nullopt;
+    time.hour = record.Hour;
+    return time;
+}
+
+QString RawRecordTimeText(const ArchiveRecord& record)
+{
+    return QStringLiteral("20%1-%2-%3T%4")
+        .arg(TwoDigits(record.Year), TwoDigits(record.Month), TwoDigits(record.Day), TwoDigits(record.Hour));
+}
+
+QString FirstTimeTextFrom(ArchiveKind kind, const QDate& date)
+{
+    ArchiveRecordTime time;
+    time.kind = kind;
+    QDate first = date;
+    if (kind == ArchiveKind::Monthly && date.day() != 1) first = QDate(date.year(), date.month(), 1).addMonths(1);
+    time.year = first.year();
+    time.month = first.month();
+    time.day = first.day();
+    return time.isoText();
+}
+
+QString ArchiveKindName(ArchiveKind kind)
+{
+    switch (kind) {
+    case ArchiveKind::Hourly:
+        return QStringLiteral("hourly");
+    case ArchiveKind::Daily:
+        return QStringLiteral("daily");
+    case ArchiveKind::Monthly:
+        return QStringLiteral("monthly");
+    }
+    return QStringLiteral("hourly");
+}
+
+std::optional<ArchiveKind> ArchiveKindFromName(const QString& name)
+{
+    for (ArchiveKind kind : { ArchiveKind::Hourly, ArchiveKind::Daily, ArchiveKind::Monthly })
+        if (ArchiveKindName(kind) == name) return kind;
+    return std::nullopt;
+}
