@@ -129,6 +129,10 @@ StoreError StoreConnection::prepared(const QString& text, QSqlQuery*& query)
 
 StoreError StoreConnection::run(const QString& text, std::initializer_list<QVariant> values, QSqlQuery*& query)
 {
+    // Both databases would take it differently: SQLite keeps it, PostgreSQL refuses it.
+    for (const QVariant& value : values)
+        if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(0)))
+            return problem(StoreProblem::NulInText);
     if (StoreError error = prepared(text, query); Failed(error)) return error;
     int position = 0;
     for (const QVariant& value : values)

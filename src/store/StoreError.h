@@ -22,6 +22,7 @@ enum class StoreProblem {
     CannotConnect, // the database server was not reached or refused the login
     ConnectionLost, // the server went away during the work
     UnknownMeter, // no meter with that serial number or name (detail: what was asked)
+    NulInText, // a name or message holds a NUL character, which PostgreSQL cannot keep
     Failed, // any other refusal by the database (detail: its text)
 };
 

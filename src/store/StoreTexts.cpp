@@ -78,6 +78,8 @@ QString StoreErrorText(const StoreError& error)
             error.detail);
     case StoreProblem::UnknownMeter:
         return QStringLiteral("В хранилище «%1» нет прибора «%2»").arg(store, error.detail);
+    case StoreProblem::NulInText:
+        return QStringLiteral("Хранилище «%1»: текст с нулевым знаком не сохраняется").arg(store);
     case StoreProblem::Failed:
         return WithDetail(QStringLiteral("Ошибка хранилища «%1»").arg(store), error.detail);
     }

@@ -79,7 +79,7 @@ ArchiveRecordBytes BytesOf(const sim::ArchiveEntry& entry)
     return bytes;
 }
 
-std::vector<ArchiveRecordBytes> Run(ArchiveKind kind, int first, int count)
+std::vector<ArchiveRecordBytes> RecordRun(ArchiveKind kind, int first, int count)
 {
     std::vector<ArchiveRecordBytes> records;
     for (int step = first; step < first + count; ++step)
@@ -206,6 +206,20 @@ StoreResult<ArchiveWriteCounts> ArchiveStoreTest::store(
     batch.records = records;
     batch.run = run;
     return store_->storeArchiveRecords(batch);
+}
+
+RunRecord ArchiveStoreTest::runRecord()
+{
+    const auto found = store_->run(run_);
+    EXPECT_TRUE(found.ok()) << StoreErrorText(found.error).toStdString();
+    return found.ok() ? *found.value : RunRecord {};
+}
+
+std::vector<StoredArchiveRecord> ArchiveStoreTest::all(ArchiveKind kind)
+{
+    const auto found = store_->records(meter_, kind, {});
+    EXPECT_TRUE(found.ok()) << StoreErrorText(found.error).toStdString();
+    return found.ok() ? *found.value : std::vector<StoredArchiveRecord> {};
 }
 
 } // namespace storetest

@@ -32,7 +32,7 @@ PostgresCluster* SharedCluster();
 // hourly record, days or months after it for the others.
 sim::ArchiveEntry EntryAt(ArchiveKind kind, int step);
 ArchiveRecordBytes BytesOf(const sim::ArchiveEntry& entry);
-std::vector<ArchiveRecordBytes> Run(ArchiveKind kind, int first, int count);
+std::vector<ArchiveRecordBytes> RecordRun(ArchiveKind kind, int first, int count);
 
 // A fresh empty store on the test's backend, and a way to look into it and to
 // change it behind the store's back, as another program could.
@@ -69,6 +69,8 @@ protected:
 
     StoreResult<ArchiveWriteCounts> store(
         ArchiveKind kind, const std::vector<ArchiveRecordBytes>& records, std::optional<RunId> run = std::nullopt);
+    RunRecord runRecord();
+    std::vector<StoredArchiveRecord> all(ArchiveKind kind);
 
     std::unique_ptr<MeterStore> store_;
     MeterId meter_;
