@@ -154,10 +154,25 @@ StoreResult<ArchiveWriteCounts> MeterStore::storeArchiveRecords(const ArchiveBat
         return insertAnomaly(QStringLiteral("conflict"), timeText, record, bytes);
     };
 
+    // Every writer takes the rows in the order of their keys, so that two
+    // programs storing the same records never wait for each other in a circle.
+    // The sort is stable: of two records with one time, the one read first stays.
+    std::vector<const ArchiveRecordBytes*> ordered;
+    ordered.reserve(batch.records.size());
+    for (const ArchiveRecordBytes& bytes : batch.records)
+        ordered.push_back(&bytes);
+    std::stable_sort(ordered.begin(), ordered.end(), [&batch](const ArchiveRecordBytes* a, const ArchiveRecordBytes* b) {
+        const auto timeA = ArchiveTimeOf(batch.kind, DecodeArchiveRecord(*a));
+        const auto timeB = ArchiveTimeOf(batch.kind, DecodeArchiveRecord(*b));
+        if (timeA && timeB) return *timeA < *timeB;
+        if (timeA || timeB) return timeA.has_value(); // impossible times last, by their bytes
+        return *a < *b;
+    });
+
     const StoreError error = sql.inWriteTransaction([&]() -> StoreError {
         counts = {};
-        for (const ArchiveRecordBytes& bytes : batch.records)
-            if (StoreError failure = storeOne(bytes); Failed(failure)) return failure;
+        for (const ArchiveRecordBytes* bytes : ordered)
+            if (StoreError failure = storeOne(*bytes); Failed(failure)) return failure;
         if (!batch.run) return {};
         return sql.run(
             kCountOnRun, { counts.inserted, counts.unchanged, counts.conflicts, counts.bad, batch.run->value });
