@@ -1,6 +1,6 @@
 #include "store/MeterStore.h"
 
-#include "archive/ArchiveNumberText.h"
+#include "store/ArchiveBatchWriter.h"
 #include "store/SqlValues.h"
 #include "store/StoreConnection.h"
 
@@ -10,20 +10,6 @@
 
 namespace {
 
-const QString kInsertRecord = QStringLiteral(
-    "INSERT INTO archive_records (meter_id, kind, record_time, year, month, day, hour,"
-    " forward_total, reverse_total, forward_decimals, reverse_decimals, work_time, fault_code, agc_voltage_x100,"
-    " failure_count, pressure, record_bytes, run_id, stored_at)"
-    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-    " ON CONFLICT (meter_id, kind, record_time) DO NOTHING");
-
-const QString kInsertAnomaly = QStringLiteral(
-    "INSERT INTO archive_anomalies (meter_id, kind, reason, record_time, year_byte, month_byte, day_byte, hour_byte,"
-    " forward_total, reverse_total, forward_decimals, reverse_decimals, work_time, fault_code, agc_voltage_x100,"
-    " failure_count, pressure, record_bytes, run_id, stored_at)"
-    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-    " ON CONFLICT (meter_id, kind, record_bytes) DO NOTHING");
-
 const QString kStoredBytes
     = QStringLiteral("SELECT record_bytes FROM archive_records WHERE meter_id = ? AND kind = ? AND record_time = ?");
 
@@ -32,16 +18,6 @@ const QString kCountOnRun = QStringLiteral(
     " conflicts = conflicts + ?, bad_records = bad_records + ? WHERE id = ?");
 
 const QString kRecordColumns = QStringLiteral("record_time, forward_decimals, reverse_decimals, record_bytes");
-
-QVariant NullInt()
-{
-    return QVariant(QMetaType::fromType<int>());
-}
-
-QVariant RunValue(std::optional<RunId> run)
-{
-    return run ? QVariant(run->value) : QVariant(QMetaType::fromType<qint64>());
-}
 
 ArchiveRecordBytes ToRecordBytes(const QByteArray& bytes)
 {
@@ -66,16 +42,6 @@ std::optional<StoredArchiveRecord> RecordFromRow(ArchiveKind kind, const QSqlQue
     return stored;
 }
 
-struct BatchContext {
-    const ArchiveBatch& batch;
-    QVariant meter;
-    QVariant kind;
-    QVariant forwardDecimals;
-    QVariant reverseDecimals;
-    QVariant run;
-    QVariant storedAt;
-};
-
 } // namespace
 
 StoreResult<RecordPresence> MeterStore::presence(MeterId meter, ArchiveKind kind, const ArchiveRecordBytes& bytes)
@@ -97,88 +63,16 @@ StoreResult<RecordPresence> MeterStore::presence(MeterId meter, ArchiveKind kind
 
 StoreResult<ArchiveWriteCounts> MeterStore::storeArchiveRecords(const ArchiveBatch& batch)
 {
-    const BatchContext context { batch, batch.meter.value, ArchiveKindName(batch.kind),
-        TotalDecimals(batch.forwardDecimals), TotalDecimals(batch.reverseDecimals), RunValue(batch.run),
-        SqlValues::UtcText(QDateTime::currentDateTimeUtc()) };
-    ArchiveWriteCounts counts;
-    StoreConnection& sql = *connection_;
-
-    auto insertAnomaly = [&](const QString& reason, const QVariant& time, const ArchiveRecord& record,
-                             const ArchiveRecordBytes& bytes) {
-        return sql.run(kInsertAnomaly,
-            { context.meter, context.kind, reason, time, record.Year, record.Month, record.Day, record.Hour,
-                static_cast<qint64>(record.ForwardTotal), static_cast<qint64>(record.ReverseTotal),
-                context.forwardDecimals, context.reverseDecimals, record.WorkTime, record.FaultCode, record.AgcVoltage,
-                record.FailureCount, SqlValues::StoredFloat(record.Pressure), SqlValues::Bytes(bytes), context.run,
-                context.storedAt });
-    };
-
-    auto storeOne = [&](const ArchiveRecordBytes& bytes) -> StoreError {
-        const ArchiveRecord record = DecodeArchiveRecord(bytes);
-        const auto time = ArchiveTimeOf(batch.kind, record);
-        if (!time) {
-            ++counts.bad;
-            counts.badList.push_back(record);
-            return insertAnomaly(QStringLiteral("bad_time"), QVariant(QMetaType::fromType<QString>()), record, bytes);
-        }
-        const QString timeText = time->isoText();
-        QSqlQuery* insert = nullptr;
-        if (StoreError error = sql.run(kInsertRecord,
-                { context.meter, context.kind, timeText, time->year, time->month,
-                    batch.kind == ArchiveKind::Monthly ? NullInt() : QVariant(time->day),
-                    batch.kind == ArchiveKind::Hourly ? QVariant(time->hour) : NullInt(),
-                    static_cast<qint64>(record.ForwardTotal), static_cast<qint64>(record.ReverseTotal),
-                    context.forwardDecimals, context.reverseDecimals, record.WorkTime, record.FaultCode,
-                    record.AgcVoltage, record.FailureCount, SqlValues::StoredFloat(record.Pressure),
-                    SqlValues::Bytes(bytes), context.run, context.storedAt },
-                insert);
-            Failed(error))
-            return error;
-        const int added = insert->numRowsAffected();
-        insert->finish();
-        if (added == 1) {
-            ++counts.inserted;
-            return {};
-        }
-        QSqlQuery* stored = nullptr;
-        if (StoreError error = sql.run(kStoredBytes, { context.meter, context.kind, timeText }, stored); Failed(error))
-            return error;
-        const QByteArray storedBytes = stored->next() ? stored->value(0).toByteArray() : QByteArray();
-        stored->finish();
-        if (storedBytes == SqlValues::Bytes(bytes).toByteArray()) {
-            ++counts.unchanged;
-            return {};
-        }
-        ++counts.conflicts;
-        counts.conflictList.push_back({ *time, ToRecordBytes(storedBytes), bytes });
-        return insertAnomaly(QStringLiteral("conflict"), timeText, record, bytes);
-    };
-
-    // Every writer takes the rows in the order of their keys, so that two
-    // programs storing the same records never wait for each other in a circle.
-    // The sort is stable: of two records with one time, the one read first stays.
-    std::vector<const ArchiveRecordBytes*> ordered;
-    ordered.reserve(batch.records.size());
-    for (const ArchiveRecordBytes& bytes : batch.records)
-        ordered.push_back(&bytes);
-    std::stable_sort(ordered.begin(), ordered.end(), [&batch](const ArchiveRecordBytes* a, const ArchiveRecordBytes* b) {
-        const auto timeA = ArchiveTimeOf(batch.kind, DecodeArchiveRecord(*a));
-        const auto timeB = ArchiveTimeOf(batch.kind, DecodeArchiveRecord(*b));
-        if (timeA && timeB) return *timeA < *timeB;
-        if (timeA || timeB) return timeA.has_value(); // impossible times last, by their bytes
-        return *a < *b;
-    });
-
-    const StoreError error = sql.inWriteTransaction([&]() -> StoreError {
-        counts = {};
-        for (const ArchiveRecordBytes* bytes : ordered)
-            if (StoreError failure = storeOne(*bytes); Failed(failure)) return failure;
+    ArchiveBatchWriter writer(*connection_, batch);
+    const StoreError error = connection_->inWriteTransaction([&]() -> StoreError {
+        if (StoreError failure = writer.write(); Failed(failure)) return failure;
         if (!batch.run) return {};
-        return sql.run(
+        const ArchiveWriteCounts& counts = writer.counts();
+        return connection_->run(
             kCountOnRun, { counts.inserted, counts.unchanged, counts.conflicts, counts.bad, batch.run->value });
     });
     if (Failed(error)) return StoreResult<ArchiveWriteCounts>::failed(error);
-    return { std::move(counts), {} };
+    return { writer.counts(), {} };
 }
 
 StoreResult<std::optional<StoredArchiveRecord>> MeterStore::newestRecord(MeterId meter, ArchiveKind kind)
