@@ -1,5 +1,7 @@
 #include "store/ArchiveRecordTime.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 QString TwoDigits(int value)
@@ -31,6 +33,21 @@ std::optional<ArchiveRecordTime> ArchiveTimeOf(ArchiveKind kind, const ArchiveRe
     if (kind == ArchiveKind::Daily) return time;
     if (record.Hour > 23) return std::nullopt;
     time.hour = record.Hour;
+    return time;
+}
+
+std::optional<ArchiveRecordTime> ArchiveTimeFromIsoText(ArchiveKind kind, const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^20(\\d\\d)-(\\d\\d)(?:-(\\d\\d)(?:T(\\d\\d):00)?)?$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    ArchiveRecord record;
+    record.Year = static_cast<std::uint8_t>(match.captured(1).toInt());
+    record.Month = static_cast<std::uint8_t>(match.captured(2).toInt());
+    record.Day = static_cast<std::uint8_t>(match.captured(3).toInt());
+    record.Hour = static_cast<std::uint8_t>(match.captured(4).toInt());
+    const auto time = ArchiveTimeOf(kind, record);
+    if (!time || time->isoText() != text) return std::nullopt;
     return time;
 }
 

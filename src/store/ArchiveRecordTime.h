@@ -30,6 +30,9 @@ struct ArchiveRecordTime {
 // a year byte above 99, month 0 or 13, a day the month does not have, hour 24.
 std::optional<ArchiveRecordTime> ArchiveTimeOf(ArchiveKind kind, const ArchiveRecord& record);
 
+// The time of isoText() read back; nothing for any other text.
+std::optional<ArchiveRecordTime> ArchiveTimeFromIsoText(ArchiveKind kind, const QString& text);
+
 // The time fields as they came, whatever they hold, in the order of ISO 8601:
 // "20YY-MM-DDTHH" with each field in decimal; for the operator's texts.
 QString RawRecordTimeText(const ArchiveRecord& record);

@@ -72,6 +72,12 @@ public:
     StoreResult<RecordPresence> presence(MeterId meter, ArchiveKind kind, const ArchiveRecordBytes& bytes);
     // Stores the batch in one transaction: all of it or, on a failure, none of it.
     StoreResult<ArchiveWriteCounts> storeArchiveRecords(const ArchiveBatch& batch);
+    // The time up to which every record of the archive is stored: a reading
+    // that goes down from the newest record may stop at a stored record of
+    // this time or older, and only there. A reading stopped midway stores the
+    // newest records without raising the mark, so the next one reads on past
+    // them into the gap. Nothing before the first reading that went all the way.
+    StoreResult<std::optional<ArchiveRecordTime>> completeThrough(MeterId meter, ArchiveKind kind);
     // The newest stored record of the meter and kind.
     StoreResult<std::optional<StoredArchiveRecord>> newestRecord(MeterId meter, ArchiveKind kind);
     // The newest stored record older than `time`.

@@ -13,9 +13,18 @@ namespace {
 const QString kStoredBytes
     = QStringLiteral("SELECT record_bytes FROM archive_records WHERE meter_id = ? AND kind = ? AND record_time = ?");
 
+const QString kKeptAside
+    = QStringLiteral("SELECT 1 FROM archive_anomalies WHERE meter_id = ? AND kind = ? AND record_bytes = ?");
+
 const QString kCountOnRun = QStringLiteral(
     "UPDATE reading_runs SET records_stored = records_stored + ?, records_unchanged = records_unchanged + ?,"
     " conflicts = conflicts + ?, bad_records = bad_records + ? WHERE id = ?");
+
+// The mark only ever rises: a slower writer finishing later cannot lower it.
+const QString kRaiseMark = QStringLiteral(
+    "INSERT INTO archive_progress (meter_id, kind, complete_through, updated_at) VALUES (?, ?, ?, ?)"
+    " ON CONFLICT (meter_id, kind) DO UPDATE SET complete_through = excluded.complete_through,"
+    " updated_at = excluded.updated_at WHERE archive_progress.complete_through < excluded.complete_through");
 
 const QString kRecordColumns = QStringLiteral("record_time, forward_decimals, reverse_decimals, record_bytes");
 
@@ -53,12 +62,18 @@ StoreResult<RecordPresence> MeterStore::presence(MeterId meter, ArchiveKind kind
         = connection_->run(kStoredBytes, { meter.value, ArchiveKindName(kind), time->isoText() }, query);
         Failed(error))
         return StoreResult<RecordPresence>::failed(error);
-    RecordPresence presence = RecordPresence::Absent;
-    if (query->next())
-        presence = query->value(0).toByteArray() == SqlValues::Bytes(bytes).toByteArray() ? RecordPresence::Same
-                                                                                          : RecordPresence::Different;
+    const QByteArray offered = SqlValues::Bytes(bytes).toByteArray();
+    const bool found = query->next();
+    const QByteArray stored = found ? query->value(0).toByteArray() : QByteArray();
     query->finish();
-    return { presence, {} };
+    if (!found) return { RecordPresence::Absent, {} };
+    if (stored == offered) return { RecordPresence::Same, {} };
+    if (StoreError error = connection_->run(kKeptAside, { meter.value, ArchiveKindName(kind), offered }, query);
+        Failed(error))
+        return StoreResult<RecordPresence>::failed(error);
+    const bool aside = query->next();
+    query->finish();
+    return { aside ? RecordPresence::KeptAside : RecordPresence::Different, {} };
 }
 
 StoreResult<ArchiveWriteCounts> MeterStore::storeArchiveRecords(const ArchiveBatch& batch)
@@ -66,6 +81,13 @@ StoreResult<ArchiveWriteCounts> MeterStore::storeArchiveRecords(const ArchiveBat
     ArchiveBatchWriter writer(*connection_, batch);
     const StoreError error = connection_->inWriteTransaction([&]() -> StoreError {
         if (StoreError failure = writer.write(); Failed(failure)) return failure;
+        if (batch.completeThrough) {
+            if (StoreError failure = connection_->run(kRaiseMark,
+                    { batch.meter.value, ArchiveKindName(batch.kind), batch.completeThrough->isoText(),
+                        SqlValues::UtcText(QDateTime::currentDateTimeUtc()) });
+                Failed(failure))
+                return failure;
+        }
         if (!batch.run) return {};
         const ArchiveWriteCounts& counts = writer.counts();
         return connection_->run(
@@ -73,6 +95,23 @@ StoreResult<ArchiveWriteCounts> MeterStore::storeArchiveRecords(const ArchiveBat
     });
     if (Failed(error)) return StoreResult<ArchiveWriteCounts>::failed(error);
     return { writer.counts(), {} };
+}
+
+StoreResult<std::optional<ArchiveRecordTime>> MeterStore::completeThrough(MeterId meter, ArchiveKind kind)
+{
+    using Result = StoreResult<std::optional<ArchiveRecordTime>>;
+    QSqlQuery* query = nullptr;
+    if (StoreError error = connection_->run(
+            QStringLiteral("SELECT complete_through FROM archive_progress WHERE meter_id = ? AND kind = ?"),
+            { meter.value, ArchiveKindName(kind) }, query);
+        Failed(error))
+        return Result::failed(error);
+    const QString text = query->next() ? query->value(0).toString() : QString();
+    query->finish();
+    if (text.isEmpty()) return { std::optional<ArchiveRecordTime>(), {} };
+    const auto time = ArchiveTimeFromIsoText(kind, text);
+    if (!time) return Result::failed(connection_->problem(StoreProblem::Damaged, text));
+    return { time, {} };
 }
 
 StoreResult<std::optional<StoredArchiveRecord>> MeterStore::newestRecord(MeterId meter, ArchiveKind kind)

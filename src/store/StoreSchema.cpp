@@ -93,10 +93,17 @@ QStringList ArchiveTables()
     };
 }
 
-// Version 2: the readings of current data, clock and configuration.
+// Version 2: the readings of current data, clock and configuration, and how
+// far back each archive is known to be stored without a gap.
 QStringList ReadingTables()
 {
     return {
+        QStringLiteral("CREATE TABLE archive_progress ("
+                       " meter_id BIGINT NOT NULL REFERENCES meters (id),"
+                       " kind TEXT NOT NULL,"
+                       " complete_through %TIMEKEY% NOT NULL,"
+                       " updated_at TEXT NOT NULL,"
+                       " PRIMARY KEY (meter_id, kind))"),
         QStringLiteral("CREATE TABLE current_readings ("
                        " id %ID%,"
                        " meter_id BIGINT NOT NULL REFERENCES meters (id),"
@@ -178,7 +185,7 @@ QStringList TableNames()
 {
     return { QStringLiteral("schema_version"), QStringLiteral("meters"), QStringLiteral("reading_runs"),
         QStringLiteral("archive_records"), QStringLiteral("archive_anomalies"), QStringLiteral("current_readings"),
-        QStringLiteral("clock_readings"), QStringLiteral("config_readings") };
+        QStringLiteral("clock_readings"), QStringLiteral("config_readings"), QStringLiteral("archive_progress") };
 }
 
 } // namespace StoreSchema

@@ -54,6 +54,11 @@ struct ArchiveBatch {
     std::uint16_t reverseDecimals = 2;
     std::span<const ArchiveRecordBytes> records;
     std::optional<RunId> run; // counts go to this run in the same transaction
+    // Set when the reading that gave these records left no gap behind it: it
+    // went down until it met a record stored at or before the store's mark
+    // (MeterStore::completeThrough), or reached the archive's first record.
+    // The mark then rises to this time (the newest record read) with the batch.
+    std::optional<ArchiveRecordTime> completeThrough;
 };
 
 // A record whose time is already stored with other bytes; the stored one stays.
@@ -77,7 +82,8 @@ struct ArchiveWriteCounts {
 enum class RecordPresence {
     Absent, // no record of that time is stored
     Same, // these very bytes are stored for that time
-    Different, // another record is stored for that time (a conflict if stored)
+    KeptAside, // another record is stored for that time, and these bytes were kept aside as a conflict
+    Different, // another record is stored for that time and these bytes are new: a conflict if stored
     BadTime, // the time fields are impossible: it has no place to be found at
 };
 

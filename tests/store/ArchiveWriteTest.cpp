@@ -209,7 +209,7 @@ TEST_P(ArchiveWriteTest, NewestAndEarlierRecordsFollowTheRecordTimesNotTheOrderO
     EXPECT_FALSE(noDaily.value->has_value());
 }
 
-TEST_P(ArchiveWriteTest, PresenceTellsAbsentSameAndDifferent)
+TEST_P(ArchiveWriteTest, PresenceTellsAbsentSameDifferentAndKeptAside)
 {
     const sim::ArchiveEntry entry = EntryAt(ArchiveKind::Monthly, 4);
     sim::ArchiveEntry other = entry;
@@ -220,6 +220,9 @@ TEST_P(ArchiveWriteTest, PresenceTellsAbsentSameAndDifferent)
     ASSERT_TRUE(store(ArchiveKind::Monthly, One(entry)).ok());
     EXPECT_EQ(*store_->presence(meter_, ArchiveKind::Monthly, BytesOf(entry)).value, RecordPresence::Same);
     EXPECT_EQ(*store_->presence(meter_, ArchiveKind::Monthly, BytesOf(other)).value, RecordPresence::Different);
+    ASSERT_TRUE(store(ArchiveKind::Monthly, One(other)).ok());
+    EXPECT_EQ(*store_->presence(meter_, ArchiveKind::Monthly, BytesOf(other)).value, RecordPresence::KeptAside);
+    EXPECT_EQ(*store_->presence(meter_, ArchiveKind::Daily, BytesOf(other)).value, RecordPresence::Absent);
 }
 
 struct RangeCase {
