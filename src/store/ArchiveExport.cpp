@@ -88,3 +88,23 @@ QByteArray ArchiveExportCsv(ArchiveKind kind, std::uint16_t serialNumber, std::s
         text += CsvRow(PairRow(kind, settings, records[i], records[i + 1]));
     return text.toUtf8();
 }
+
+StoreResult<QByteArray> ExportArchive(MeterStore& store, const ExportRequest& request)
+{
+    using Result = StoreResult<QByteArray>;
+    const auto meter = store.findMeter(request.meter);
+    if (!meter.ok()) return Result::failed(meter.error);
+    if (!meter.value->has_value()) {
+        StoreError unknown;
+        unknown.problem = StoreProblem::UnknownMeter;
+        unknown.store = store.location().displayName();
+        unknown.detail = request.meter;
+        return Result::failed(unknown);
+    }
+    const MeterInfo& found = **meter.value;
+    const auto records = store.records(found.id, request.kind, request.dates);
+    if (!records.ok()) return Result::failed(records.error);
+    if (request.format == ExportFormat::Csv)
+        return { ArchiveExportCsv(request.kind, found.serialNumber, *records.value), {} };
+    return { ArchiveExportReport(request.kind, found.serialNumber, *records.value), {} };
+}

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveKind.h"
 #include "archive/ArchiveReportFormat.h"
+#include "store/MeterStore.h"
 #include "store/StoreValues.h"
 
 #include <QByteArray>
@@ -28,3 +29,16 @@ QByteArray ArchiveExportReport(
 // code, and as the report has them for the kind its AGC voltage, failure count
 // and pressure. Numbers use "." whatever the locale.
 QByteArray ArchiveExportCsv(ArchiveKind kind, std::uint16_t serialNumber, std::span<const StoredArchiveRecord> records);
+
+enum class ExportFormat { Report, Csv };
+
+struct ExportRequest {
+    QString meter; // serial number or name, as MeterStore::findMeter takes it
+    ArchiveKind kind = ArchiveKind::Hourly;
+    DateRange dates;
+    ExportFormat format = ExportFormat::Report;
+};
+
+// The export of `mirat-read export`: the meter's stored records of the dates
+// in the format asked for; UnknownMeter when the store has no such meter.
+StoreResult<QByteArray> ExportArchive(MeterStore& store, const ExportRequest& request);

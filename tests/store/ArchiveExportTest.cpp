@@ -143,6 +143,37 @@ TEST_P(ArchiveExportTest, TheNewestRecordsDecimalsGovernTheExport)
     EXPECT_EQ(stored.value->front().forwardDecimals, 0);
 }
 
+TEST_P(ArchiveExportTest, ExportsAMeterFoundByNameOrSerialNumberAndNamesOneNotThere)
+{
+    const auto records = RecordRun(ArchiveKind::Daily, 0, 40);
+    ASSERT_TRUE(store(ArchiveKind::Daily, records).ok());
+    ExportRequest request;
+    request.meter = QStringLiteral("котельная-1");
+    request.kind = ArchiveKind::Daily;
+    request.dates = { QDate(2024, 1, 10), QDate(2024, 1, 12) };
+    request.format = ExportFormat::Csv;
+    const auto csv = ExportArchive(*store_, request);
+    ASSERT_TRUE(csv.ok()) << StoreErrorText(csv.error).toStdString();
+    EXPECT_EQ(csv.value->count("\r\n"), 3); // header and two pairs of the three days
+    EXPECT_TRUE(csv.value->contains("1234,2024-01-10,2024-01-11,"));
+
+    request.meter = QStringLiteral("1234");
+    request.format = ExportFormat::Report;
+    request.dates = {};
+    const auto report = ExportArchive(*store_, request);
+    ASSERT_TRUE(report.ok());
+    std::vector<ArchiveRecord> decoded;
+    for (const ArchiveRecordBytes& bytes : records)
+        decoded.push_back(DecodeArchiveRecord(bytes));
+    EXPECT_EQ(*report.value, FormatArchiveReport(ArchiveKind::Daily, ArchiveReportSettings { 1234, 2, 1 }, decoded));
+
+    request.meter = QStringLiteral("насосная");
+    const auto unknown = ExportArchive(*store_, request);
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(StoreErrorText(unknown.error),
+        QStringLiteral("В хранилище «%1» нет прибора «насосная»").arg(location().displayName()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveExportTest, testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
 } // namespace
