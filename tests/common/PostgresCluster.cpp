@@ -149,8 +149,9 @@ bool PostgresCluster::start()
             && runTool(binDir_ + QStringLiteral("/pg_ctl"),
                 { QStringLiteral("-D"), dataDir_, QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"),
                     QStringLiteral("-l"), root_->filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
+                    // Small and not durable: many test processes may each run one at once.
                     QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off "
-                                   "-c full_page_writes=off")
+                                   "-c full_page_writes=off -c shared_buffers=16MB -c max_connections=20")
                         .arg(port_)
                         .arg(socketDir_),
                     QStringLiteral("start") },
