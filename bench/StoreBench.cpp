@@ -88,12 +88,15 @@ Pass StoreFleet(MeterStore& store, const std::vector<std::vector<ArchiveRecordBy
 void PrintPass(const char* store, const char* what, const Pass& pass)
 {
     if (!pass.ok) {
-        std::printf("%-10s %-10s failed\n", store, what);
+        std::printf("%-10s %-6s failed\n", store, what);
         return;
     }
-    std::printf("%-10s %-10s %10.0f records/s  %7.3f s wall  %7.3f s CPU   inserted %d, unchanged %d, conflicts %d\n",
-        store, what, kRecords / pass.sample.wallSeconds, pass.sample.wallSeconds, pass.sample.cpuSeconds,
-        pass.counts.inserted, pass.counts.unchanged, pass.counts.conflicts);
+    // Per second of this thread's CPU as well: on a busy machine the wall time
+    // also counts the time spent waiting for a processor.
+    std::printf("%-10s %-6s %8.0f records/s %8.0f per CPU s  %6.3f s wall %6.3f s CPU  inserted %d, unchanged %d, "
+                "conflicts %d\n",
+        store, what, kRecords / pass.sample.wallSeconds, kRecords / pass.sample.cpuSeconds, pass.sample.wallSeconds,
+        pass.sample.cpuSeconds, pass.counts.inserted, pass.counts.unchanged, pass.counts.conflicts);
 }
 
 // Both passes into one store; the first pass's rate in records per second, 0 on failure.

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -145,23 +146,36 @@ StoreError ArchiveBatchWriter::write()
     return {};
 }
 
-void ArchiveBatchWriter::appendRecordValues(QVariantList& values, const Keyed& keyed) const
+void ArchiveBatchWriter::bindRecord(QSqlQuery& insert, int& position, const Keyed& keyed) const
 {
     const ArchiveRecord& record = keyed.record;
-    values << keyed.timeText << static_cast<qint64>(record.ForwardTotal) << static_cast<qint64>(record.ReverseTotal)
-           << record.WorkTime << record.FaultCode << record.AgcVoltage << record.FailureCount
-           << SqlValues::StoredFloat(record.Pressure) << BytesOf(*keyed.bytes);
+    insert.bindValue(position++, keyed.timeText);
+    insert.bindValue(position++, static_cast<qint64>(record.ForwardTotal));
+    insert.bindValue(position++, static_cast<qint64>(record.ReverseTotal));
+    insert.bindValue(position++, record.WorkTime);
+    insert.bindValue(position++, record.FaultCode);
+    insert.bindValue(position++, record.AgcVoltage);
+    insert.bindValue(position++, record.FailureCount);
+    insert.bindValue(position++, SqlValues::StoredFloat(record.Pressure));
+    insert.bindValue(position++, BytesOf(*keyed.bytes));
 }
 
 StoreError ArchiveBatchWriter::writeChunk(const Keyed* first, std::size_t count)
 {
-    QVariantList values;
-    values.reserve(static_cast<qsizetype>(count) * kValuesPerRecord + 6);
-    values << meter_ << kind_ << forwardDecimals_ << reverseDecimals_ << run_ << storedAt_;
-    for (std::size_t i = 0; i < count; ++i)
-        appendRecordValues(values, first[i]);
+    // Bound straight into the statement: these are the values of every record
+    // stored, and none of them is a text that could hold a NUL.
     QSqlQuery* insert = nullptr;
-    if (StoreError error = sql_.run(texts_->forRows(count), values, insert); Failed(error)) return error;
+    if (StoreError error = sql_.prepared(texts_->forRows(count), insert); Failed(error)) return error;
+    int position = 0;
+    for (const QVariant& value : { meter_, kind_, forwardDecimals_, reverseDecimals_, run_, storedAt_ })
+        insert->bindValue(position++, value);
+    for (std::size_t i = 0; i < count; ++i)
+        bindRecord(*insert, position, first[i]);
+    if (!insert->exec()) {
+        const StoreError error = sql_.errorFrom(insert->lastError());
+        insert->finish();
+        return error;
+    }
     QSet<QString> inserted;
     while (insert->next())
         inserted.insert(insert->value(0).toString());

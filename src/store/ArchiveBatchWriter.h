@@ -3,6 +3,7 @@
 #include "store/StoreConnection.h"
 #include "store/StoreValues.h"
 
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <memory>
@@ -34,7 +35,7 @@ private:
     StoreError writeChunk(const Keyed* first, std::size_t count);
     StoreError settleTaken(const std::vector<const Keyed*>& taken);
     StoreError writeAnomaly(const QString& reason, const Keyed& keyed);
-    void appendRecordValues(QVariantList& values, const Keyed& keyed) const;
+    void bindRecord(QSqlQuery& insert, int& position, const Keyed& keyed) const;
 
     StoreConnection& sql_;
     const ArchiveBatch& batch_;

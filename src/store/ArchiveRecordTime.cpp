@@ -2,6 +2,10 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
 namespace {
 
 QString TwoDigits(int value)
@@ -13,11 +17,21 @@ QString TwoDigits(int value)
 
 QString ArchiveRecordTime::isoText() const
 {
-    QString text = QString::number(year) + u'-' + TwoDigits(month);
-    if (kind == ArchiveKind::Monthly) return text;
-    text += u'-' + TwoDigits(day);
-    if (kind == ArchiveKind::Daily) return text;
-    return text + u'T' + TwoDigits(hour) + QStringLiteral(":00");
+    // Made for every record stored, so written straight into a small buffer.
+    std::array<char, 24> text {};
+    int length = 0;
+    switch (kind) {
+    case ArchiveKind::Monthly:
+        length = std::snprintf(text.data(), text.size(), "%04d-%02d", year, month);
+        break;
+    case ArchiveKind::Daily:
+        length = std::snprintf(text.data(), text.size(), "%04d-%02d-%02d", year, month, day);
+        break;
+    case ArchiveKind::Hourly:
+        length = std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:00", year, month, day, hour);
+        break;
+    }
+    return QString::fromLatin1(text.data(), std::clamp(length, 0, static_cast<int>(text.size()) - 1));
 }
 
 std::optional<ArchiveRecordTime> ArchiveTimeOf(ArchiveKind kind, const ArchiveRecord& record)

@@ -13,6 +13,7 @@ QString ForBackend(QString statement, StoreBackend backend)
     statement.replace(QStringLiteral("%BYTES%"), sqlite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA"));
     statement.replace(
         QStringLiteral("%TIMEKEY%"), sqlite ? QStringLiteral("TEXT") : QStringLiteral("TEXT COLLATE \"C\""));
+    statement.replace(QStringLiteral("%KEYED%"), sqlite ? QStringLiteral(" WITHOUT ROWID") : QString());
     return statement;
 }
 
@@ -67,8 +68,9 @@ QStringList ArchiveTables()
                        " conflicts INTEGER NOT NULL DEFAULT 0,"
                        " bad_records INTEGER NOT NULL DEFAULT 0)"),
         QStringLiteral("CREATE INDEX reading_runs_by_start ON reading_runs (started_at)"),
+        // Keyed by the record's identity alone: in SQLite the rows then live in
+        // the one tree of that key, which halves the work of storing a record.
         QStringLiteral("CREATE TABLE archive_records ("
-                       " id %ID%,"
                        " meter_id BIGINT NOT NULL REFERENCES meters (id),"
                        " kind TEXT NOT NULL,"
                        " record_time %TIMEKEY% NOT NULL,"
@@ -76,7 +78,8 @@ QStringList ArchiveTables()
                        " month INTEGER NOT NULL,"
                        " day INTEGER,"
                        " hour INTEGER,")
-            + QLatin1String(kRecordValueColumns) + QStringLiteral(", UNIQUE (meter_id, kind, record_time))"),
+            + QLatin1String(kRecordValueColumns)
+            + QStringLiteral(", PRIMARY KEY (meter_id, kind, record_time))%KEYED%"),
         // Records that have no place among the others: a different record for
         // a time already stored (conflict), or impossible time fields (bad_time).
         QStringLiteral("CREATE TABLE archive_anomalies ("
