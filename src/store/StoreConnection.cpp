@@ -127,31 +127,22 @@ StoreError StoreConnection::prepared(const QString& text, QSqlQuery*& query)
     return {};
 }
 
-StoreError StoreConnection::runValues(const QString& text, const QVariant* values, qsizetype count, QSqlQuery*& query)
+StoreError StoreConnection::run(const QString& text, std::initializer_list<QVariant> values, QSqlQuery*& query)
 {
     // Both databases would take it differently: SQLite keeps it, PostgreSQL refuses it.
-    for (qsizetype i = 0; i < count; ++i)
-        if (values[i].typeId() == QMetaType::QString && values[i].toString().contains(QChar(0)))
+    for (const QVariant& value : values)
+        if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(0)))
             return problem(StoreProblem::NulInText);
     if (StoreError error = prepared(text, query); Failed(error)) return error;
-    for (qsizetype i = 0; i < count; ++i)
-        query->bindValue(static_cast<int>(i), values[i]);
+    int position = 0;
+    for (const QVariant& value : values)
+        query->bindValue(position++, value);
     if (!query->exec()) {
         StoreError error = errorFrom(query->lastError());
         query->finish();
         return error;
     }
     return {};
-}
-
-StoreError StoreConnection::run(const QString& text, std::initializer_list<QVariant> values, QSqlQuery*& query)
-{
-    return runValues(text, values.begin(), static_cast<qsizetype>(values.size()), query);
-}
-
-StoreError StoreConnection::run(const QString& text, const QVariantList& values, QSqlQuery*& query)
-{
-    return runValues(text, values.constData(), values.size(), query);
 }
 
 StoreError StoreConnection::run(const QString& text, std::initializer_list<QVariant> values)

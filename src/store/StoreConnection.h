@@ -40,7 +40,6 @@ public:
     StoreError prepared(const QString& text, QSqlQuery*& query);
     // Prepares (once), binds `values` in order and runs the statement.
     StoreError run(const QString& text, std::initializer_list<QVariant> values, QSqlQuery*& query);
-    StoreError run(const QString& text, const QVariantList& values, QSqlQuery*& query);
     StoreError run(const QString& text, std::initializer_list<QVariant> values = {});
     // A statement run once as it is, for the schema and the settings.
     StoreError runDirect(const QString& text);
@@ -59,8 +58,6 @@ public:
     StoreError problem(StoreProblem problem, const QString& detail = {}) const;
 
 private:
-    StoreError runValues(const QString& text, const QVariant* values, qsizetype count, QSqlQuery*& query);
-
     StoreLocation location_;
     std::chrono::milliseconds lockWait_;
     std::chrono::seconds connectTimeout_;
