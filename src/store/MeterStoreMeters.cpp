@@ -1,0 +1,93 @@
+#include "store/MeterStore.h"
+
+#include "store/SqlValues.h"
+#include "store/StoreConnection.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace {
+
+// A meter's serial number identifies it: the archives belong to the
+// instrument, while a --targets name is a label that may move to another
+// instrument or be changed. So the name follows the meter as an attribute.
+const QString kRegisterMeter
+    = QStringLiteral("INSERT INTO meters (serial_number, name, first_seen, last_seen) VALUES (?, ?, ?, ?)"
+                     " ON CONFLICT (serial_number) DO UPDATE SET name = COALESCE(excluded.name, meters.name),"
+                     " last_seen = excluded.last_seen RETURNING id");
+
+const QString kMeterColumns = QStringLiteral("id, serial_number, name, first_seen, last_seen");
+
+MeterInfo MeterFromRow(const QSqlQuery& query)
+{
+    MeterInfo meter;
+    meter.id = MeterId { query.value(0).toLongLong() };
+    meter.serialNumber = static_cast<std::uint16_t>(query.value(1).toInt());
+    meter.name = query.value(2).toString();
+    meter.firstSeen = SqlValues::FromUtcText(query.value(3));
+    meter.lastSeen = SqlValues::FromUtcText(query.value(4));
+    return meter;
+}
+
+// The meters a query gives, all of them.
+StoreResult<std::vector<MeterInfo>> ReadMeters(
+    StoreConnection& connection, const QString& text, std::initializer_list<QVariant> values)
+{
+    QSqlQuery* query = nullptr;
+    if (StoreError error = connection.run(text, values, query); Failed(error))
+        return StoreResult<std::vector<MeterInfo>>::failed(error);
+    std::vector<MeterInfo> found;
+    while (query->next())
+        found.push_back(MeterFromRow(*query));
+    query->finish();
+    return { std::move(found), {} };
+}
+
+std::optional<std::uint16_t> SerialNumberText(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (!digits.match(text).hasMatch()) return std::nullopt;
+    const int value = text.toInt();
+    if (value > 0xFFFF) return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
+
+} // namespace
+
+StoreResult<MeterId> MeterStore::registerMeter(std::uint16_t serialNumber, const QString& name, const QDateTime& seenAt)
+{
+    const QVariant seen = SqlValues::UtcText(seenAt);
+    QSqlQuery* query = nullptr;
+    if (StoreError error = connection_->run(kRegisterMeter, { serialNumber, SqlValues::Text(name), seen, seen }, query);
+        Failed(error))
+        return StoreResult<MeterId>::failed(error);
+    const bool found = query->next();
+    const MeterId id { found ? query->value(0).toLongLong() : 0 };
+    query->finish();
+    if (!found) return StoreResult<MeterId>::failed(connection_->problem(StoreProblem::Failed, kRegisterMeter));
+    return { id, {} };
+}
+
+StoreResult<std::optional<MeterInfo>> MeterStore::findMeter(const QString& serialOrName)
+{
+    using Result = StoreResult<std::optional<MeterInfo>>;
+    if (const auto serial = SerialNumberText(serialOrName)) {
+        auto bySerial = ReadMeters(*connection_,
+            QStringLiteral("SELECT %1 FROM meters WHERE serial_number = ?").arg(kMeterColumns), { *serial });
+        if (!bySerial.ok()) return Result::failed(bySerial.error);
+        if (!bySerial.value->empty()) return { bySerial.value->front(), {} };
+    }
+    auto byName = ReadMeters(*connection_,
+        QStringLiteral("SELECT %1 FROM meters WHERE name = ? ORDER BY last_seen DESC, id DESC LIMIT 1")
+            .arg(kMeterColumns),
+        { serialOrName });
+    if (!byName.ok()) return Result::failed(byName.error);
+    if (byName.value->empty()) return { std::optional<MeterInfo>(), {} };
+    return { byName.value->front(), {} };
+}
+
+StoreResult<std::vector<MeterInfo>> MeterStore::meters()
+{
+    return ReadMeters(
+        *connection_, QStringLiteral("SELECT %1 FROM meters ORDER BY serial_number").arg(kMeterColumns), {});
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "store/StoreLocation.h"
+
+#include <QStringList>
+
+// The store's tables, built up by numbered steps. A store records the version
+// it has reached; opening it runs the steps it lacks, so a store made by one
+// version of the program opens in every later one. A step, once released, is
+// never changed: a change to the tables is a new step at the end.
+namespace StoreSchema {
+
+inline constexpr int kCurrentVersion = 2;
+
+// Written into an SQLite store's header, so that the file names what it is.
+inline constexpr int kSqliteApplicationId = 0x4D495254; // "MIRT"
+
+// The statements of the step from `version` to `version + 1`; version 0 is no store.
+QStringList StepFrom(int version, StoreBackend backend);
+
+// The tables of every version; a database holding any of them without a
+// schema version is not taken for a new store.
+QStringList TableNames();
+
+} // namespace StoreSchema
