@@ -184,7 +184,9 @@ TEST_F(LinkWithSimulator, ThroughTheModemAndHangingUp)
 // A real modem wants a second of silence around "+++", and the link gives it.
 TEST_F(LinkWithSimulator, HangingUpWithTheRealGuardTimes)
 {
-    state.Link.setTiming(LinkTiming {});
+    LinkTiming timing = state.Link.timing();
+    timing.modemHangupPauseMs = LinkTiming {}.modemHangupPauseMs;
+    state.Link.setTiming(timing);
     ASSERT_EQ(state.Link.timing().modemHangupPauseMs, 1000);
     simulator.modemSettings().guardTimeMs = 1000;
     connectThroughTheModem("123");
