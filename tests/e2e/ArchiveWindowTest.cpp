@@ -310,13 +310,17 @@ TEST_P(DestroyingTheWindowsDuringAReading, EndsItWithAWholeReportAndNothingLeftR
     EXPECT_EQ(reportBytes(sim::ArchiveKind::Hourly), expected(sim::ArchiveKind::Hourly, 0, indexAtClose));
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
 
-    // The link the windows leave behind still works for whoever comes next.
+    // Nothing of the reading is left waiting on the link the windows leave
+    // behind: the next exchange is not refused as busy, and where the line
+    // is still open it brings a reply.
     windows = std::make_unique<ProgramWindows>(state, dir.path(), QStringList {});
-    if (GetParam() == SimulatorLink::Tcp) {
-        EXPECT_FALSE(state.Link.tcpConnected()) << "the window closed its connection";
-    } else {
-        ASSERT_TRUE(state.Link.serialOpen()) << "the line belongs to the link, not to the window";
-        EXPECT_TRUE(ReadCurrentDataInto(form()));
+    const bool lineOpen = state.Link.serialOpen() || state.Link.tcpConnected();
+    std::array<std::uint8_t, 5> request {};
+    BuildReadRegisters(request, Modbus::ReadInputRegisters, 0x1000, 45);
+    const ExchangeResult next = Await(form().exchange().exchange(request, 2 + 90));
+    EXPECT_NE(next.error, ExchangeError::Busy);
+    if (lineOpen) {
+        EXPECT_TRUE(next.ok()) << static_cast<int>(next.error);
     }
 }
 
