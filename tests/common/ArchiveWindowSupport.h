@@ -3,9 +3,11 @@
 // What the archive tests of the main window share: the report a reading must
 // give, built with printf straight from the simulator's own records; an
 // instrument whose archives stand still; the current data read through the
-// window's own link; and a way to act from inside a reading's event loop.
+// window's own link; and the record a reading has come to.
 
+#include "common/AwaitTask.h"
 #include "common/SimArchiveReport.h"
+#include "common/StillInstrument.h"
 #include "instrument/CurrentData.h"
 #include "link/ModbusFunctions.h"
 #include "link/ReplyCheck.h"
@@ -15,15 +17,11 @@
 #include "text/Cp1251.h"
 #include "ui/Mirat_Modbus.h"
 
-#include <QObject>
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,10 +34,7 @@ using simreport::PrintsPlainly;
 // added on the hour while a test reads.
 inline sim::Scenario FrozenScenario(int hourlyRecords = sim::kBuiltInHourlyRecords)
 {
-    sim::Scenario scenario = sim::BuiltInScenario();
-    scenario.instrument = sim::BuiltInInstrument(QDateTime(QDate(2024, 3, 5), QTime(14, 30), Qt::UTC));
-    scenario.instrument.liveData = false;
-    scenario.instrument.clockRunning = false;
+    sim::Scenario scenario = StillBuiltInScenario(QDateTime(QDate(2024, 3, 5), QTime(14, 30), Qt::UTC));
     auto& hourly = scenario.instrument.archive(sim::ArchiveKind::Hourly);
     // A longer history continues the steady meter hour by hour past the built-in one.
     while (static_cast<int>(hourly.size()) < hourlyRecords) {
@@ -65,40 +60,13 @@ inline bool ReadCurrentDataInto(TForm1& window)
 {
     std::array<std::uint8_t, 5> pdu {};
     BuildReadRegisters(pdu, Modbus::ReadInputRegisters, 0x1000, 45);
-    const ExchangeResult result = window.exchange().exchange(pdu, 2 + 90);
+    const ExchangeResult result = Await(window.exchange().exchange(pdu, 2 + 90));
     if (!result.ok()) return false;
     std::array<std::uint8_t, 90> bytes {};
-    if (CheckReply(result.pdu, bytes).refused) return false;
+    if (CheckReply(result.pdu, bytes).refused()) return false;
     window.SetCurrentData(DecodeCurrentData(bytes));
     return true;
 }
-
-// Runs `action` once, from whatever event loop runs then (a reading's own
-// waits included), as soon as `condition` holds.
-class WhenTrue : public QObject {
-public:
-    WhenTrue(std::function<bool()> condition, std::function<void()> action)
-        : condition_(std::move(condition))
-        , action_(std::move(action))
-    {
-        connect(&timer_, &QTimer::timeout, this, &WhenTrue::check);
-        timer_.start(1);
-    }
-    bool done() const { return done_; }
-
-private:
-    void check()
-    {
-        if (done_ || !condition_()) return;
-        done_ = true;
-        timer_.stop();
-        action_();
-    }
-    std::function<bool()> condition_;
-    std::function<void()> action_;
-    QTimer timer_;
-    bool done_ = false;
-};
 
 // The index panel 1 shows as under way ("Идет чтение архива: 5:499" gives 5), -1 otherwise.
 inline int IndexUnderWay(const TForm1& window)

@@ -7,7 +7,8 @@
 #include <QLineEdit>
 
 ProgramWindows::ProgramWindows(AppState& state, const QString& startupDirectory, QStringList serialPorts)
-    : form1(std::make_unique<TForm1>(state, startupDirectory))
+    : state_(state)
+    , form1(std::make_unique<TForm1>(state, startupDirectory))
     , aboutBox(std::make_unique<TAboutBox>(form1.get()))
     , form3(std::make_unique<TForm3>(state, form1.get()))
     , form2(std::make_unique<TForm2>(state, *form3, form1.get(), [serialPorts] { return serialPorts; }))
@@ -36,8 +37,12 @@ void ProgramWindows::connectSerial(int portIndex, bool modem, const QString& num
         Child<QComboBox>(*form3, "TelNum_ComboBox")->setEditText(number);
         WhenShown(form3.get(), [this] {
             Child<QPushButton>(*form3, "Connect_Button")->click();
-            // The dial is over; a modem that did not connect leaves the dialer open, and the operator closes it.
-            if (form3->isVisible()) form3->close();
+            // The click only starts the dial; the modem answers later, while the dialer shows.
+            WhenTrue(
+                form3.get(), [this] { return !state_.Link.dialing() || !form3->isVisible(); },
+                [this] {
+                    if (form3->isVisible()) form3->close();
+                });
         });
     }
     form1->ConnectClick();
@@ -52,6 +57,14 @@ void ProgramWindows::connectTcp(const QString& host, quint16 port)
         Child<QPushButton>(*form2, "Button1")->click();
     });
     form1->ConnectClick();
+}
+
+bool ProgramWindows::clickAndWait(const char* name)
+{
+    QPushButton* target = button(name);
+    if (!target || !target->isEnabled()) return false;
+    target->click();
+    return operationEnds();
 }
 
 QAction* ProgramWindows::action(const char* name)

@@ -2,6 +2,7 @@
 #include "common/ArchiveWindowSupport.h"
 #include "common/MessageRecorder.h"
 #include "common/ProgramWindows.h"
+#include "common/SimulatorWindows.h"
 #include "common/TemporaryWorkingDir.h"
 #include "sim/Instrument.h"
 #include "sim/Simulator.h"
@@ -27,13 +28,11 @@ using namespace archivewindow;
 
 namespace {
 
-enum class Transport { Tcp, Pty };
-
 constexpr SerialTimeouts kFastSerial { 40, 1, 120, 10, 100 };
 
 struct ReadingCase {
     const char* name;
-    Transport transport;
+    SimulatorLink transport;
     sim::ArchiveKind kind;
     int hourlyRecords; // the size of the simulator's hourly archive
     int linesWanted; // -1: all the archive holds
@@ -107,25 +106,17 @@ protected:
         if (simulator) simulator->stop();
     }
 
-    void start(Transport transport, int hourlyRecords = sim::kBuiltInHourlyRecords)
+    void start(SimulatorLink link, int hourlyRecords = sim::kBuiltInHourlyRecords)
     {
         ASSERT_TRUE(dir.isValid());
         simulator = std::make_unique<sim::Simulator>(FrozenScenario(hourlyRecords));
-        state.Timing.serial = kFastSerial;
-        state.Timing.tcpReplyTimeoutMs = 150;
-        if (transport == Transport::Tcp) {
-            const quint16 port = simulator->startTcp();
-            ASSERT_NE(port, 0);
-            windows = std::make_unique<ProgramWindows>(state, dir.path(), QStringList {});
-            windows->connectTcp("127.0.0.1", port);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return windows->connectedMenu(); }, 3000));
-        } else {
-            const QString path = simulator->startRtuOnPty(1, false);
-            ASSERT_FALSE(path.isEmpty());
-            windows = std::make_unique<ProgramWindows>(state, dir.path(), QStringList { path });
-            windows->connectSerial();
-            ASSERT_TRUE(windows->connectedMenu());
-        }
+        LinkTiming timing;
+        timing.serial = kFastSerial;
+        timing.tcpReplyTimeoutMs = 150;
+        state.Link.setTiming(timing);
+        UseShortModemGuard(state, *simulator);
+        windows = ConnectToSimulator(state, *simulator, link, dir.path());
+        ASSERT_TRUE(windows);
         state.ConnectionSettings.Delay = 0;
         ASSERT_TRUE(ReadCurrentDataInto(form()));
         // As the current-data read leaves them: every archive has records to read.
@@ -151,16 +142,27 @@ protected:
     {
         return ExpectedReport(kind, records(kind), first, n, sim::kBuiltInSerialNumber, 2, 2);
     }
-    void read(sim::ArchiveKind kind, const QString& number)
+    // Starts a reading; it goes on while the test does.
+    void startReading(sim::ArchiveKind kind, const QString& number)
     {
         Child<QLineEdit>(form(), NumberEdit(kind))->setText(number);
         windows->button(ReadButton(kind))->click();
+        EXPECT_TRUE(state.Link.operationRunning()) << "the reading waits on the instrument";
     }
-    // Only the settings and the reports lie in the working directory: nothing half-written.
+    // Reads and waits for the reading to end.
+    void read(sim::ArchiveKind kind, const QString& number)
+    {
+        startReading(kind, number);
+        ASSERT_TRUE(windows->operationEnds());
+    }
+    // Only the reports lie in the working directory (and the phone book the
+    // dialer saved as it closed): nothing half-written.
     QStringList filesBesideTheReports()
     {
         QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-        names.removeIf([](const QString& name) { return name.startsWith("ZIMRAarch") && name.endsWith(".txt"); });
+        names.removeIf([](const QString& name) {
+            return (name.startsWith("ZIMRAarch") && name.endsWith(".txt")) || name == "tel_numbers.ini";
+        });
         return names;
     }
 
@@ -187,7 +189,7 @@ TEST_P(ArchiveReadings, ReportIsTheOnePrintedFromTheInstrumentsOwnRecords)
     int barMaximum = 0, barLast = 0;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        if (!form().archiveReading()) return;
+        if (!state.Link.operationRunning()) return;
         barMaximum = bar->maximum();
         barLast = std::max(barLast, bar->value());
     });
@@ -211,22 +213,23 @@ TEST_P(ArchiveReadings, ReportIsTheOnePrintedFromTheInstrumentsOwnRecords)
 }
 
 INSTANTIATE_TEST_SUITE_P(Simulator, ArchiveReadings,
-    ::testing::Values(ReadingCase { "TcpHourly", Transport::Tcp, sim::ArchiveKind::Hourly, 480, -1, 0, 0, 0, 0 },
-        ReadingCase { "TcpDaily", Transport::Tcp, sim::ArchiveKind::Daily, 480, -1, 0, 0, 0, 0 },
-        ReadingCase { "TcpMonthly", Transport::Tcp, sim::ArchiveKind::Monthly, 480, -1, 0, 0, 0, 0 },
-        ReadingCase { "PtyHourly", Transport::Pty, sim::ArchiveKind::Hourly, 480, -1, 0, 0, 0, 0 },
-        ReadingCase { "PtyDailyWithDelay", Transport::Pty, sim::ArchiveKind::Daily, 480, -1, 0, 0, 0, 2 },
-        ReadingCase { "PtyMonthly", Transport::Pty, sim::ArchiveKind::Monthly, 480, -1, 0, 0, 0, 0 },
-        ReadingCase { "TcpHourly1300Records", Transport::Tcp, sim::ArchiveKind::Hourly, 1300, -1, 0, 0, 0, 0 },
-        ReadingCase { "PtyHourly1300Records", Transport::Pty, sim::ArchiveKind::Hourly, 1300, -1, 0, 0, 0, 0 },
-        ReadingCase { "TcpDropsAndSplitReplies", Transport::Tcp, sim::ArchiveKind::Hourly, 480, 60, 7, 0, 3, 0 },
-        ReadingCase { "PtyDropsAndBadCrcs", Transport::Pty, sim::ArchiveKind::Hourly, 480, 60, 7, 5, 0, 0 },
-        ReadingCase { "PtyDailyDropsAndBadCrcs", Transport::Pty, sim::ArchiveKind::Daily, 480, -1, 4, 3, 0, 1 }),
+    ::testing::Values(ReadingCase { "TcpHourly", SimulatorLink::Tcp, sim::ArchiveKind::Hourly, 480, -1, 0, 0, 0, 0 },
+        ReadingCase { "TcpDaily", SimulatorLink::Tcp, sim::ArchiveKind::Daily, 480, -1, 0, 0, 0, 0 },
+        ReadingCase { "TcpMonthly", SimulatorLink::Tcp, sim::ArchiveKind::Monthly, 480, -1, 0, 0, 0, 0 },
+        ReadingCase { "PtyHourly", SimulatorLink::Pty, sim::ArchiveKind::Hourly, 480, -1, 0, 0, 0, 0 },
+        ReadingCase { "PtyDailyWithDelay", SimulatorLink::Pty, sim::ArchiveKind::Daily, 480, -1, 0, 0, 0, 2 },
+        ReadingCase { "PtyMonthly", SimulatorLink::Pty, sim::ArchiveKind::Monthly, 480, -1, 0, 0, 0, 0 },
+        ReadingCase { "ModemHourly", SimulatorLink::PtyThroughModem, sim::ArchiveKind::Hourly, 480, 60, 0, 0, 0, 1 },
+        ReadingCase { "TcpHourly1300Records", SimulatorLink::Tcp, sim::ArchiveKind::Hourly, 1300, -1, 0, 0, 0, 0 },
+        ReadingCase { "PtyHourly1300Records", SimulatorLink::Pty, sim::ArchiveKind::Hourly, 1300, -1, 0, 0, 0, 0 },
+        ReadingCase { "TcpDropsAndSplitReplies", SimulatorLink::Tcp, sim::ArchiveKind::Hourly, 480, 60, 7, 0, 3, 0 },
+        ReadingCase { "PtyDropsAndBadCrcs", SimulatorLink::Pty, sim::ArchiveKind::Hourly, 480, 60, 7, 5, 0, 0 },
+        ReadingCase { "PtyDailyDropsAndBadCrcs", SimulatorLink::Pty, sim::ArchiveKind::Daily, 480, -1, 4, 3, 0, 1 }),
     CaseName);
 
 TEST_F(ArchiveWindowWithSimulator, AnUnwritableDirectoryGivesTheErrorAndLeavesNoFile)
 {
-    start(Transport::Tcp);
+    start(SimulatorLink::Tcp);
     {
         UnwritableDir unwritable(dir.path());
         if (unwritable.writable()) GTEST_SKIP() << "the directory cannot be made unwritable here";
@@ -240,7 +243,7 @@ TEST_F(ArchiveWindowWithSimulator, AnUnwritableDirectoryGivesTheErrorAndLeavesNo
 
 TEST_F(ArchiveWindowWithSimulator, AnEarlierGoodReportSurvivesAFailedWrite)
 {
-    start(Transport::Pty);
+    start(SimulatorLink::Pty);
     read(sim::ArchiveKind::Monthly, "23");
     const QByteArray good = reportBytes(sim::ArchiveKind::Monthly);
     ASSERT_EQ(good, expected(sim::ArchiveKind::Monthly, 0, 24));
@@ -255,33 +258,100 @@ TEST_F(ArchiveWindowWithSimulator, AnEarlierGoodReportSurvivesAFailedWrite)
     EXPECT_TRUE(filesBesideTheReports().isEmpty()) << filesBesideTheReports().join(' ').toStdString();
 }
 
-class ClosingDuringAReading : public ArchiveWindowWithSimulator, public ::testing::WithParamInterface<Transport> { };
+// The operator closes the window while a reading waits on the instrument.
+class ClosingDuringAReading : public ArchiveWindowWithSimulator,
+                              public ::testing::WithParamInterface<SimulatorLink> { };
 
 TEST_P(ClosingDuringAReading, EndsItCleanlyWithAWholeReportOfTheRecordsRead)
 {
     start(GetParam());
     state.ConnectionSettings.Delay = 5;
     simulator->faults().replyDelayMs = 5;
-    int indexAtClose = -1;
-    WhenTrue closeAtTenthRecord([&] { return IndexUnderWay(form()) >= 10; },
-        [&] {
-            indexAtClose = IndexUnderWay(form());
-            form().close();
-        });
 
-    read(sim::ArchiveKind::Hourly, "479");
+    startReading(sim::ArchiveKind::Hourly, "479");
+    ASSERT_TRUE(RunEventsUntil([&] { return IndexUnderWay(form()) >= 10; }, 10000));
+    const int indexAtClose = IndexUnderWay(form());
+    form().close();
 
-    ASSERT_TRUE(closeAtTenthRecord.done());
-    EXPECT_FALSE(form().archiveReading());
-    EXPECT_FALSE(state.ComHandle.isOpen());
+    // Over there and then, not after a time-out.
+    EXPECT_FALSE(state.Link.operationRunning());
+    EXPECT_FALSE(state.Link.serialOpen());
+    EXPECT_FALSE(state.Link.tcpConnected());
     // The record under way when the window closed was cut short; those before it form the report.
     EXPECT_EQ(reportBytes(sim::ArchiveKind::Hourly), expected(sim::ArchiveKind::Hourly, 0, indexAtClose));
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, ClosingDuringAReading, ::testing::Values(Transport::Tcp, Transport::Pty),
-    [](const ::testing::TestParamInfo<Transport>& info) {
-        return std::string(info.param == Transport::Tcp ? "Tcp" : "Pty");
-    });
+INSTANTIATE_TEST_SUITE_P(Transports, ClosingDuringAReading,
+    ::testing::Values(SimulatorLink::Tcp, SimulatorLink::Pty, SimulatorLink::PtyThroughModem),
+    [](const ::testing::TestParamInfo<SimulatorLink>& info) { return SimulatorLinkName(info.param); });
+
+// The windows go away (the program ends) while a reading waits, between its
+// exchanges or in the pause before one: the reading ends inside the main
+// window's destructor, and replies still on their way find nobody.
+class DestroyingTheWindowsDuringAReading : public ArchiveWindowWithSimulator,
+                                           public ::testing::WithParamInterface<SimulatorLink> { };
+
+TEST_P(DestroyingTheWindowsDuringAReading, EndsItWithAWholeReportAndNothingLeftRunning)
+{
+    start(GetParam());
+    state.ConnectionSettings.Delay = 5;
+    simulator->faults().replyDelayMs = 20;
+
+    startReading(sim::ArchiveKind::Hourly, "479");
+    ASSERT_TRUE(RunEventsUntil([&] { return IndexUnderWay(form()) >= 10; }, 10000));
+    const int indexAtClose = IndexUnderWay(form());
+    windows.reset();
+
+    EXPECT_FALSE(state.Link.operationRunning());
+    // The reply to the request cut short comes in now, and the link stays quiet after it.
+    QTest::qWait(100);
+    EXPECT_FALSE(state.Link.operationRunning());
+    EXPECT_EQ(reportBytes(sim::ArchiveKind::Hourly), expected(sim::ArchiveKind::Hourly, 0, indexAtClose));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+
+    // Nothing of the reading is left waiting on the link the windows leave
+    // behind: the next exchange is not refused as busy, and where the line
+    // is still open it brings a reply.
+    windows = std::make_unique<ProgramWindows>(state, dir.path(), QStringList {});
+    const bool lineOpen = state.Link.serialOpen() || state.Link.tcpConnected();
+    std::array<std::uint8_t, 5> request {};
+    BuildReadRegisters(request, Modbus::ReadInputRegisters, 0x1000, 45);
+    const ExchangeResult next = Await(form().exchange().exchange(request, 2 + 90));
+    EXPECT_NE(next.error, ExchangeError::Busy);
+    if (lineOpen) {
+        EXPECT_TRUE(next.ok()) << static_cast<int>(next.error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, DestroyingTheWindowsDuringAReading,
+    ::testing::Values(SimulatorLink::Tcp, SimulatorLink::Pty, SimulatorLink::PtyThroughModem),
+    [](const ::testing::TestParamInfo<SimulatorLink>& info) { return SimulatorLinkName(info.param); });
+
+// Disconnecting through the modem mid-reading: the reading ends first, with
+// its records reported, and only then is the modem told to hang up, on a
+// line nothing else sends on.
+TEST_F(ArchiveWindowWithSimulator, DisconnectingThroughTheModemDuringAReadingEndsItThenHangsUp)
+{
+    start(SimulatorLink::PtyThroughModem);
+    state.ConnectionSettings.Delay = 5;
+    simulator->faults().replyDelayMs = 5;
+
+    startReading(sim::ArchiveKind::Hourly, "479");
+    ASSERT_TRUE(RunEventsUntil([&] { return IndexUnderWay(form()) >= 10; }, 10000));
+    const int indexAtDisconnect = IndexUnderWay(form());
+    windows->action("Disconnect")->trigger();
+    EXPECT_EQ(reportBytes(sim::ArchiveKind::Hourly), expected(sim::ArchiveKind::Hourly, 0, indexAtDisconnect))
+        << "reported before the hang-up begins";
+    // The hang-up holds the line for its silences and the modem's answers.
+    EXPECT_TRUE(state.Link.operationRunning());
+    ASSERT_TRUE(windows->operationEnds());
+
+    // The modem acknowledged the escape and the hang-up.
+    EXPECT_EQ(form().panelText(1), "Соединение разорвано");
+    EXPECT_FALSE(state.Link.serialOpen());
+    EXPECT_TRUE(windows->disconnectedMenu());
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+}
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "common/MessageRecorder.h"
 #include "common/ProgramWindows.h"
+#include "common/SimulatorWindows.h"
+#include "common/StillInstrument.h"
 #include "common/TemporaryWorkingDir.h"
 #include "common/WindowSnapshot.h"
-#include "sim/BuiltInInstrument.h"
 #include "sim/Instrument.h"
 #include "sim/RegisterMap.h"
 #include "sim/Simulator.h"
@@ -29,11 +30,10 @@
 
 namespace {
 
-enum class Interface { Tcp, SerialPty };
-
-void PrintTo(Interface link, std::ostream* out)
+// The parameter names of old: these tests run by them in scripts and logs.
+std::string InterfaceName(SimulatorLink link)
 {
-    *out << (link == Interface::Tcp ? "ModbusTcp" : "SerialPty");
+    return link == SimulatorLink::Tcp ? "ModbusTcp" : "SerialPty";
 }
 
 constexpr SerialTimeouts kFast { 150, 5, 300, 10, 100 };
@@ -52,10 +52,7 @@ void PinInput(sim::InstrumentState& s, std::uint16_t address, std::initializer_l
 // chosen set of current values.
 sim::Scenario StoppedMeter()
 {
-    sim::Scenario scenario = sim::BuiltInScenario();
-    scenario.instrument = sim::BuiltInInstrument(QDateTime(QDate(2015, 8, 26), QTime(10, 5, 7), Qt::UTC));
-    scenario.instrument.clockRunning = false;
-    scenario.instrument.liveData = false;
+    sim::Scenario scenario = StillBuiltInScenario(QDateTime(QDate(2015, 8, 26), QTime(10, 5, 7), Qt::UTC));
     sim::InstrumentState& s = scenario.instrument;
     PinInput(s, reg::kStatus, { 0x4000, 0x0000 }); // no signal
     PinInput(s, reg::kFlowRate, { 0x4148, 0x0000 }); // 12.5
@@ -72,24 +69,15 @@ sim::Scenario StoppedMeter()
 class SimulatorWindow : public ::testing::Test {
 protected:
     // Opens the program's windows and connects them to the simulator over `link`.
-    void start(Interface link)
+    void start(SimulatorLink link)
     {
         QLocale::setDefault(QLocale::c());
-        state.Timing.serial = kFast;
-        state.Timing.tcpReplyTimeoutMs = 400;
-        if (link == Interface::Tcp) {
-            const quint16 port = simulator.startTcp();
-            ASSERT_NE(port, 0);
-            windows = std::make_unique<ProgramWindows>(state, dir.path(), QStringList {});
-            windows->connectTcp("127.0.0.1", port);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return windows->connectedMenu(); }, 3000));
-        } else {
-            const QString path = simulator.startRtuOnPty(1, false);
-            ASSERT_FALSE(path.isEmpty());
-            windows = std::make_unique<ProgramWindows>(state, dir.path(), QStringList { path });
-            windows->connectSerial();
-            ASSERT_TRUE(windows->connectedMenu());
-        }
+        LinkTiming timing;
+        timing.serial = kFast;
+        timing.tcpReplyTimeoutMs = 400;
+        state.Link.setTiming(timing);
+        windows = ConnectToSimulator(state, simulator, link, dir.path());
+        ASSERT_TRUE(windows);
         form1 = &windows->main();
     }
     void TearDown() override
@@ -98,13 +86,8 @@ protected:
         simulator.stop();
     }
 
-    void click(const char* name)
-    {
-        QPushButton* target = windows->button(name);
-        ASSERT_NE(target, nullptr) << name;
-        ASSERT_TRUE(target->isEnabled()) << name;
-        target->click();
-    }
+    // Clicks and waits for the operation the click started to end.
+    void click(const char* name) { ASSERT_TRUE(windows->clickAndWait(name)) << name; }
     QString text(const char* name)
     {
         if (auto* label = Child<QLabel>(*form1, name)) return label->text();
@@ -129,7 +112,7 @@ protected:
     TForm1* form1 = nullptr;
 };
 
-class InstrumentDataWithSimulator : public SimulatorWindow, public ::testing::WithParamInterface<Interface> {
+class InstrumentDataWithSimulator : public SimulatorWindow, public ::testing::WithParamInterface<SimulatorLink> {
 protected:
     void SetUp() override { start(GetParam()); }
 };
@@ -306,15 +289,14 @@ TEST_P(InstrumentDataWithSimulator, ConfigurationWrittenIsReadBackAndSavedAsTheS
 }
 
 INSTANTIATE_TEST_SUITE_P(Simulator, InstrumentDataWithSimulator,
-    ::testing::Values(Interface::Tcp, Interface::SerialPty), [](const ::testing::TestParamInfo<Interface>& info) {
-        return info.param == Interface::Tcp ? std::string("ModbusTcp") : std::string("SerialPty");
-    });
+    ::testing::Values(SimulatorLink::Tcp, SimulatorLink::Pty),
+    [](const ::testing::TestParamInfo<SimulatorLink>& info) { return InterfaceName(info.param); });
 
 // The simulated instrument misbehaving under a read: the operator is told
 // why, and every value the window shows stays as the last good read left it.
 struct FaultCase {
     const char* name;
-    Interface link;
+    SimulatorLink link;
     std::function<void(sim::FaultPlan&)> fault;
     const char* button;
     QStringList messages;
@@ -322,17 +304,17 @@ struct FaultCase {
 };
 
 const FaultCase kFaults[] = {
-    { "TcpExceptionReply", Interface::Tcp, [](sim::FaultPlan& f) { f.exceptionFunction = 4; }, "Button1",
+    { "TcpExceptionReply", SimulatorLink::Tcp, [](sim::FaultPlan& f) { f.exceptionFunction = 4; }, "Button1",
         { "Ошибка устройства!" }, "Ошибка чтения" },
     // Over TCP a reply that never comes ends the read without a box; the status keeps its progress text.
-    { "TcpSilence", Interface::Tcp, [](sim::FaultPlan& f) { f.dropEvery = 1; }, "Button1", {}, "Чтение данных" },
-    { "SerialExceptionReply", Interface::SerialPty, [](sim::FaultPlan& f) { f.exceptionFunction = 3; },
-        "ReadConf_Button", { "Ошибка устройства!" }, "Ошибка чтения" },
-    { "SerialCorruptCrc", Interface::SerialPty, [](sim::FaultPlan& f) { f.corruptCrcEvery = 1; }, "Button1",
+    { "TcpSilence", SimulatorLink::Tcp, [](sim::FaultPlan& f) { f.dropEvery = 1; }, "Button1", {}, "Чтение данных" },
+    { "SerialExceptionReply", SimulatorLink::Pty, [](sim::FaultPlan& f) { f.exceptionFunction = 3; }, "ReadConf_Button",
+        { "Ошибка устройства!" }, "Ошибка чтения" },
+    { "SerialCorruptCrc", SimulatorLink::Pty, [](sim::FaultPlan& f) { f.corruptCrcEvery = 1; }, "Button1",
         { "Ошибка CRC!" }, "Ошибка чтения" },
-    { "SerialSilence", Interface::SerialPty, [](sim::FaultPlan& f) { f.dropEvery = 1; }, "ReadTime_Button",
+    { "SerialSilence", SimulatorLink::Pty, [](sim::FaultPlan& f) { f.dropEvery = 1; }, "ReadTime_Button",
         { "Устройство не отвечает!" }, "Ошибка чтения" },
-    { "SerialSilenceUnderCommParams", Interface::SerialPty, [](sim::FaultPlan& f) { f.dropEvery = 1; }, "Button5",
+    { "SerialSilenceUnderCommParams", SimulatorLink::Pty, [](sim::FaultPlan& f) { f.dropEvery = 1; }, "Button5",
         { "Устройство не отвечает!" }, "Ошибка чтения" },
 };
 

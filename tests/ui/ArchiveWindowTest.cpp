@@ -2,7 +2,10 @@
 #include "common/ArchiveWindowSupport.h"
 #include "common/MessageRecorder.h"
 #include "common/ProgramWindows.h"
+#include "common/SimulatorWindows.h"
 #include "common/TemporaryWorkingDir.h"
+#include "common/WindowSnapshot.h"
+#include "instrument/OperatorTexts.h"
 #include "sim/Instrument.h"
 #include "sim/Simulator.h"
 
@@ -88,12 +91,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        const quint16 port = simulator.startTcp();
-        ASSERT_NE(port, 0);
-        state.Timing.tcpReplyTimeoutMs = 1000;
-        windows = std::make_unique<ProgramWindows>(state, dir.path(), QStringList {});
-        windows->connectTcp("127.0.0.1", port);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return windows->connectedMenu(); }, 3000));
+        LinkTiming timing;
+        timing.tcpReplyTimeoutMs = 1000;
+        state.Link.setTiming(timing);
+        windows = ConnectToSimulator(state, simulator, SimulatorLink::Tcp, dir.path());
+        ASSERT_TRUE(windows);
         ASSERT_TRUE(ReadCurrentDataInto(form()));
         // As the current-data read leaves them: every archive has records to read.
         for (const char* name : { "Button2", "Button3", "Button4" })
@@ -108,6 +110,7 @@ protected:
 
     TForm1& form() { return windows->main(); }
     QProgressBar* bar() { return Child<QProgressBar>(form(), "ArchiveProgressBar"); }
+    WindowSnapshot clockBox() { return SnapshotOf(*Child<QGroupBox>(form(), "GroupBox8")); }
     void setNumber(const KindCase& c, const QString& text) { Child<QLineEdit>(form(), c.numberEdit)->setText(text); }
     int count(const KindCase& c) { return static_cast<int>(records(c).size()); }
     const std::vector<sim::RecordBytes>& records(const KindCase& c)
@@ -138,16 +141,15 @@ TEST_P(ArchiveWindowKinds, DisablesItsControlsInOrderAndEnablesThemAgainInTheSam
     const KindCase& c = GetParam();
     setNumber(c, "10");
     EnabledChanges changes(form(), c.disabledInOrder);
-    QStringList usableWhileReading;
-    WhenTrue duringReading([&] { return form().archiveReading(); },
-        [&] {
-            for (const QString& name : c.keptEnabled + c.disabledInOrder)
-                if (form().findChild<QWidget*>(name)->isEnabled()) usableWhileReading << name;
-        });
 
     windows->button(c.readButton)->click();
+    // The reading waits on its first reply; the window is the operator's meanwhile.
+    ASSERT_TRUE(state.Link.operationRunning());
+    QStringList usableWhileReading;
+    for (const QString& name : c.keptEnabled + c.disabledInOrder)
+        if (form().findChild<QWidget*>(name)->isEnabled()) usableWhileReading << name;
+    ASSERT_TRUE(windows->operationEnds());
 
-    EXPECT_TRUE(duringReading.done());
     EXPECT_EQ(changes.disabled, c.disabledInOrder);
     EXPECT_EQ(changes.enabled, c.disabledInOrder);
     EXPECT_EQ(usableWhileReading, c.keptEnabled);
@@ -162,16 +164,14 @@ TEST_P(ArchiveWindowKinds, AbortDuringAnExchangeLetsItFinishThenStops)
     const int start = 0;
     setNumber(c, QString::number(count(c) - 1));
     simulator.faults().replyDelayMs = 30;
-    int indexAtAbort = -1;
-    WhenTrue abortAtThirdRecord([&] { return IndexUnderWay(form()) >= start + 3 && state.Link.exchanging(); },
-        [&] {
-            indexAtAbort = IndexUnderWay(form());
-            windows->button(c.abortButton)->click();
-        });
 
     windows->button(c.readButton)->click();
+    // Over TCP the reading waits nowhere but on a reply: whenever the test runs, an exchange is under way.
+    ASSERT_TRUE(RunEventsUntil([&] { return IndexUnderWay(form()) >= start + 3; }, 10000));
+    const int indexAtAbort = IndexUnderWay(form());
+    windows->button(c.abortButton)->click();
+    ASSERT_TRUE(windows->operationEnds());
 
-    ASSERT_TRUE(abortAtThirdRecord.done());
     EXPECT_TRUE(state.AbortRequested);
     // The record under way when the abort came is read and reported; no other after it.
     const int read = indexAtAbort - start + 1;
@@ -194,14 +194,14 @@ TEST_F(ArchiveWindow, ProgressBarMovesWithTheRecordsAndEndsReset)
     EXPECT_TRUE(bar()->isHidden()) << "no bar while nothing is read";
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        if (!form().archiveReading()) return;
+        if (!state.Link.operationRunning()) return;
         maximum = bar()->maximum();
         shownWhileReading = shownWhileReading || !bar()->isHidden();
         if (values.isEmpty() || values.back() != bar()->value()) values << bar()->value();
     });
     sampler.start(5);
 
-    windows->button("Button2")->click();
+    ASSERT_TRUE(windows->clickAndWait("Button2"));
     sampler.stop();
 
     EXPECT_EQ(maximum, 61);
@@ -220,7 +220,7 @@ TEST_F(ArchiveWindow, ANumberThatIsNoIntegerChangesNothing)
     setNumber(daily, "12a");
     EnabledChanges changes(form(), daily.disabledInOrder);
 
-    windows->button("Button3")->click();
+    ASSERT_TRUE(windows->clickAndWait("Button3"));
 
     EXPECT_EQ(messages.texts(), QStringList { "Ошибка ввода числа записей!" });
     EXPECT_TRUE(changes.disabled.isEmpty());
@@ -232,18 +232,15 @@ TEST_F(ArchiveWindow, DisconnectingDuringAReadingEndsItWithTheRecordsReadReporte
     const KindCase& hourly = kKinds[0];
     setNumber(hourly, QString::number(count(hourly) - 1));
     simulator.faults().replyDelayMs = 20;
-    int indexAtDisconnect = -1;
-    WhenTrue disconnectAtFifthRecord([&] { return IndexUnderWay(form()) >= 5 && state.Link.exchanging(); },
-        [&] {
-            indexAtDisconnect = IndexUnderWay(form());
-            windows->action("Disconnect")->trigger();
-        });
 
     windows->button("Button2")->click();
+    ASSERT_TRUE(RunEventsUntil([&] { return IndexUnderWay(form()) >= 5; }, 10000));
+    const int indexAtDisconnect = IndexUnderWay(form());
+    windows->action("Disconnect")->trigger();
 
-    ASSERT_TRUE(disconnectAtFifthRecord.done());
+    // Over at once, not after the reply time-out.
+    EXPECT_FALSE(state.Link.operationRunning());
     EXPECT_TRUE(windows->disconnectedMenu());
-    EXPECT_FALSE(form().archiveReading());
     // The exchange cut short is no record: the run ends just before it, whole.
     EXPECT_EQ(reportBytes(hourly), expected(hourly, 0, indexAtDisconnect));
     EXPECT_TRUE(bar()->value() < bar()->minimum());
@@ -255,13 +252,19 @@ TEST_F(ArchiveWindow, AnotherOperationCannotStartWhileAReadingRuns)
     const KindCase& monthly = kKinds[2];
     setNumber(monthly, "5");
     simulator.faults().replyDelayMs = 20;
-    WhenTrue secondClick([&] { return IndexUnderWay(form()) >= 0; }, [&] { form().Button3Click(); });
+    const WindowSnapshot clockBefore = clockBox();
 
     windows->button("Button4")->click();
+    ASSERT_TRUE(RunEventsUntil([&] { return IndexUnderWay(form()) >= 0; }, 10000));
+    // The clock box stays usable during a monthly reading, but its read must wait its turn.
+    windows->button("ReadTime_Button")->click();
+    form().Button3Click(); // the daily reading, its button disabled meanwhile
+    EXPECT_EQ(messages.texts(), (QStringList { ExchangeBusyMessage(), ExchangeBusyMessage() }));
+    ASSERT_TRUE(windows->operationEnds());
 
-    ASSERT_TRUE(secondClick.done());
-    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts().size(), 2);
     EXPECT_EQ(reportBytes(monthly), expected(monthly, count(monthly) - 6, 6));
+    EXPECT_EQ(clockBox(), clockBefore);
     QFile daily(dir.filePath(ArchiveReportFileName(ArchiveKind::Daily, 1234)));
     EXPECT_FALSE(daily.exists());
 }

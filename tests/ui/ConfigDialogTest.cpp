@@ -1,4 +1,7 @@
+#include "InstrumentPeer.h"
 #include "app/AppState.h"
+#include "app/SerialPortSetup.h"
+#include "common/DeviceOpens.h"
 #include "common/MessageRecorder.h"
 #include "common/PtyPair.h"
 #include "common/TemporaryWorkingDir.h"
@@ -12,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -32,7 +36,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(firstPort.isValid() && secondPort.isValid() && dir.isValid());
-        state.Timing.serial = kFastTimeouts;
+        SetSerialTimeouts(state.Link, kFastTimeouts);
         ports = { firstPort.slavePath(), secondPort.slavePath() };
     }
     void TearDown() override
@@ -40,6 +44,19 @@ protected:
         dialog.reset();
         dialer.reset();
     }
+
+    // Sends a current-data request over the link as the dialog left it, and
+    // gives up waiting for the answer: the frame that reached the line says
+    // which port and address the program talks to.
+    void sendProbe()
+    {
+        static const std::vector<std::uint8_t> request = Bytes("04 10 00 00 2D");
+        state.applyLinkSettings();
+        Start(state.Link.exchange(request, 92));
+        QTest::qWait(20);
+        state.Link.abort();
+    }
+    static QByteArray probeFrame(std::uint8_t address) { return RtuFrameOf(address, Raw("04 10 00 00 2D")); }
 
     TForm2& makeDialog()
     {
@@ -106,7 +123,7 @@ TEST_F(ConfigDialog, ControlsAtCreationWithTheDefaults)
     EXPECT_EQ(edit("Edit4")->text(), "100");
     EXPECT_TRUE(edit("Edit4")->isEnabled());
     EXPECT_FALSE(modemBox()->isChecked());
-    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_FALSE(state.Link.serialOpen());
 }
 
 TEST_F(ConfigDialog, ControlsAtCreationFollowTheStoredSettings)
@@ -139,7 +156,7 @@ TEST_F(ConfigDialog, ControlsAtCreationFollowTheStoredSettings)
     EXPECT_EQ(edit("Edit3")->text(), "8502");
     EXPECT_EQ(edit("Edit4")->text(), "12345");
     EXPECT_TRUE(modemBox()->isChecked());
-    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_FALSE(state.Link.serialOpen());
 }
 
 TEST_F(ConfigDialog, AStoredPortPlaceBeyondTheListChoosesNone)
@@ -234,14 +251,14 @@ TEST_F(ConfigDialog, EthernetReportsBothBadEntriesInTurnAndTouchesNothingSerial)
     EXPECT_TRUE(stillOpen());
     before.Type = 1;
     EXPECT_EQ(state.ConnectionSettings, before);
-    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_FALSE(state.Link.serialOpen());
 }
 
 TEST_F(ConfigDialog, EthernetStoresAnyIntegerPortAndLeavesAnOpenSerialPortOpen)
 {
     makeDialog();
     dialog->Button1Click(); // serial first: opens the first port
-    ASSERT_TRUE(state.ComHandle.isOpen());
+    ASSERT_TRUE(state.Link.serialOpen());
 
     dialog->show();
     dialog->setRadioGroupIndex(1);
@@ -254,7 +271,7 @@ TEST_F(ConfigDialog, EthernetStoresAnyIntegerPortAndLeavesAnOpenSerialPortOpen)
     EXPECT_EQ(state.ConnectionSettings.EthernetPort, 70000);
     EXPECT_EQ(state.ConnectionSettings.IpOctets, (std::array<std::uint8_t, 4> { 10, 1, 2, 3 }));
     EXPECT_EQ(state.ConnectionSettings.NetAddr, 1);
-    EXPECT_TRUE(state.ComHandle.isOpen());
+    EXPECT_TRUE(state.Link.serialOpen());
 }
 
 TEST_F(ConfigDialog, SerialApplyOpensAndConfiguresTheChosenPort)
@@ -271,14 +288,11 @@ TEST_F(ConfigDialog, SerialApplyOpensAndConfiguresTheChosenPort)
 
     EXPECT_EQ(dialog->result(), ModalOk);
     EXPECT_FALSE(dialog->isVisible());
-    ASSERT_TRUE(state.ComHandle.isOpen());
-    QSerialPort& port = state.ComHandle.port();
+    ASSERT_TRUE(state.Link.serialOpen());
     // A pseudo-terminal keeps 8 data bits and no parity whatever it is told;
     // speed and stop bits show that the line settings reached the port.
-    EXPECT_EQ(port.baudRate(), 57600);
-    EXPECT_EQ(port.stopBits(), QSerialPort::TwoStop);
-    EXPECT_EQ(state.ComHandle.timeouts().readIntervalMs, kFastTimeouts.readIntervalMs);
-    EXPECT_EQ(state.ComHandle.timeouts().readTotalConstantMs, kFastTimeouts.readTotalConstantMs);
+    EXPECT_EQ(state.Link.serialSettings().baudRate, 57600);
+    EXPECT_EQ(state.Link.serialSettings().stopBits, QSerialPort::TwoStop);
 
     const ConnectionSettingsData& s = state.ConnectionSettings;
     EXPECT_EQ(state.ComPortName, ports[0]);
@@ -292,41 +306,42 @@ TEST_F(ConfigDialog, SerialApplyOpensAndConfiguresTheChosenPort)
     EXPECT_EQ(s.Delay, -5);
     EXPECT_FALSE(s.Modem);
 
-    // The port really carries bytes.
-    const std::uint8_t probe[] = { 0x01, 0x04 };
-    state.ComHandle.write(probe, 2);
-    EXPECT_EQ(firstPort.receive(2, 500), QByteArray("\x01\x04"));
+    // The port really carries the program's frames, to the address entered.
+    sendProbe();
+    EXPECT_EQ(HexOf(firstPort.receive(8, 500)), HexOf(probeFrame(42)));
 }
 
 TEST_F(ConfigDialog, TheSamePortIsNotReopenedButReconfiguredAnotherIsSwapped)
 {
     makeDialog();
     dialog->Button1Click();
-    ASSERT_TRUE(state.ComHandle.isOpen());
-    int closes = 0;
-    const QObject listening; // the count lives only as long as the test
-    QObject::connect(&state.ComHandle.port(), &QIODevice::aboutToClose, &listening, [&] { ++closes; });
+    ASSERT_TRUE(state.Link.serialOpen());
+    // A line reopened would drop a modem's call; the system tells every open and close of the devices.
+    DeviceOpens first(firstPort.slavePath());
+    DeviceOpens second(secondPort.slavePath());
+    ASSERT_TRUE(first.isValid() && second.isValid());
 
     dialog->show();
     combo("ComboBox2")->setEditText("4800");
     combo("ComboBox5")->setCurrentIndex(2);
     dialog->Button1Click();
-    EXPECT_EQ(closes, 0);
-    EXPECT_TRUE(state.ComHandle.isOpen());
-    EXPECT_EQ(state.ComHandle.port().baudRate(), 4800);
-    EXPECT_EQ(state.ComHandle.port().stopBits(), QSerialPort::TwoStop);
+    EXPECT_EQ(first.closes(), 0);
+    EXPECT_EQ(first.opens(), 0);
+    EXPECT_TRUE(state.Link.serialOpen());
+    EXPECT_EQ(state.Link.serialSettings().baudRate, 4800);
+    EXPECT_EQ(state.Link.serialSettings().stopBits, QSerialPort::TwoStop);
     EXPECT_EQ(state.ConnectionSettings.Baudrate, 4800);
 
     dialog->show();
     combo("ComboBox1")->setCurrentIndex(1);
     dialog->Button1Click();
-    EXPECT_EQ(closes, 1);
-    EXPECT_TRUE(state.ComHandle.isOpen());
+    EXPECT_EQ(first.closes(), 1);
+    EXPECT_EQ(second.opens(), 1);
+    EXPECT_TRUE(state.Link.serialOpen());
     EXPECT_EQ(state.ComPortName, ports[1]);
     EXPECT_EQ(state.ConnectionSettings.SerialPort, 1);
-    const std::uint8_t probe[] = { 0x7E };
-    state.ComHandle.write(probe, 1);
-    EXPECT_EQ(secondPort.receive(1, 500), QByteArray("\x7E"));
+    sendProbe();
+    EXPECT_EQ(HexOf(secondPort.receive(8, 500)), HexOf(probeFrame(1)));
     EXPECT_EQ(firstPort.drain(), QByteArray());
 }
 
@@ -340,7 +355,7 @@ TEST_F(ConfigDialog, APortThatDoesNotOpenKeepsTheLineSettingsAndStillCloses)
     edit("Edit1")->setText("5");
     dialog->Button1Click();
 
-    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_FALSE(state.Link.serialOpen());
     EXPECT_EQ(dialog->result(), ModalOk);
     EXPECT_EQ(state.ComPortName, dir.filePath("no-such-port"));
     EXPECT_EQ(state.ConnectionSettings.SerialPort, -1); // a typed name is no place in the list
@@ -371,7 +386,7 @@ TEST_P(ConfigDialogAddress, AddressAndDelayEntries)
 
     EXPECT_EQ(state.ConnectionSettings.NetAddr, c.netAddr);
     EXPECT_EQ(state.ConnectionSettings.Delay, c.storedDelay);
-    EXPECT_TRUE(state.ComHandle.isOpen()); // the steps before the address ran
+    EXPECT_TRUE(state.Link.serialOpen()); // the steps before the address ran
     if (c.closes) {
         EXPECT_EQ(dialog->result(), ModalOk);
         EXPECT_TRUE(messages.texts().isEmpty());
@@ -414,7 +429,7 @@ TEST_F(ConfigDialog, ASpeedThatIsNoNumberIsRefusedBeforeAnythingIsApplied)
     EXPECT_TRUE(stillOpen());
     EXPECT_EQ(state.ConnectionSettings, before);
     EXPECT_EQ(state.ComPortName, QString());
-    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_FALSE(state.Link.serialOpen());
     EXPECT_FALSE(dialer->isVisible());
 }
 
@@ -422,7 +437,7 @@ TEST_F(ConfigDialog, ASpeedThatIsNoNumberLeavesAnOpenPortAsItWas)
 {
     makeDialog();
     dialog->Button1Click();
-    ASSERT_TRUE(state.ComHandle.isOpen());
+    ASSERT_TRUE(state.Link.serialOpen());
     dialog->show();
     combo("ComboBox2")->setEditText("fast");
     combo("ComboBox3")->setCurrentIndex(0);
@@ -430,9 +445,9 @@ TEST_F(ConfigDialog, ASpeedThatIsNoNumberLeavesAnOpenPortAsItWas)
     dialog->Button1Click();
 
     EXPECT_EQ(messages.texts(), QStringList { kSpeedError });
-    EXPECT_TRUE(state.ComHandle.isOpen());
-    EXPECT_EQ(state.ComHandle.port().baudRate(), 9600);
-    EXPECT_EQ(state.ComHandle.port().stopBits(), QSerialPort::OneStop);
+    EXPECT_TRUE(state.Link.serialOpen());
+    EXPECT_EQ(state.Link.serialSettings().baudRate, 9600);
+    EXPECT_EQ(state.Link.serialSettings().stopBits, QSerialPort::OneStop);
     EXPECT_EQ(state.ConnectionSettings.Bits, 3);
     EXPECT_EQ(state.ConnectionSettings.StopBits, 0);
 }
@@ -450,7 +465,7 @@ TEST_F(ConfigDialog, CancelStoresNothingAndKeepsTheEditedTexts)
     EXPECT_EQ(dialog->result(), ModalCancel);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(state.ConnectionSettings, before);
-    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_FALSE(state.Link.serialOpen());
     EXPECT_EQ(combo("ComboBox2")->currentText(), "38400");
     EXPECT_EQ(edit("Edit1")->text(), "99");
 }

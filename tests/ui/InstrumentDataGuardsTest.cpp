@@ -1,6 +1,6 @@
 #include "InstrumentWindowFixture.h"
 
-#include "link/ExchangeMessages.h"
+#include "instrument/OperatorTexts.h"
 
 #include <QTimer>
 
@@ -196,26 +196,23 @@ TEST_P(OverlappingOperations, TheSecondIsRefusedAndTouchesNothingWhileTheWindowK
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(5);
 
-    bool secondPressedWhileBusy = false;
-    WindowSnapshot beforeSecond, afterSecond;
-    QString statusBeforeSecond, statusAfterSecond;
-    QTimer::singleShot(30, [&] {
-        secondPressedWhileBusy = state.Exchange.busy() && button(c.second)->isEnabled();
-        beforeSecond = snapshot();
-        statusBeforeSecond = form1->panelText(1);
-        button(c.second)->click();
-        afterSecond = snapshot();
-        statusAfterSecond = form1->panelText(1);
-    });
-    click(c.first);
+    press(c.first);
+    QTest::qWait(30);
+    // The first operation waits on the instrument; the window is the operator's meanwhile.
+    ASSERT_TRUE(state.Link.operationRunning());
+    ASSERT_TRUE(button(c.second)->isEnabled());
+    const WindowSnapshot beforeSecond = snapshot();
+    const QString statusBeforeSecond = form1->panelText(1);
+    button(c.second)->click();
+    EXPECT_EQ(snapshot(), beforeSecond);
+    EXPECT_EQ(form1->panelText(1), statusBeforeSecond);
+    EXPECT_EQ(messages.texts(), QStringList { ExchangeBusyMessage() });
 
-    ASSERT_TRUE(secondPressedWhileBusy);
+    ASSERT_TRUE(windows->operationEnds());
+    ticker.stop();
     EXPECT_EQ(messages.texts(), (QStringList { ExchangeBusyMessage(), "Устройство не отвечает!" }));
-    EXPECT_EQ(afterSecond, beforeSecond);
-    EXPECT_EQ(statusAfterSecond, statusBeforeSecond);
     EXPECT_EQ(peer.requests().size(), 1); // only the first operation's request went out
     EXPECT_GE(ticks, 3); // timers kept firing during the wait
-    EXPECT_FALSE(state.Exchange.busy());
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, OverlappingOperations, ::testing::ValuesIn(kOverlaps),
@@ -258,23 +255,23 @@ TEST_P(InterruptedOperations, EndQuietlyWithNothingShownChanged)
         click(read.button);
     const WindowSnapshot before = WithoutButtons(snapshot());
     peer.setAnswer({}); // silent from now on
-    state.ComHandle.setTimeouts({ 5000, 200, 10000, 10, 100 }); // would wait for seconds
+    LinkTiming slow = state.Link.timing();
+    slow.serial = { 5000, 200, 10000, 10, 100 }; // would wait for seconds
+    state.Link.setTiming(slow);
 
-    bool interruptedWhileBusy = false;
-    QTimer::singleShot(50, [&] {
-        interruptedWhileBusy = state.Exchange.busy();
-        if (c.closeWindow)
-            form1->close();
-        else
-            windows->action("Disconnect")->trigger();
-    });
-    click(c.button);
+    press(c.button);
+    QTest::qWait(50);
+    ASSERT_TRUE(state.Link.operationRunning());
+    if (c.closeWindow)
+        form1->close();
+    else
+        windows->action("Disconnect")->trigger();
 
-    ASSERT_TRUE(interruptedWhileBusy);
+    // Over at once, not after the time-outs.
+    EXPECT_FALSE(state.Link.operationRunning());
     EXPECT_TRUE(messages.texts().isEmpty());
     EXPECT_EQ(WithoutButtons(snapshot()), before);
-    EXPECT_FALSE(state.ComHandle.isOpen());
-    EXPECT_FALSE(state.Exchange.busy());
+    EXPECT_FALSE(state.Link.serialOpen());
     if (!c.closeWindow) {
         EXPECT_FALSE(button("Button1")->isEnabled());
     }

@@ -242,7 +242,7 @@ TEST_F(InstrumentWindow, ConfigurationFloatsFollowTheLocaleOverTcp)
     EXPECT_EQ(text("Edit5"), "0,100000001490116");
     edit("Edit5")->setText("12,5");
     click("WriteConf_Button");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 2; }, 2000));
+    ASSERT_TRUE(RunEventsUntil([&] { return server.requests().size() == 2; }, 2000));
     const QByteArray pdu = server.requests().last().mid(7);
     EXPECT_EQ(pdu.size(), 52);
     EXPECT_EQ(HexOf(pdu.left(10)), "10 00 0F 00 17 2E 41 48 00 00");

@@ -90,8 +90,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(pty.isValid());
         QLocale::setDefault(QLocale::c());
-        state.Timing.serial = kFast;
-        state.Timing.tcpReplyTimeoutMs = 300;
+        LinkTiming timing;
+        timing.serial = kFast;
+        timing.tcpReplyTimeoutMs = 300;
+        state.Link.setTiming(timing);
         windows = std::make_unique<ProgramWindows>(state, dir.path(), QStringList { pty.slavePath() });
         form1 = &windows->main();
     }
@@ -105,7 +107,7 @@ protected:
     void connectTcp(ScriptedTcpServer& server)
     {
         windows->connectTcp("127.0.0.1", server.port());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return windows->connectedMenu(); }, 3000));
+        ASSERT_TRUE(RunEventsUntil([&] { return windows->connectedMenu(); }, 3000));
     }
     // The scripted TCP peer answering like `answer` (an empty reply is silence).
     static ScriptedTcpServer::Handler TcpAnswer(RtuInstrumentPeer::Answer answer)
@@ -126,7 +128,14 @@ protected:
         ADD_FAILURE() << "no label or edit " << name;
         return {};
     }
+    // Clicks and waits for the operation the click started to end.
     void click(const char* name)
+    {
+        press(name);
+        ASSERT_TRUE(windows->operationEnds()) << name;
+    }
+    // Clicks, and goes on while the operation waits on the instrument.
+    void press(const char* name)
     {
         QPushButton* target = button(name);
         ASSERT_NE(target, nullptr) << name;

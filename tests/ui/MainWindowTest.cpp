@@ -1,3 +1,4 @@
+#include "common/AwaitTask.h"
 #include "common/Hex.h"
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
@@ -5,9 +6,6 @@
 #include "common/PtyPair.h"
 #include "common/ScriptedTcpServer.h"
 #include "common/TemporaryWorkingDir.h"
-#include "ui/OperationScope.h"
-
-#include "link/ExchangeMessages.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -44,9 +42,11 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(pty.isValid());
-        state.Timing.serial = kFast;
-        state.Timing.modemHangupPauseMs = 50;
-        state.Timing.tcpConnectTimeoutMs = 2000;
+        LinkTiming timing;
+        timing.serial = kFast;
+        timing.modemHangupPauseMs = 50;
+        timing.tcpConnectTimeoutMs = 2000;
+        state.Link.setTiming(timing);
         windows = std::make_unique<ProgramWindows>(state, dir.path(), QStringList { pty.slavePath() });
         form1 = &windows->main();
         about = &windows->about();
@@ -109,7 +109,6 @@ TEST_F(MainWindowTest, OpensNotConnectedWithEveryOperationDisabled)
         EXPECT_EQ(button(abort)->text(), "Прервать чтение");
     }
     EXPECT_TRUE(disconnectedMenu());
-    EXPECT_EQ(state.TransactionId, 0);
 }
 
 TEST_F(MainWindowTest, GroupBoxesStandWhereTheOperatorExpectsThem)
@@ -188,9 +187,9 @@ TEST_F(MainWindowTest, ExitAndTheTitleBarBothSaveTheSettingsAndClosePort)
     QFile::remove(form1->settingsPath());
     form1->show();
     connectSerial();
-    ASSERT_TRUE(state.ComHandle.isOpen());
+    ASSERT_TRUE(state.Link.serialOpen());
     form1->close(); // as the title bar closes it
-    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_FALSE(state.Link.serialOpen());
     EXPECT_EQ(settingsFile(), defaults);
 }
 
@@ -205,13 +204,13 @@ TEST_F(MainWindowTest, AFailedSaveIsReported)
 TEST_F(MainWindowTest, SerialConnectAndDisconnect)
 {
     connectSerial();
-    ASSERT_TRUE(state.ComHandle.isOpen());
+    ASSERT_TRUE(state.Link.serialOpen());
     EXPECT_EQ(form1->panelText(0), pty.slavePath() + ":9600:8:None:1");
     EXPECT_EQ(enabledOperationButtons(), kEnabledOnConnect);
     EXPECT_TRUE(connectedMenu());
 
     action("Disconnect")->trigger();
-    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_FALSE(state.Link.serialOpen());
     EXPECT_EQ(form1->panelText(0), "");
     EXPECT_EQ(form1->panelText(1), "Соединение разорвано");
     EXPECT_TRUE(enabledOperationButtons().isEmpty());
@@ -224,7 +223,7 @@ TEST_F(MainWindowTest, CancellingTheDialogChangesNothing)
     WhenShown(form2, [this] { child<QPushButton>(form2, "Button2")->click(); });
     form1->ConnectClick();
     EXPECT_EQ(form1->panelText(0), "Порт не открыт");
-    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_FALSE(state.Link.serialOpen());
     EXPECT_TRUE(disconnectedMenu());
 }
 
@@ -238,7 +237,7 @@ TEST_F(MainWindowTest, ModemConnectThenHangUp)
         if (bytes == "ATH\r") pty.send("\r\nOK\r\n");
     });
     connectSerial(true, "123");
-    ASSERT_TRUE(state.ComHandle.isOpen());
+    ASSERT_TRUE(state.Link.serialOpen());
     EXPECT_EQ(form1->panelText(0), pty.slavePath() + ":9600:8:None:1 Соед: 123");
     EXPECT_TRUE(connectedMenu());
 
@@ -246,10 +245,13 @@ TEST_F(MainWindowTest, ModemConnectThenHangUp)
     QElapsedTimer timer;
     timer.start();
     action("Disconnect")->trigger();
+    // The hang-up waits on the modem; the window goes on meanwhile.
+    EXPECT_TRUE(connectedMenu());
+    ASSERT_TRUE(windows->operationEnds());
     EXPECT_EQ(heard, "+++ATH\r");
-    EXPECT_GE(timer.elapsed(), 2 * state.Timing.modemHangupPauseMs);
+    EXPECT_GE(timer.elapsed(), 2 * state.Link.timing().modemHangupPauseMs);
     EXPECT_EQ(form1->panelText(1), "Соединение разорвано");
-    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_FALSE(state.Link.serialOpen());
     EXPECT_TRUE(disconnectedMenu());
 }
 
@@ -262,12 +264,13 @@ TEST_F(MainWindowTest, ModemThatIgnoresTheHangUpStillLosesThePort)
         if (bytes == "+++") pty.send("\r\nOK\r\n"); // but no answer to ATH
     });
     connectSerial(true);
-    ASSERT_TRUE(state.ComHandle.isOpen());
+    ASSERT_TRUE(state.Link.serialOpen());
     heard.clear();
     action("Disconnect")->trigger();
+    ASSERT_TRUE(windows->operationEnds());
     EXPECT_EQ(heard, "+++ATH\r");
     EXPECT_EQ(form1->panelText(1), "Командный режим");
-    EXPECT_FALSE(state.ComHandle.isOpen());
+    EXPECT_FALSE(state.Link.serialOpen());
 }
 
 TEST_F(MainWindowTest, ModemThatDoesNotConnectLeavesTheWindowNotConnected)
@@ -289,12 +292,10 @@ TEST_F(MainWindowTest, TcpConnectShowsProgressThenTheConnection)
     EXPECT_EQ(form1->panelText(0), "Подключение к " + target + "...");
     EXPECT_TRUE(enabledOperationButtons().isEmpty());
     EXPECT_TRUE(disconnectedMenu());
-    state.TransactionId = 41;
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return connectedMenu(); }, 2000));
+    ASSERT_TRUE(RunEventsUntil([&] { return connectedMenu(); }, 2000));
     EXPECT_EQ(form1->panelText(0), "Подключено к " + target);
     EXPECT_EQ(enabledOperationButtons(), kEnabledOnConnect);
-    EXPECT_EQ(state.TransactionId, 0);
 
     action("Disconnect")->trigger();
     EXPECT_EQ(form1->panelText(0), "");
@@ -312,7 +313,7 @@ TEST_F(MainWindowTest, RefusedTcpConnectionIsReportedAndReturnsToNotConnected)
         freePort = probe.serverPort();
     }
     connectTcp(freePort);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.texts().isEmpty(); }, 3000));
+    ASSERT_TRUE(RunEventsUntil([&] { return !messages.texts().isEmpty(); }, 3000));
     EXPECT_EQ(messages.texts().first(),
         "Не удалось подключиться к 127.0.0.1, порт:" + QString::number(freePort) + ": подключение отклонено");
     EXPECT_EQ(form1->panelText(0), "");
@@ -324,9 +325,9 @@ TEST_F(MainWindowTest, DroppedTcpConnectionIsReportedAndReturnsToNotConnected)
 {
     ScriptedTcpServer server;
     connectTcp(server.port());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return connectedMenu() && server.lastClient(); }, 2000));
+    ASSERT_TRUE(RunEventsUntil([&] { return connectedMenu() && server.lastClient(); }, 2000));
     server.lastClient()->disconnectFromHost();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return disconnectedMenu(); }, 2000));
+    ASSERT_TRUE(RunEventsUntil([&] { return disconnectedMenu(); }, 2000));
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().first().startsWith("Соединение с прибором разорвано: "));
     EXPECT_EQ(form1->panelText(1), "Соединение разорвано");
@@ -339,45 +340,12 @@ TEST_F(MainWindowTest, TcpReadEventShowsTheBytesWaiting)
         client.write(TcpReplyTo(request, Raw("04 04 00 01 00 02")));
     });
     connectTcp(server.port());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return connectedMenu(); }, 2000));
-    const ExchangeResult result = form1->exchange().exchange(Bytes("04 10 00 00 00"), 6);
+    ASSERT_TRUE(RunEventsUntil([&] { return connectedMenu(); }, 2000));
+    const auto request = Bytes("04 10 00 00 00");
+    const ExchangeResult result = Await(form1->exchange().exchange(request, 6));
     ASSERT_EQ(result.error, ExchangeError::None);
     EXPECT_EQ(form1->panelText(2), "Получено байт: 13");
     EXPECT_EQ(HexOf(server.requests().first()), "01 00 00 00 00 06 FF 04 10 00 00 00");
-}
-
-TEST_F(MainWindowTest, OnlyOneOperationRunsAtATime)
-{
-    connectSerial();
-    OperationScope first(state.Exchange);
-    ASSERT_TRUE(first);
-    bool secondStarted = true;
-    QTimer::singleShot(30, [&] {
-        OperationScope second(state.Exchange);
-        secondStarted = static_cast<bool>(second);
-    });
-    const auto pdu = Bytes("04 10 00 00 2D");
-    const ExchangeResult result = form1->exchange().exchange(pdu, 92); // a silent instrument
-    EXPECT_EQ(result.error, ExchangeError::NoAnswer);
-    EXPECT_FALSE(secondStarted);
-    EXPECT_EQ(messages.texts(), QStringList { ExchangeBusyMessage() });
-}
-
-TEST_F(MainWindowTest, ASecondExchangeStartedWhileOneWaitsIsRefusedAndTouchesNothing)
-{
-    connectSerial();
-    std::optional<ExchangeResult> second;
-    QByteArray requestDuringSecond;
-    QTimer::singleShot(30, [&] {
-        second = form1->exchange().exchange(Bytes("03 00 08 00 07"), 19);
-        requestDuringSecond = Raw({ state.Link.lastRequestFrame().begin(), state.Link.lastRequestFrame().end() });
-    });
-    const ExchangeResult first = form1->exchange().exchange(Bytes("04 10 00 00 2D"), 92); // a silent instrument
-    EXPECT_EQ(first.error, ExchangeError::NoAnswer);
-    ASSERT_TRUE(second.has_value());
-    EXPECT_EQ(second->error, ExchangeError::Busy);
-    EXPECT_TRUE(second->pdu.empty());
-    EXPECT_EQ(HexOf(requestDuringSecond), "01 04 10 00 00 2D 34 D7"); // still the first request
 }
 
 TEST_F(MainWindowTest, DisconnectingOrClosingWhileAnExchangeWaitsEndsItQuietly)
@@ -385,20 +353,23 @@ TEST_F(MainWindowTest, DisconnectingOrClosingWhileAnExchangeWaitsEndsItQuietly)
     for (const bool closeWindow : { false, true }) {
         form1->show();
         connectSerial();
-        ASSERT_TRUE(state.ComHandle.isOpen());
-        state.ComHandle.setTimeouts({ 1000, 200, 2000, 10, 100 });
-        QTimer::singleShot(50, [&] {
-            if (closeWindow)
-                form1->close();
-            else
-                form1->DisconnectClick();
-        });
-        QElapsedTimer timer;
-        timer.start();
-        const ExchangeResult result = form1->exchange().exchange(Bytes("04 10 00 00 2D"), 92);
-        EXPECT_EQ(result.error, ExchangeError::Interrupted) << closeWindow;
-        EXPECT_LT(timer.elapsed(), 1000) << closeWindow;
-        EXPECT_FALSE(state.ComHandle.isOpen());
+        ASSERT_TRUE(state.Link.serialOpen());
+        LinkTiming slow = state.Link.timing();
+        slow.serial = { 1000, 200, 2000, 10, 100 };
+        state.Link.setTiming(slow);
+        const auto request = Bytes("04 10 00 00 2D");
+        std::optional<ExchangeResult> result;
+        Start(form1->exchange().exchange(request, 92), [&](ExchangeResult ended) { result = ended; });
+        QTest::qWait(50);
+        ASSERT_FALSE(result.has_value()) << closeWindow;
+        if (closeWindow)
+            form1->close();
+        else
+            form1->DisconnectClick();
+        // Ended there and then, not after its time-outs.
+        ASSERT_TRUE(result.has_value()) << closeWindow;
+        EXPECT_EQ(result->error, ExchangeError::Interrupted) << closeWindow;
+        EXPECT_FALSE(state.Link.serialOpen());
         if (!closeWindow) {
             EXPECT_TRUE(disconnectedMenu());
         }

@@ -1,5 +1,6 @@
 #include "app/AppState.h"
 #include "app/SerialPortSetup.h"
+#include "common/EventWait.h"
 #include "common/MessageRecorder.h"
 #include "common/PtyPair.h"
 #include "common/TemporaryWorkingDir.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -47,10 +49,9 @@ protected:
     {
         ASSERT_TRUE(pty.isValid());
         ASSERT_TRUE(dir.isValid());
-        state.Timing.serial = kFastTimeouts;
-        OpenSerialPort(state.ComHandle, pty.slavePath());
-        ASSERT_TRUE(state.ComHandle.isOpen());
-        SetSerialTimeouts(state.ComHandle, state.Timing.serial);
+        SetSerialTimeouts(state.Link, kFastTimeouts);
+        ASSERT_FALSE(OpenSerialPort(state.Link, pty.slavePath()).has_value());
+        ASSERT_TRUE(state.Link.serialOpen());
     }
     void TearDown() override { form.reset(); }
 
@@ -65,11 +66,18 @@ protected:
     {
         at(ms, [this, bytes] { pty.send(bytes); });
     }
-    void dial(const QString& number)
+    // Starts a dial as the operator does: the modem answers later, while the dialer shows.
+    void startDial(const QString& number)
     {
         form->show();
         numberBox()->setEditText(number);
         form->Connect_ButtonClick();
+    }
+    // Dials and waits for the dial to end.
+    void dial(const QString& number)
+    {
+        startDial(number);
+        ASSERT_TRUE(RunEventsUntil([&] { return !state.Link.dialing(); }, 5000));
     }
 
     QComboBox* numberBox() const { return form->findChild<QComboBox*>("TelNum_ComboBox"); }
@@ -108,7 +116,7 @@ TEST_F(ModemDial, SendsTheDialCommandAndConnectsOnAnAnswerInPieces)
     EXPECT_EQ(memo(), QStringLiteral(">>ATD123\n\n<<\nCONNECT 9600\n"));
     // Closing with OK saved the phone book.
     EXPECT_TRUE(QFile::exists(phoneBookFile()));
-    EXPECT_FALSE(state.Exchange.busy());
+    EXPECT_FALSE(state.Link.operationRunning());
 }
 
 TEST_F(ModemDial, AnEmptyNumberSendsAtdAndCr)
@@ -185,31 +193,23 @@ TEST_F(ModemDial, AFullReplyBufferIsJudgedWithoutWritingPastIt)
     dial("1");
 
     EXPECT_EQ(form->result(), ModalOk);
+    // The answer judged and shown is the first 256 bytes, not one more.
     EXPECT_TRUE(memo().endsWith(QStringLiteral("<<") + asShown(first256))) << memo().toStdString();
-    // What came after the 256th byte is still waiting in the port.
-    std::array<std::uint8_t, 64> rest {};
-    const int restCount = state.ComHandle.read(rest.data(), static_cast<int>(rest.size()));
-    EXPECT_EQ(
-        QByteArray(reinterpret_cast<const char*>(rest.data()), restCount), QByteArray("tail that stays in the port"));
 }
 
 TEST_F(ModemDial, CancelEndsAWaitingReadAtOnce)
 {
     makeForm();
     // Real time-outs: without the abort the read under way would last up to 6 s.
-    SetSerialTimeouts(state.ComHandle, kStandardSerialTimeouts);
-    bool gateHeldDuringDial = false;
-    at(100, [&] {
-        gateHeldDuringDial = state.Exchange.busy();
-        form->Button1Click();
-    });
-    QElapsedTimer clock;
-    clock.start();
-    dial("123");
+    SetSerialTimeouts(state.Link, kStandardSerialTimeouts);
+    startDial("123");
+    QTest::qWait(100);
+    ASSERT_TRUE(state.Link.dialing());
+    EXPECT_TRUE(state.Link.operationRunning()); // no other operation may start meanwhile
 
-    EXPECT_LT(clock.elapsed(), 900);
-    EXPECT_TRUE(gateHeldDuringDial);
-    EXPECT_FALSE(state.Exchange.busy());
+    form->Button1Click();
+    EXPECT_FALSE(state.Link.dialing());
+    EXPECT_FALSE(state.Link.operationRunning());
     EXPECT_EQ(form->statusText(), kAborted);
     EXPECT_EQ(form->result(), ModalNone);
     EXPECT_TRUE(form->isVisible());
@@ -219,29 +219,29 @@ TEST_F(ModemDial, CancelEndsAWaitingReadAtOnce)
 TEST_F(ModemDial, ClosingTheWindowEndsAWaitingDialWithCancel)
 {
     makeForm();
-    SetSerialTimeouts(state.ComHandle, kStandardSerialTimeouts);
-    at(100, [&] { form->close(); });
-    QElapsedTimer clock;
-    clock.start();
-    dial("123");
+    SetSerialTimeouts(state.Link, kStandardSerialTimeouts);
+    startDial("123");
+    QTest::qWait(100);
+    ASSERT_TRUE(state.Link.dialing());
 
-    EXPECT_LT(clock.elapsed(), 900);
+    form->close();
+    EXPECT_FALSE(state.Link.dialing());
+    EXPECT_FALSE(state.Link.operationRunning());
     EXPECT_EQ(form->result(), ModalCancel);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(QFile::exists(phoneBookFile()));
-    EXPECT_FALSE(state.Exchange.busy());
 }
 
 TEST_F(ModemDial, APortClosedUnderTheDialEndsIt)
 {
     makeForm();
-    SetSerialTimeouts(state.ComHandle, kStandardSerialTimeouts);
-    at(100, [&] { state.ComHandle.close(); });
-    QElapsedTimer clock;
-    clock.start();
-    dial("123");
+    SetSerialTimeouts(state.Link, kStandardSerialTimeouts);
+    startDial("123");
+    QTest::qWait(100);
+    ASSERT_TRUE(state.Link.dialing());
 
-    EXPECT_LT(clock.elapsed(), 900);
+    state.Link.closeSerial();
+    EXPECT_FALSE(state.Link.dialing());
     EXPECT_EQ(form->result(), ModalNone);
     EXPECT_EQ(form->statusText(), QString::fromUtf8("Порт не открыт"));
 }
@@ -249,19 +249,24 @@ TEST_F(ModemDial, APortClosedUnderTheDialEndsIt)
 TEST_F(ModemDial, ASecondClickWhileDiallingStartsNoSecondDial)
 {
     makeForm();
-    at(30, [&] { form->Connect_ButtonClick(); });
     modemSends(120, "\r\nOK\r\n");
-    dial("42");
+    startDial("42");
+    QTest::qWait(30);
+    ASSERT_TRUE(state.Link.dialing());
+    form->Connect_ButtonClick();
+    ASSERT_TRUE(RunEventsUntil([&] { return !state.Link.dialing(); }, 5000));
 
     EXPECT_EQ(pty.drain(), QByteArray("ATD42\r"));
     EXPECT_EQ(memo().count(QStringLiteral(">>")), 1);
     EXPECT_EQ(memo().count(QStringLiteral("<<")), 1);
+    EXPECT_TRUE(messages.texts().isEmpty());
 }
 
-TEST_F(ModemDial, ABusyExchangeKeepsTheDialFromStarting)
+TEST_F(ModemDial, AnotherOperationUnderWayKeepsTheDialFromStarting)
 {
     makeForm();
-    const ExchangeGate::Hold otherOperation(state.Exchange);
+    const OperationGate::Hold otherOperation = state.Link.holdOperation();
+    ASSERT_TRUE(otherOperation);
     dial("42");
 
     EXPECT_EQ(pty.receive(1, 100), QByteArray());
@@ -272,7 +277,7 @@ TEST_F(ModemDial, ABusyExchangeKeepsTheDialFromStarting)
 TEST_F(ModemDial, PortNotOpenIsReportedAndNothingSent)
 {
     makeForm();
-    state.ComHandle.close();
+    state.Link.closeSerial();
     dial("123");
 
     ASSERT_EQ(messages.messages().size(), 1);
