@@ -10,13 +10,21 @@ ModbusTcpTransport::ModbusTcpTransport(TcpChannel& channel, FrameObservers& obse
     replyTimer_.setSingleShot(true);
     replyTimer_.setTimerType(Qt::PreciseTimer);
     connect(&replyTimer_, &QTimer::timeout, this, [this] { finish(ExchangeError::Timeout); });
+    // Late and refused frames came off the wire too: whoever watches sees them.
+    assembler_.setSetAsideWatcher([this](std::span<const std::uint8_t> frame) {
+        observers_.tell(FrameDirection::Received, LinkKind::Tcp, FrameFormat::ModbusTcp, frame);
+    });
     connect(&channel_.socket(), &QIODevice::readyRead, this, &ModbusTcpTransport::onReadyRead);
-    // The wait ends from the event loop, once whoever watches the connection has heard why it closed.
     connect(&channel_.socket(), &QIODevice::aboutToClose, this, [this] {
         if (!awaitingReply_) return;
+        if (!channel_.lost()) {
+            finish(ExchangeError::Interrupted); // our own closing
+            return;
+        }
+        // A dropped connection: the wait ends from the event loop, once whoever
+        // watches the link has heard why.
         QTimer::singleShot(0, this, [this, exchange = transactionId_] {
-            if (exchange == transactionId_)
-                finish(channel_.lost() ? ExchangeError::LineLost : ExchangeError::Interrupted);
+            if (exchange == transactionId_) finish(ExchangeError::LineLost);
         });
     });
 }
@@ -56,7 +64,9 @@ Task<ExchangeResult> ModbusTcpTransport::exchange(std::span<const std::uint8_t> 
     ExchangeError error = co_await reply_.wait();
     if (interruptions_ != interruptionsBefore) error = ExchangeError::Interrupted;
 
-    if (assembler_.received() > 0)
+    // The reply taken, or the part of one that came before the time-out (refused frames were told as they went).
+    const bool judged = assembler_.status() == TcpReplyStatus::Ok || assembler_.status() == TcpReplyStatus::Incomplete;
+    if (judged && assembler_.received() > 0)
         observers_.tell(FrameDirection::Received, LinkKind::Tcp, FrameFormat::ModbusTcp, assembler_.frame());
     if (error == ExchangeError::Timeout) {
         // Nothing at all within the time-out shows no text; a reply cut short is a bad length.

@@ -93,6 +93,7 @@ TcpReplyStatus TcpReplyAssembler::judge()
         const std::size_t lengthField = TcpLengthField(held);
         // A header no frame can have: where the next one starts is lost, so nothing held can be trusted.
         if (lengthField == 0 || lengthField > kMaxTcpLengthField) {
+            if (setAside_) setAside_({ buffer_.data(), size_ });
             dropAll();
             status_ = TcpReplyStatus::WrongLength;
             break;
@@ -101,6 +102,7 @@ TcpReplyStatus TcpReplyAssembler::judge()
         if (id != transactionId_ && outstanding_.test(id)) {
             // A late reply to an earlier request: off the stream, with whatever of it is still to come.
             const std::size_t present = std::min(frameSize, size_);
+            if (setAside_) setAside_({ buffer_.data(), present });
             skip_ += frameSize - present;
             dropHead(present);
             ++lateDropped_;
@@ -116,12 +118,14 @@ TcpReplyStatus TcpReplyAssembler::judge()
         // Bytes beyond the reply's length (the old rule): no boundary behind them can be trusted.
         if (size_ > frameSize && status_ == TcpReplyStatus::WrongLength && id == transactionId_
             && lengthField - 1 <= replyCapacity_) {
+            if (setAside_) setAside_({ buffer_.data(), size_ });
             dropAll();
             break;
         }
         // A refused frame of known length leaves the stream in step: what is held of it goes
         // now, the rest as it comes.
         const std::size_t present = std::min(frameSize, size_);
+        if (setAside_) setAside_({ buffer_.data(), present });
         skip_ += frameSize - present;
         dropHead(present);
         break;

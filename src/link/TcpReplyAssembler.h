@@ -5,6 +5,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 // Collects the bytes of Modbus TCP replies as they come off the socket, over
@@ -20,6 +21,13 @@
 class TcpReplyAssembler {
 public:
     static constexpr std::size_t kCapacity = kTcpFrameBufferSize;
+
+    // Hears every frame taken off the stream other than the reply accepted: a
+    // late one, or one refused (the bytes of it that came so far).
+    void setSetAsideWatcher(std::function<void(std::span<const std::uint8_t>)> watcher)
+    {
+        setAside_ = std::move(watcher);
+    }
 
     // A new connection: nothing earlier can answer, no byte is owed.
     void reset();
@@ -58,4 +66,5 @@ private:
     bool awaiting_ = false;
     std::size_t lateDropped_ = 0;
     std::bitset<65536> outstanding_;
+    std::function<void(std::span<const std::uint8_t>)> setAside_;
 };

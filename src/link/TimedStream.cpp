@@ -128,8 +128,12 @@ void TimedStream::onBytesWritten()
 void TimedStream::onClosing()
 {
     if (state_ == State::Idle) return;
-    // The wait ends from the event loop, once whoever watches the line has
-    // heard why it closed (a device that failed tells so as it closes).
+    if (!device_.lost()) {
+        finish(End::Closed); // our own closing
+        return;
+    }
+    // A device that failed: the wait ends from the event loop, once whoever
+    // watches the line has heard why it closed.
     QTimer::singleShot(0, this, [this, wait = waitsBegun_] {
         if (wait == waitsBegun_) finish(End::Closed);
     });

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/AwaitTask.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -377,11 +379,11 @@ protected:
     {
         port = simulator.startTcp();
         ASSERT_NE(port, 0);
-        session.setKind(LinkKind::Tcp);
-        session.timing().tcpReplyTimeoutMs = 300;
-        QSignalSpy connected(&session, &LinkSession::connected);
+        LinkTiming timing;
+        timing.tcpReplyTimeoutMs = 300;
+        session.setTiming(timing);
         session.connectTcp(QStringLiteral("127.0.0.1"), port);
-        ASSERT_TRUE(connected.wait(3000));
+        ASSERT_EQ(Await(session.connection()), std::nullopt);
     }
     void TearDown() override
     {
@@ -393,7 +395,7 @@ protected:
     {
         std::array<std::uint8_t, 3> pdu {};
         BuildReadArchiveRecord(pdu, Modbus::ReadHourlyRecord, index);
-        return session.exchange(pdu, 43);
+        return Await(session.exchange(pdu, 43));
     }
     QString meaning(int row)
     {
@@ -452,22 +454,20 @@ TEST(TrafficMonitorOnTheSerialLine, ShowsTheModemDialogueAndABadCrc)
     const QString path = simulator.startRtuOnPty(1, true);
     ASSERT_FALSE(path.isEmpty());
     LinkSession session;
-    session.setKind(LinkKind::Serial);
     session.setSerialAddress(1);
-    OpenSerialPort(session.serialLine(), path);
-    ASSERT_TRUE(session.serialLine().isOpen());
-    SetSerialTimeouts(session.serialLine(), { 150, 5, 300, 10, 100 });
+    ASSERT_EQ(OpenSerialPort(session, path), std::nullopt);
+    SetSerialTimeouts(session, { 150, 5, 300, 10, 100 });
 
     TrafficMonitor monitor;
     monitor.show();
     monitor.watch(session);
-    ASSERT_TRUE(session.dialModem("ATDP5551234\r").answer.contains("CONNECT 9600"));
+    ASSERT_TRUE(Await(session.dialModem("ATDP5551234\r")).answer.contains("CONNECT 9600"));
     std::array<std::uint8_t, 3> pdu {};
     BuildReadArchiveRecord(pdu, Modbus::ReadDailyRecord, 1);
-    EXPECT_TRUE(session.exchange(pdu, 43).ok());
+    EXPECT_TRUE(Await(session.exchange(pdu, 43)).ok());
     simulator.faults().corruptCrcEvery = 1;
     BuildReadArchiveRecord(pdu, Modbus::ReadDailyRecord, 2);
-    EXPECT_EQ(session.exchange(pdu, 43).error, ExchangeError::CrcError);
+    EXPECT_EQ(Await(session.exchange(pdu, 43)).error, ExchangeError::CrcError);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return monitor.heldFrameCount() == 0 && monitor.model().frameCount() == 6; }, 3000));
     session.closeSerial();
