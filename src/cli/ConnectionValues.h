@@ -21,6 +21,7 @@ inline constexpr IntRange kDelayRange { 0, 60000 };
 inline constexpr IntRange kTcpPortRange { 1, 65535 };
 inline constexpr IntRange kRecordCountRange { 1, 65535 };
 inline constexpr IntRange kReplyTimeoutRange { 50, 600000 };
+inline constexpr IntRange kModemGuardRange { 20, 10000 };
 inline constexpr int kDefaultTcpPort = 502;
 
 std::optional<UsageError> ParseInteger(const QString& option, const QString& text, IntRange range, int& out);

@@ -27,6 +27,7 @@ LinkMeterReader::LinkMeterReader(StopRequest& stop, QChar decimalPoint)
 void LinkMeterReader::applyTiming(const MeterTarget& meter)
 {
     LinkTiming timing;
+    if (meter.modemGuardMs) timing.modemHangupPauseMs = *meter.modemGuardMs;
     if (meter.replyTimeoutMs) {
         const int timeout = *meter.replyTimeoutMs;
         timing.tcpReplyTimeoutMs = timeout;

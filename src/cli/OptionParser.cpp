@@ -15,7 +15,8 @@ constexpr qint64 kMaxTargetsFileSize = 1 << 20;
 const QStringList kValueOptions { QStringLiteral("--tcp"), QStringLiteral("--serial"), QStringLiteral("--baud"),
     QStringLiteral("--data-bits"), QStringLiteral("--parity"), QStringLiteral("--stop-bits"),
     QStringLiteral("--address"), QStringLiteral("--delay"), QStringLiteral("--modem"), QStringLiteral("--settings"),
-    QStringLiteral("--targets"), QStringLiteral("--out"), QStringLiteral("--count"), QStringLiteral("--timeout") };
+    QStringLiteral("--targets"), QStringLiteral("--out"), QStringLiteral("--count"), QStringLiteral("--timeout"),
+    QStringLiteral("--modem-guard-ms") };
 const QStringList kFlags { QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--help"),
     QStringLiteral("-h"), QStringLiteral("--set-now"), QStringLiteral("--report") };
 // Options that only make sense on a serial line.
@@ -204,6 +205,13 @@ std::optional<UsageError> ApplyLineOptions(const RawCommandLine& raw, MeterTarge
         if (auto error = ParseInteger(QStringLiteral("--timeout"), value("--timeout"), kReplyTimeoutRange, timeout))
             return error;
         meter.replyTimeoutMs = timeout;
+    }
+    if (has("--modem-guard-ms")) {
+        int guard = 0;
+        if (auto error
+            = ParseInteger(QStringLiteral("--modem-guard-ms"), value("--modem-guard-ms"), kModemGuardRange, guard))
+            return error;
+        meter.modemGuardMs = guard;
     }
     return std::nullopt;
 }

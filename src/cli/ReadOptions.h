@@ -30,6 +30,9 @@ struct MeterTarget {
     QString modemNumber; // dialed before the first exchange when settings.Modem is set
     // --timeout: how long a reply is waited for; the window's waits when empty.
     std::optional<int> replyTimeoutMs;
+    // --modem-guard-ms: the silence around "+++" the modem needs before it
+    // listens (its S12 register); 1000 ms when empty.
+    std::optional<int> modemGuardMs;
 
     bool operator==(const MeterTarget&) const = default;
 };

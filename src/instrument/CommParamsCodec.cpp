@@ -2,26 +2,17 @@
 
 #include "link/BigEndian.h"
 
-namespace {
-
-std::uint8_t byteAt(std::span<const std::uint8_t> bytes, std::size_t offset)
-{
-    return offset < bytes.size() ? bytes[offset] : 0;
-}
-
-} // namespace
-
 CommParams DecodeCommParams(std::span<const std::uint8_t> bytes)
 {
     CommParams params;
     params.NetworkNumber = BigEndian::u16(bytes, 0);
-    params.TimeoutIndex = byteAt(bytes, 2);
-    params.SpeedIndex = byteAt(bytes, 3);
+    params.TimeoutIndex = BigEndian::u8(bytes, 2);
+    params.SpeedIndex = BigEndian::u8(bytes, 3);
     params.ParityIndex = BigEndian::u16(bytes, 4);
     params.DataBitsIndex = BigEndian::u16(bytes, 6);
     params.StopBitsIndex = BigEndian::u16(bytes, 8);
     params.TcpPort = BigEndian::u16(bytes, 10);
-    params.IpAddress = { byteAt(bytes, 13), byteAt(bytes, 12), byteAt(bytes, 15), byteAt(bytes, 14) };
+    params.IpAddress = { BigEndian::u8(bytes, 13), BigEndian::u8(bytes, 12), BigEndian::u8(bytes, 15), BigEndian::u8(bytes, 14) };
     return params;
 }
 

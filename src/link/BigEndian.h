@@ -15,6 +15,11 @@ inline bool fits(std::span<const std::uint8_t> bytes, std::size_t offset, std::s
     return offset <= bytes.size() && size <= bytes.size() - offset;
 }
 
+inline std::uint8_t u8(std::span<const std::uint8_t> bytes, std::size_t offset)
+{
+    return offset < bytes.size() ? bytes[offset] : 0;
+}
+
 inline std::uint16_t u16(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
     if (!fits(bytes, offset, 2)) return 0;

@@ -44,7 +44,7 @@ protected:
     }
 
     ArchiveStore store;
-    RecordingReport report;
+    RecordingReadingReport report;
 };
 
 TEST(ArchiveStartIndex, ReadsTheNewestRecordsAndNothingForANegativeNumber)
@@ -64,20 +64,20 @@ TEST(ArchiveStartIndex, ReadsTheNewestRecordsAndNothingForANegativeNumber)
 
 TEST_F(ArchiveReaderTest, DefaultNumberReadsTheWholeArchive)
 {
-    ScriptedExchange exchange(LinkKind::Serial);
+    ScriptedArchiveExchange exchange(LinkKind::Serial);
     const ArchiveReadOutcome outcome = read(exchange, request(500, "499"));
     EXPECT_EQ(outcome.end, ArchiveReadEnd::Completed);
     EXPECT_EQ(outcome.startIndex, 0);
     EXPECT_EQ(outcome.recordsRead, 500);
     EXPECT_EQ(exchange.requestedIndexes(), IndexRange(0, 499));
     EXPECT_TRUE(holds(0, 499));
-    EXPECT_EQ(report.statuses().last(), "Чтение архива закончено");
+    EXPECT_EQ(report.statuses.last(), "Чтение архива закончено");
     EXPECT_TRUE(report.messages.isEmpty());
 }
 
 TEST_F(ArchiveReaderTest, TwentyFourReadsTheNewestTwentyFiveRecords)
 {
-    ScriptedExchange exchange(LinkKind::Tcp);
+    ScriptedArchiveExchange exchange(LinkKind::Tcp);
     const ArchiveReadOutcome outcome = read(exchange, request(500, "24"));
     EXPECT_EQ(outcome.startIndex, 475);
     EXPECT_EQ(outcome.recordsRead, 25);
@@ -87,20 +87,20 @@ TEST_F(ArchiveReaderTest, TwentyFourReadsTheNewestTwentyFiveRecords)
 
 TEST_F(ArchiveReaderTest, ZeroReadsOnlyTheNewestRecord)
 {
-    ScriptedExchange exchange(LinkKind::Serial);
+    ScriptedArchiveExchange exchange(LinkKind::Serial);
     const ArchiveReadOutcome outcome = read(exchange, request(500, "0"));
     EXPECT_EQ(exchange.requestedIndexes(), std::vector<int> { 499 });
     EXPECT_EQ(outcome.recordsRead, 1);
     EXPECT_EQ(*store.at(499), RecordAt(499));
-    EXPECT_EQ(report.statuses().last(), "Чтение архива закончено");
+    EXPECT_EQ(report.statuses.last(), "Чтение архива закончено");
     EXPECT_TRUE(report.messages.isEmpty());
 }
 
 TEST_F(ArchiveReaderTest, NegativeNumberReadsNothing)
 {
     for (const char* typed : { "-1", "-500", "-2147483648" }) {
-        ScriptedExchange exchange(LinkKind::Serial);
-        RecordingReport quiet;
+        ScriptedArchiveExchange exchange(LinkKind::Serial);
+        RecordingReadingReport quiet;
         const ArchiveReadOutcome outcome = read(exchange, request(500, typed), quiet);
         EXPECT_GE(outcome.startIndex, 500) << typed;
         EXPECT_TRUE(exchange.requests.empty()) << typed;
@@ -112,8 +112,8 @@ TEST_F(ArchiveReaderTest, NegativeNumberReadsNothing)
 TEST_F(ArchiveReaderTest, NumberAtOrAboveTheCountStartsAtZero)
 {
     for (const char* typed : { "9", "10", "2147483647", " 0x7FFFFFFF " }) {
-        ScriptedExchange exchange(LinkKind::Tcp);
-        RecordingReport quiet;
+        ScriptedArchiveExchange exchange(LinkKind::Tcp);
+        RecordingReadingReport quiet;
         EXPECT_EQ(read(exchange, request(10, typed), quiet).startIndex, 0) << typed;
         EXPECT_EQ(exchange.requestedIndexes(), IndexRange(0, 9)) << typed;
     }
@@ -122,8 +122,8 @@ TEST_F(ArchiveReaderTest, NumberAtOrAboveTheCountStartsAtZero)
 TEST_F(ArchiveReaderTest, TextThatIsNoIntegerShowsTheEntryMessageAndDoesNothingElse)
 {
     for (const char* typed : { "", "abc", "12a", "1.5", "99999999999" }) {
-        ScriptedExchange exchange(LinkKind::Serial);
-        RecordingReport refused;
+        ScriptedArchiveExchange exchange(LinkKind::Serial);
+        RecordingReadingReport refused;
         const ArchiveReadOutcome outcome = read(exchange, request(500, typed), refused);
         EXPECT_EQ(outcome.end, ArchiveReadEnd::NotANumber) << typed;
         EXPECT_EQ(refused.events, QStringList { "message: Ошибка ввода числа записей!" }) << typed;
@@ -145,8 +145,8 @@ TEST_F(ArchiveReaderTest, RequestsCarryTheKindsFunctionAndTheIndexHighByteFirst)
         { ArchiveKind::Monthly, 65535, "1", { "48 FF FD", "48 FF FE" } },
     };
     for (const Case& c : cases) {
-        ScriptedExchange exchange(LinkKind::Serial);
-        RecordingReport quiet;
+        ScriptedArchiveExchange exchange(LinkKind::Serial);
+        RecordingReadingReport quiet;
         read(exchange, request(c.count, c.typed, c.kind), quiet);
         ASSERT_EQ(exchange.requests.size(), c.requests.size());
         for (std::size_t i = 0; i < c.requests.size(); ++i) {
@@ -158,9 +158,9 @@ TEST_F(ArchiveReaderTest, RequestsCarryTheKindsFunctionAndTheIndexHighByteFirst)
 
 TEST_F(ArchiveReaderTest, ShowsTheIndexAndTheLastIndexWhileReading)
 {
-    ScriptedExchange exchange(LinkKind::Serial);
+    ScriptedArchiveExchange exchange(LinkKind::Serial);
     read(exchange, request(500, "499"), report);
-    const QStringList statuses = report.statuses();
+    const QStringList statuses = report.statuses;
     EXPECT_EQ(statuses.first(), "Идет чтение архива: 0:499");
     EXPECT_TRUE(statuses.contains("Идет чтение архива: 5:499"));
     EXPECT_EQ(statuses[499], "Идет чтение архива: 499:499");
@@ -169,7 +169,7 @@ TEST_F(ArchiveReaderTest, ShowsTheIndexAndTheLastIndexWhileReading)
 
 TEST_F(ArchiveReaderTest, ReportsProgressAsRecordsReadOfRecordsWanted)
 {
-    ScriptedExchange exchange(LinkKind::Tcp);
+    ScriptedArchiveExchange exchange(LinkKind::Tcp);
     exchange.queueFaults(7, { ExchangeError::Timeout, {} }, 2);
     read(exchange, request(10, "3"), report);
     EXPECT_EQ(exchange.requestedIndexes(), (std::vector<int> { 6, 7, 7, 7, 8, 9 }));
@@ -180,7 +180,7 @@ TEST_F(ArchiveReaderTest, ReportsProgressAsRecordsReadOfRecordsWanted)
 
 TEST_F(ArchiveReaderTest, EndsWithTheControlsBackAndWritesNoFile)
 {
-    ScriptedExchange exchange(LinkKind::Serial);
+    ScriptedArchiveExchange exchange(LinkKind::Serial);
     read(exchange, request(3, "2"));
     const QStringList tail = report.events.mid(report.events.size() - 2);
     EXPECT_EQ(tail, (QStringList { "status: Чтение архива закончено", "ended" }));
@@ -188,7 +188,7 @@ TEST_F(ArchiveReaderTest, EndsWithTheControlsBackAndWritesNoFile)
 
 TEST_F(ArchiveReaderTest, PausesTheDelayBeforeEveryRequestWhereTheInterfaceCallsForIt)
 {
-    ScriptedExchange serial(LinkKind::Serial);
+    ScriptedArchiveExchange serial(LinkKind::Serial);
     serial.queueFaults(1, { ExchangeError::NoAnswer, {} }, 2);
     ArchiveReadRequest paced = request(4, "3");
     paced.delayMs = 25;
@@ -196,19 +196,19 @@ TEST_F(ArchiveReaderTest, PausesTheDelayBeforeEveryRequestWhereTheInterfaceCalls
     EXPECT_EQ(serial.requests.size(), 6u);
     EXPECT_EQ(serial.pauses, std::vector<int>(6, 25));
 
-    ScriptedExchange tcp(LinkKind::Tcp);
+    ScriptedArchiveExchange tcp(LinkKind::Tcp);
     read(tcp, paced);
     EXPECT_EQ(tcp.requests.size(), 4u);
     EXPECT_TRUE(tcp.pauses.empty());
 
-    ScriptedExchange undelayed(LinkKind::Serial);
+    ScriptedArchiveExchange undelayed(LinkKind::Serial);
     read(undelayed, request(4, "3"));
     EXPECT_TRUE(undelayed.pauses.empty());
 }
 
 TEST_F(ArchiveReaderTest, AnAbortDuringThePauseStopsBeforeTheRequest)
 {
-    ScriptedExchange exchange(LinkKind::Serial);
+    ScriptedArchiveExchange exchange(LinkKind::Serial);
     ArchiveReadRequest paced = request(10, "9");
     paced.delayMs = 5;
     exchange.onPause = [&] {
@@ -223,7 +223,7 @@ TEST_F(ArchiveReaderTest, AnAbortDuringThePauseStopsBeforeTheRequest)
 
 TEST_F(ArchiveReaderTest, EventsRunDuringThePauseSoAClickThereCounts)
 {
-    ScriptedExchange exchange(LinkKind::Serial);
+    ScriptedArchiveExchange exchange(LinkKind::Serial);
     exchange.realPauses = true;
     ArchiveReadRequest paced = request(100, "99");
     paced.delayMs = 20;
@@ -238,7 +238,7 @@ TEST_F(ArchiveReaderTest, EventsRunDuringThePauseSoAClickThereCounts)
 
 TEST_F(ArchiveReaderTest, ACutShortPauseEndsTheReadingQuietly)
 {
-    ScriptedExchange exchange(LinkKind::Serial);
+    ScriptedArchiveExchange exchange(LinkKind::Serial);
     ArchiveReadRequest paced = request(10, "9");
     paced.delayMs = 5;
     exchange.onPause = [&] { exchange.pauseCompletes = exchange.pauses.size() < 4; };
@@ -254,14 +254,14 @@ TEST_F(ArchiveReaderTest, ALostLineEndsAtOnceWithoutMessageOrFurtherAttempts)
 {
     for (ExchangeError lost : { ExchangeError::Interrupted, ExchangeError::LineLost }) {
         for (LinkKind link : { LinkKind::Serial, LinkKind::Tcp }) {
-            ScriptedExchange exchange(link);
+            ScriptedArchiveExchange exchange(link);
             exchange.queueFaults(4, { lost, {} }, 1);
-            RecordingReport quiet;
+            RecordingReadingReport quiet;
             const ArchiveReadOutcome outcome = read(exchange, request(10, "9"), quiet);
             EXPECT_EQ(outcome.end, ArchiveReadEnd::Interrupted);
             EXPECT_EQ(exchange.requestedIndexes(), IndexRange(0, 4));
             EXPECT_TRUE(quiet.messages.isEmpty());
-            EXPECT_FALSE(quiet.statuses().contains("Ошибка чтения архива"));
+            EXPECT_FALSE(quiet.statuses.contains("Ошибка чтения архива"));
             EXPECT_EQ(quiet.events.count("ended"), 1);
             // The records read before are there whole.
             EXPECT_EQ(outcome.recordsRead, 4);
@@ -272,7 +272,7 @@ TEST_F(ArchiveReaderTest, ALostLineEndsAtOnceWithoutMessageOrFurtherAttempts)
 
 TEST_F(ArchiveReaderTest, ABusyLinkEndsAtOnceWithItsMessage)
 {
-    ScriptedExchange exchange(LinkKind::Tcp);
+    ScriptedArchiveExchange exchange(LinkKind::Tcp);
     exchange.queueFaults(0, { ExchangeError::Busy, {} }, 1);
     const ArchiveReadOutcome outcome = read(exchange, request(10, "9"), report);
     EXPECT_EQ(outcome.end, ArchiveReadEnd::Failed);
@@ -285,7 +285,7 @@ TEST_F(ArchiveReaderTest, AShortReplyIsRefusedAndLeavesNoStaleBytesInTheSlot)
     ArchiveRecord earlier;
     earlier.ForwardTotal = 777;
     store.put(1, earlier);
-    ScriptedExchange exchange(LinkKind::Serial);
+    ScriptedArchiveExchange exchange(LinkKind::Serial);
     QByteArray shortReply = RecordReply(Modbus::ReadHourlyRecord, 1, EntryAt(1));
     shortReply.chop(1);
     exchange.queueFaults(1, { ExchangeError::None, shortReply }, 5);
@@ -297,7 +297,7 @@ TEST_F(ArchiveReaderTest, AShortReplyIsRefusedAndLeavesNoStaleBytesInTheSlot)
 
 TEST_F(ArchiveReaderTest, AReplyOfAnotherFunctionIsNoRecord)
 {
-    ScriptedExchange exchange(LinkKind::Tcp);
+    ScriptedArchiveExchange exchange(LinkKind::Tcp);
     exchange.queueFaults(1, { ExchangeError::None, RecordReply(Modbus::ReadDailyRecord, 1, EntryAt(1)) }, 1);
     exchange.queueFaults(2, { ExchangeError::None, Raw("03 28") + QByteArray(40, '\x11') }, 1);
     const ArchiveReadOutcome outcome = read(exchange, request(3, "2"), report);
@@ -309,7 +309,7 @@ TEST_F(ArchiveReaderTest, AReplyOfAnotherFunctionIsNoRecord)
 
 TEST_F(ArchiveReaderTest, AThirteenHundredRecordArchiveReadsWhole)
 {
-    ScriptedExchange exchange(LinkKind::Tcp);
+    ScriptedArchiveExchange exchange(LinkKind::Tcp);
     const ArchiveReadOutcome outcome = read(exchange, request(1300, "1299"), report);
     EXPECT_EQ(outcome.recordsRead, 1300);
     EXPECT_EQ(exchange.requestedIndexes(), IndexRange(0, 1299));
@@ -318,7 +318,7 @@ TEST_F(ArchiveReaderTest, AThirteenHundredRecordArchiveReadsWhole)
 
 TEST_F(ArchiveReaderTest, TheNewestIndexesOfTheLargestArchiveFitTheStore)
 {
-    ScriptedExchange exchange(LinkKind::Serial);
+    ScriptedArchiveExchange exchange(LinkKind::Serial);
     const ArchiveReadOutcome outcome = read(exchange, request(65535, "3", ArchiveKind::Daily), report);
     EXPECT_EQ(exchange.requestedIndexes(), IndexRange(65531, 65534));
     EXPECT_EQ(outcome.recordsRead, 4);

@@ -76,8 +76,8 @@ TEST_P(ArchiveRetryTest, AsksAgainUpToFiveTimesThenEndsWithTheLastFailuresMessag
 {
     const RetryCase& c = GetParam();
     ArchiveStore store;
-    RecordingReport report;
-    ScriptedExchange exchange(c.link);
+    RecordingReadingReport report;
+    ScriptedArchiveExchange exchange(c.link);
     exchange.queueFaults(3, c.fault, c.faultsAtThree);
     exchange.queueFaults(4, c.fault, c.faultsAtFour);
     if (c.abortDuringIndex != kNone) exchange.duringExchangeOf(c.abortDuringIndex, [&report] { report.abort = true; });
@@ -98,7 +98,7 @@ TEST_P(ArchiveRetryTest, AsksAgainUpToFiveTimesThenEndsWithTheLastFailuresMessag
         EXPECT_EQ(*store.at(index), RecordAt(index)) << index;
     EXPECT_EQ(*store.at(c.recordsRead), ArchiveRecord {});
 
-    const QStringList statuses = report.statuses();
+    const QStringList statuses = report.statuses;
     if (c.end == ArchiveReadEnd::Failed) {
         const qsizetype error = report.events.indexOf("status: Ошибка чтения архива");
         ASSERT_GE(error, 1);

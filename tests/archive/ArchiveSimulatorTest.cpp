@@ -1,8 +1,9 @@
 #include "ArchiveTestSupport.h"
-#include "SimulatorExchange.h"
+#include "common/ExchangeDoubles.h"
 #include "archive/ArchiveReader.h"
 #include "archive/ArchiveReportFormat.h"
 #include "common/SimArchiveReport.h"
+#include "common/StillInstrument.h"
 #include "sim/BuiltInInstrument.h"
 #include "sim/RegisterMap.h"
 #include "text/Cp1251.h"
@@ -39,10 +40,7 @@ QByteArray ReportOf(
 
 sim::InstrumentState FrozenBuiltIn()
 {
-    sim::InstrumentState state = sim::BuiltInInstrument(QDateTime(QDate(2024, 3, 5), QTime(14, 30), Qt::UTC));
-    state.liveData = false;
-    state.clockRunning = false;
-    return state;
+    return StillBuiltInScenario(QDateTime(QDate(2024, 3, 5), QTime(14, 30), Qt::UTC)).instrument;
 }
 
 struct SimulatorCase {
@@ -82,7 +80,7 @@ TEST_P(ArchiveSimulatorTest, ReportMatchesOneBuiltFromTheSimulatorsOwnRecords)
     ASSERT_EQ(serial, sim::kBuiltInSerialNumber);
 
     ArchiveStore store;
-    RecordingReport report;
+    RecordingReadingReport report;
     const ArchiveReadRequest request { c.kind, count, QString::number(count - 1), 0 };
     const ArchiveReadOutcome outcome = Await(ReadArchive(exchange, store, request, report));
     EXPECT_EQ(outcome.end, ArchiveReadEnd::Completed);
@@ -121,7 +119,7 @@ TEST(ArchiveSimulator, ThirteenHundredHourlyRecordsReadAndReportLikeTen)
 
     SimulatorExchange exchange(instrument, LinkKind::Tcp);
     ArchiveStore store;
-    RecordingReport report;
+    RecordingReadingReport report;
     const ArchiveReportSettings settings { sim::kBuiltInSerialNumber, 2, 1 };
     const ArchiveReadRequest request { ArchiveKind::Hourly, count, QStringLiteral("1299"), 0 };
     const ArchiveReadOutcome outcome = Await(ReadArchive(exchange, store, request, report));
@@ -139,7 +137,7 @@ TEST(ArchiveSimulator, AnIndexPastTheArchiveEndsWithTheInstrumentsRefusal)
     sim::Instrument instrument(FrozenBuiltIn(), [] { return qint64 { 0 }; });
     SimulatorExchange exchange(instrument, LinkKind::Serial);
     ArchiveStore store;
-    RecordingReport report;
+    RecordingReadingReport report;
     // A count larger than the archive: the instrument refuses the indexes beyond it.
     const int count = sim::kBuiltInMonthlyRecords + 1;
     const ArchiveReadRequest request { ArchiveKind::Monthly, count, QString::number(count - 1), 0 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveReadingReport.h"
+#include "common/ExchangeDoubles.h"
 #include "archive/ArchiveRecord.h"
 #include "link/Exchange.h"
 #include "link/PauseTimer.h"
@@ -61,9 +62,9 @@ struct Fault {
 
 // An exchange that answers every archive request with the record of `EntryAt`,
 // except where the test has queued faults for an index.
-class ScriptedExchange : public Exchange {
+class ScriptedArchiveExchange : public Exchange {
 public:
-    explicit ScriptedExchange(LinkKind kind)
+    explicit ScriptedArchiveExchange(LinkKind kind)
         : kind_(kind)
     {
     }
@@ -139,14 +140,8 @@ private:
 };
 
 // Records everything the reading reports, in order.
-class RecordingReport : public ArchiveReadingReport {
+class RecordingReadingReport : public RecordingReportOf<ArchiveReadingReport> {
 public:
-    void status(const QString& text) override { events << QStringLiteral("status: ") + text; }
-    void message(const QString& text) override
-    {
-        events << QStringLiteral("message: ") + text;
-        messages << text;
-    }
     void readingStarted() override
     {
         events << QStringLiteral("started");
@@ -159,16 +154,6 @@ public:
     bool abortRequested() override { return abort; }
     void readingEnded() override { events << QStringLiteral("ended"); }
 
-    QStringList statuses() const
-    {
-        QStringList texts;
-        for (const QString& event : events)
-            if (event.startsWith(QStringLiteral("status: "))) texts << event.mid(8);
-        return texts;
-    }
-
-    QStringList events;
-    QStringList messages;
     std::vector<std::pair<int, int>> progressSteps;
     bool abort = false;
 };

@@ -39,7 +39,7 @@ Task<int> ReadEveryRecord(LinkSession& session, quint16 port, int count)
     session.connectTcp(QStringLiteral("127.0.0.1"), port);
     if (co_await session.connection()) co_return -1;
     ArchiveStore store;
-    RecordingReport report;
+    RecordingReadingReport report;
     const ArchiveReadRequest request { ArchiveKind::Hourly, count, QString::number(count - 1), 0 };
     const ArchiveReadOutcome outcome = co_await ReadArchive(session, store, request, report);
     session.closeTcp();
@@ -94,7 +94,7 @@ TEST(SerialArchiveReading, ARecordRefusedFiveTimesCostsNoIntervalTimeouts)
     session.setSerialAddress(1);
 
     ArchiveStore store;
-    RecordingReport report;
+    RecordingReadingReport report;
     const ArchiveReadRequest request { ArchiveKind::Hourly, 5, QStringLiteral("4"), 0 };
     QElapsedTimer timer;
     timer.start();

@@ -210,3 +210,18 @@ TEST(ArchiveEndedAtOnce, ASecondCtrlCOrAHangUpLeavesTheOutputFolderEmpty)
 }
 
 } // namespace
+
+namespace {
+
+// The one reading through the modem with the real guard times: a second of
+// silence before and after "+++", then the modem hangs up.
+TEST(ModemHangUp, TheRealGuardTimesAreWaitedAfterTheReading)
+{
+    SimulatedMeter meter(Route::PtyThroughModem, StillScenario(), true);
+    ASSERT_TRUE(meter.isValid());
+    const ReaderRun run = RunReader(Args({ "current" }) << meter.connectionArgs());
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_GE(run.elapsedMs, 2000);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveRecord.h"
+#include "common/StillInstrument.h"
 #include "archive/ArchiveReportFile.h"
 #include "archive/ArchiveStore.h"
 #include "sim/BuiltInInstrument.h"
@@ -41,15 +42,13 @@ inline const char* RouteName(Route route)
 
 inline constexpr quint8 kSimAddress = 7;
 inline constexpr int kHourlyRecords = 30;
+inline constexpr int kShortModemGuardMs = 60;
 
 // The built-in instrument at a fixed time, standing still, with a short hourly
 // archive so a whole reading stays quick on the serial line.
 inline sim::Scenario StillScenario()
 {
-    sim::Scenario scenario;
-    scenario.instrument = sim::BuiltInInstrument(QDateTime(QDate(2014, 3, 5), QTime(7, 8, 9), Qt::UTC));
-    scenario.instrument.liveData = false;
-    scenario.instrument.clockRunning = false;
+    sim::Scenario scenario = StillBuiltInScenario(QDateTime(QDate(2014, 3, 5), QTime(7, 8, 9), Qt::UTC));
     auto& hourly = scenario.instrument.archive(sim::ArchiveKind::Hourly);
     hourly.erase(hourly.begin(), hourly.end() - kHourlyRecords);
     return scenario;
@@ -58,7 +57,8 @@ inline sim::Scenario StillScenario()
 // A simulated meter on one route, and the connection options that reach it.
 class SimulatedMeter {
 public:
-    SimulatedMeter(Route route, sim::Scenario scenario = StillScenario())
+    // Through the modem, the hang-up's guard times are short unless `realModemGuard`.
+    SimulatedMeter(Route route, sim::Scenario scenario = StillScenario(), bool realModemGuard = false)
         : sim_(std::make_unique<sim::Simulator>(std::move(scenario)))
     {
         if (route == Route::Tcp) {
@@ -71,7 +71,11 @@ public:
         sim_->instrument().setNetworkAddress(kSimAddress);
         args_ = { QStringLiteral("--serial"), device, QStringLiteral("--address"), QString::number(kSimAddress),
             QStringLiteral("--delay"), QStringLiteral("0") };
-        if (route == Route::PtyThroughModem) args_ << QStringLiteral("--modem") << QStringLiteral("5551234");
+        if (route != Route::PtyThroughModem) return;
+        args_ << QStringLiteral("--modem") << QStringLiteral("5551234");
+        if (realModemGuard) return;
+        sim_->modemSettings().guardTimeMs = kShortModemGuardMs / 2;
+        args_ << QStringLiteral("--modem-guard-ms") << QString::number(kShortModemGuardMs);
     }
 
     bool isValid() const { return !args_.isEmpty(); }
@@ -189,7 +193,9 @@ inline ReaderRun RunReader(const QStringList& arguments, const QString& locale =
         process.kill();
         process.waitForFinished();
     }
-    if (!mayEndBySignal) EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    if (!mayEndBySignal) {
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    }
     run.code = process.exitCode();
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());

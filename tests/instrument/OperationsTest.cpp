@@ -1,5 +1,5 @@
 #include "QStringPrinter.h"
-#include "TestExchanges.h"
+#include "common/ExchangeDoubles.h"
 #include "common/Hex.h"
 #include "instrument/InstrumentOperations.h"
 #include "link/RtuFrame.h"

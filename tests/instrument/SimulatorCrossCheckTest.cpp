@@ -1,5 +1,5 @@
 #include "QStringPrinter.h"
-#include "TestExchanges.h"
+#include "common/ExchangeDoubles.h"
 #include "instrument/InstrumentOperations.h"
 #include "sim/BuiltInInstrument.h"
 #include "sim/RegisterMap.h"

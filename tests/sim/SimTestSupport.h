@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/StillInstrument.h"
+
 // Clients for the simulator's two transports, waiting on the event loop with short time-outs.
 
 #include "link/Crc16.h"
@@ -44,11 +46,7 @@ inline const QDateTime kStillTime(QDate(2024, 5, 14), QTime(10, 20, 30), Qt::UTC
 // The built-in instrument with its clock and data standing still, so replies can be compared.
 inline sim::Scenario StillScenario()
 {
-    sim::Scenario scenario;
-    scenario.instrument = sim::BuiltInInstrument(kStillTime);
-    scenario.instrument.clockRunning = false;
-    scenario.instrument.liveData = false;
-    return scenario;
+    return StillBuiltInScenario(kStillTime);
 }
 
 // How long a test waits for something that should not come; kept short, since absence is all it shows.

@@ -1,5 +1,10 @@
 #pragma once
 
+// The stand-ins for the link the operation and reading tests share: an
+// exchange that answers from a script, one that hands each request to the
+// simulated instrument in-process, and a report that keeps what an operation
+// told the operator.
+
 #include "instrument/OperationReport.h"
 #include "link/Exchange.h"
 #include "sim/Instrument.h"
@@ -50,32 +55,54 @@ private:
     QByteArray reply_;
 };
 
-// Hands each request to the simulated instrument in-process, as its servers would.
+// Hands each request PDU to the simulated instrument's own request handler, in
+// process, as either interface would deliver it. Every `dropEvery`-th exchange
+// is lost (no answer on the serial line, a time-out over TCP) and every
+// `corruptEvery`-th fails its frame check, so the reading's retries are exercised.
 class SimulatorExchange : public Exchange {
 public:
-    explicit SimulatorExchange(sim::Instrument& instrument)
+    explicit SimulatorExchange(sim::Instrument& instrument, LinkKind kind = LinkKind::Tcp)
         : instrument_(instrument)
+        , kind_(kind)
     {
     }
 
-    Task<ExchangeResult> exchange(std::span<const std::uint8_t> requestPdu, int) override
+    void dropEvery(int n) { dropEvery_ = n; }
+    void corruptEvery(int n) { corruptEvery_ = n; }
+    int exchanges() const { return exchanges_; }
+
+    Task<ExchangeResult> exchange(std::span<const std::uint8_t> requestPdu, int /*expectedReplyPduLength*/) override
     {
+        ++exchanges_;
+        if (dropEvery_ > 0 && exchanges_ % dropEvery_ == 0)
+            co_return ExchangeResult { kind_ == LinkKind::Serial ? ExchangeError::NoAnswer : ExchangeError::Timeout, {} };
+        if (corruptEvery_ > 0 && exchanges_ % corruptEvery_ == 0)
+            co_return ExchangeResult {
+                kind_ == LinkKind::Serial ? ExchangeError::CrcError : ExchangeError::WrongTransactionId, {}
+            };
         reply_ = sim::HandleRequest(instrument_,
-            QByteArrayView(reinterpret_cast<const char*>(requestPdu.data()), qsizetype(requestPdu.size())));
+            QByteArrayView(
+                reinterpret_cast<const char*>(requestPdu.data()), static_cast<qsizetype>(requestPdu.size())));
         if (reply_.isEmpty()) co_return ExchangeResult { ExchangeError::NoAnswer, {} };
         co_return ExchangeResult { ExchangeError::None,
-            std::span(reinterpret_cast<const std::uint8_t*>(reply_.constData()), std::size_t(reply_.size())) };
+            std::span(
+                reinterpret_cast<const std::uint8_t*>(reply_.constData()), static_cast<std::size_t>(reply_.size())) };
     }
     Task<bool> paceArchiveRequest(int) override { co_return true; }
-    LinkKind kind() const override { return LinkKind::Tcp; }
+    LinkKind kind() const override { return kind_; }
 
 private:
     sim::Instrument& instrument_;
+    LinkKind kind_;
     QByteArray reply_;
+    int dropEvery_ = 0;
+    int corruptEvery_ = 0;
+    int exchanges_ = 0;
 };
 
-// Keeps what an operation told the operator, in order.
-class RecordingReport : public OperationReport {
+// Keeps what an operation told the operator, in order; over any report of
+// operations (an archive reading's adds its own steps).
+template <typename Report = OperationReport> class RecordingReportOf : public Report {
 public:
     void status(const QString& text) override
     {
@@ -92,3 +119,5 @@ public:
     QStringList messages;
     QStringList events;
 };
+
+using RecordingReport = RecordingReportOf<>;
