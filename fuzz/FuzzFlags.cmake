@@ -3,6 +3,9 @@
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "MIRAT_FUZZ needs clang (configure with CXX=clang++)")
 endif()
-add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+# clang 14 cannot emit the function check's prologue data for split coroutines
+# once coverage is on ("Cannot represent a difference across sections"), so that
+# one check of UBSan stays off here.
+add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-sanitize-recover=undefined
   -fno-omit-frame-pointer -g)
 add_link_options(-fsanitize=address,undefined)

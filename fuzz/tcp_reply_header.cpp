@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(received.size() == 6 + lengthField);
     // Each shorter piece of the same reply still owes bytes, never counts as wrong.
     for (std::size_t cut = 0; cut < received.size(); ++cut)
-        FUZZ_REQUIRE(CheckTcpReply(received.first(cut), transactionId, capacity) == TcpReplyStatus::Incomplete);
+        FUZZ_REQUIRE(CheckTcpReply(received.first(cut), transactionId, kDirectTcpUnitId, capacity) == TcpReplyStatus::Incomplete);
     return 0;
 }
