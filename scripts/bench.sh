@@ -1,11 +1,39 @@
 #!/bin/bash
-# Builds and runs the archive reading benchmark: the program's reading against
-# a bare request/reply loop, over TCP on 127.0.0.1 and over a pseudo-terminal.
+# Builds and runs a benchmark. The first argument chooses which:
+#   archive (the default)  the archive reading against a bare request/reply loop,
+#                          over TCP on 127.0.0.1 and over a pseudo-terminal
+#   chart                  opening and panning the chart of a 1300-record reading;
+#                          `chart --shots DIR` also leaves pictures of the chart and the trend
+#   startup                the program's window against an empty QMainWindow until each has painted
+# Further arguments go to the benchmark program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
+mode=archive
+case "${1:-}" in
+  archive|chart|startup) mode=$1; shift ;;
+esac
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" -j2 --target mirat-bench
-"$build/bench/mirat-bench" "$@"
+# A window needs a screen: a real one if there is one, else a virtual X server, else none at all.
+with_screen() {
+  if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    "$@"
+  elif command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  else
+    QT_QPA_PLATFORM=offscreen "$@"
+  fi
+}
+case "$mode" in
+  archive)
+    cmake --build "$build" -j2 --target mirat-bench
+    "$build/bench/mirat-bench" "$@" ;;
+  chart)
+    cmake --build "$build" -j2 --target mirat-chart-bench
+    with_screen "$build/bench/mirat-chart-bench" "$@" ;;
+  startup)
+    cmake --build "$build" -j2 --target mirat-startup-bench
+    with_screen "$build/bench/mirat-startup-bench" "$@" ;;
+esac

@@ -22,7 +22,7 @@ done
 [ -f "$root/usr/share/applications/mirat-modbus.desktop" ] || fail "desktop entry missing"
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/mirat-modbus.svg" ] || fail "icon missing"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for package in libqt6core6 libqt6network6 libqt6serialport6 libqt6gui6 libqt6widgets6; do
+for package in libqt6core6 libqt6network6 libqt6serialport6 libqt6gui6 libqt6widgets6 libqt6charts6; do
   [[ "$depends" == *"$package"* ]] || fail "Depends lacks $package: $depends"
 done
 

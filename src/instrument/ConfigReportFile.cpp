@@ -21,9 +21,11 @@ ConfigReportSaved SaveConfigReport(
 {
     ConfigReportSaved saved;
     saved.fileName = ConfigReportFileName(config.SerialNumber);
+    const QString path = QDir(directory).absoluteFilePath(saved.fileName);
+    saved.filePath = QDir::toNativeSeparators(path);
     const QByteArray bytes = ConfigReportBytes(config, readAt, diameterText);
 
-    QSaveFile file(QDir(directory).filePath(saved.fileName));
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         saved.error = reasonOf(file);
         return saved;

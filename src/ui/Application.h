@@ -10,5 +10,8 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// The program's icon, at every size it is drawn in.
+QIcon ProgramIcon();
+
 // Shows the standard error box for an exception that no handler caught.
 void ShowUncaughtError(const QString& what);

@@ -84,7 +84,7 @@ TEST_F(ArchiveReaderTest, DefaultNumberReadsTheWholeArchiveAndWritesOneLineFewer
     const QByteArray text = ReadAll(reportPath());
     EXPECT_EQ(text.count("\r\n"), 3 + 499);
     EXPECT_EQ(text, expectedReport(ArchiveKind::Hourly, 0, 499));
-    EXPECT_EQ(report.statuses().last(), "Данные сохранены в файл: ZIMRAarchH1234.txt");
+    EXPECT_EQ(report.statuses().last(), "Данные сохранены в файл: " + reportPath());
     EXPECT_TRUE(report.messages.isEmpty());
 }
 
@@ -201,7 +201,7 @@ TEST_F(ArchiveReaderTest, EndsBeforeWritingTheReport)
     const QStringList tail = report.events.mid(report.events.size() - 3);
     EXPECT_EQ(tail,
         (QStringList {
-            "status: Чтение архива закончено", "ended", "status: Данные сохранены в файл: ZIMRAarchH1234.txt" }));
+            "status: Чтение архива закончено", "ended", "status: Данные сохранены в файл: " + reportPath() }));
 }
 
 TEST_F(ArchiveReaderTest, PausesTheDelayBeforeEverySerialRequestOnly)

@@ -116,7 +116,7 @@ TEST_P(ArchiveRetryTest, AsksAgainUpToFiveTimesThenEndsWithTheLastFailuresMessag
     QFile file(dir.filePath("ZIMRAarchH1234.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), FormatArchiveReport(ArchiveKind::Hourly, request.report, run));
-    EXPECT_EQ(statuses.last(), "Данные сохранены в файл: ZIMRAarchH1234.txt");
+    EXPECT_EQ(statuses.last(), "Данные сохранены в файл: " + dir.filePath("ZIMRAarchH1234.txt"));
 }
 
 const char* const kReadError = "Ошибка чтения архива!";
