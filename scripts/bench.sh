@@ -5,13 +5,14 @@
 #   chart                  opening and panning the chart of a 1300-record reading;
 #                          `chart --shots DIR` also leaves pictures of the chart and the trend
 #   startup                the program's window against an empty QMainWindow until each has painted
+#   shots DIR              no benchmark: pictures of the main window on the simulated instrument
 # Further arguments go to the benchmark program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 mode=archive
 case "${1:-}" in
-  archive|chart|startup) mode=$1; shift ;;
+  archive|chart|startup|shots) mode=$1; shift ;;
 esac
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -36,4 +37,7 @@ case "$mode" in
   startup)
     cmake --build "$build" -j2 --target mirat-startup-bench
     with_screen "$build/bench/mirat-startup-bench" "$@" ;;
+  shots)
+    cmake --build "$build" -j2 --target mirat-window-shots
+    with_screen "$build/bench/mirat-window-shots" "$@" ;;
 esac

@@ -30,6 +30,9 @@ done
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/mirat-read" --help >"$root/read-help.txt" \
   || fail "mirat-read --help failed"
 grep -q "Коды завершения" "$root/read-help.txt" || fail "mirat-read --help lists no exit codes"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/mirat-modbus" --help >"$root/window-help.txt" \
+  || fail "mirat-modbus --help failed"
+grep -q -- "--demo" "$root/window-help.txt" || fail "mirat-modbus --help lists no --demo"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/mirat-sim" --help >"$root/sim-help.txt" \
   || fail "mirat-sim --help failed"
 grep -q -- "--tcp" "$root/sim-help.txt" || fail "mirat-sim --help lists no --tcp"

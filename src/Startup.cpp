@@ -6,6 +6,7 @@
 #include "app/ProgramPlaces.h"
 #include "sim/Simulator.h"
 #include "ui/About_Unit.h"
+#include "ui/AfterFirstPaint.h"
 #include "ui/Application.h"
 #include "ui/Config_Unit.h"
 #include "ui/Connect.h"
@@ -91,10 +92,6 @@ int RunProgram(int argc, char** argv)
             state.ConnectionSettings.IP_Addr = QStringLiteral("127.0.0.1");
             state.ConnectionSettings.EthernetPort = demo->port;
         }
-        TAboutBox aboutBox(&form1);
-        const std::unique_ptr<TForm3> form3 = makeDialer(state, &form1, places.phoneBookDirectory);
-        TForm2 form2(state, *form3, &form1);
-        form1.attachWindows(&aboutBox, form3.get(), &form2);
 
         // Stopped by the system (logout, kill, the terminal closing), the program ends
         // as if the window were closed: settings saved, the demo's folder removed.
@@ -103,6 +100,19 @@ int RunProgram(int argc, char** argv)
             stopSignal = signal;
             form1.close();
             QCoreApplication::exit(128 + signal);
+        });
+
+        // The other windows and the icon wait until the main window has appeared:
+        // nothing can ask for them before, and the window shows the sooner.
+        std::unique_ptr<TAboutBox> aboutBox;
+        std::unique_ptr<TForm3> form3;
+        std::unique_ptr<TForm2> form2;
+        AfterFirstPaint(form1, [&] {
+            aboutBox = std::make_unique<TAboutBox>(&form1);
+            form3 = makeDialer(state, &form1, places.phoneBookDirectory);
+            form2 = std::make_unique<TForm2>(state, *form3, &form1);
+            form1.attachWindows(aboutBox.get(), form3.get(), form2.get());
+            QApplication::setWindowIcon(ProgramIcon());
         });
 
         form1.show();

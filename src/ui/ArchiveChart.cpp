@@ -302,6 +302,7 @@ void ArchiveChart::buildSeries()
     volumeAxis_->setTitleText(QStringLiteral("Объем за интервал, м3"));
     workAxis_ = new QValueAxis;
     workAxis_->setTitleText(QStringLiteral("Время работы, ч"));
+    workAxis_->setLabelFormat(QStringLiteral("%.2f"));
     StyleAxis(*workAxis_, kWorkColor);
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(volumeAxis_, Qt::AlignLeft);
@@ -345,6 +346,7 @@ void ArchiveChart::buildSeries()
     if (series_.hasPressure()) {
         pressureAxis_ = new QValueAxis;
         pressureAxis_->setTitleText(QStringLiteral("Давление, кг/см2"));
+        pressureAxis_->setLabelFormat(QStringLiteral("%.2f")); // as the report prints it
         StyleAxis(*pressureAxis_, kPressureColor);
         chart_->addAxis(pressureAxis_, Qt::AlignRight);
         pressure_ = new QLineSeries;

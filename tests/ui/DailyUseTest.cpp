@@ -1,6 +1,8 @@
 #include "InstrumentWindowFixture.h"
 #include "instrument/ComputerClock.h"
 #include "instrument/UnwritableDirectory.h"
+#include "ui/AfterFirstPaint.h"
+#include "ui/Application.h"
 #include "ui/DesktopServices.h"
 #include "ui/StatusPanel.h"
 #include "ui/TrendWindow.h"
@@ -52,10 +54,45 @@ TEST_F(DailyUse, TheTitleNamesTheProgramAndOnceKnownTheInstrument)
     form1->clearInstrumentSerial();
     EXPECT_EQ(form1->windowTitle(), "МИРАТ ModBus");
     // The program's icon at the sizes desktops ask for.
-    const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
-    for (const int size : { 16, 32, 48, 256 })
-        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
-    EXPECT_FALSE(form1->windowIcon().pixmap(32, 32).isNull());
+    const QIcon icon = ProgramIcon();
+    for (const int size : { 16, 24, 32, 48, 64, 128, 256 }) {
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+        EXPECT_EQ(icon.pixmap(size, size).size(), QSize(size, size)) << size;
+    }
+}
+
+TEST_F(DailyUse, WorkThatCanWaitRunsOnceJustAfterTheWindowFirstPaints)
+{
+    QWidget window;
+    int runs = 0;
+    bool paintedBefore = false;
+    bool painted = false;
+    struct PaintSeen : QObject {
+        bool& seen;
+        explicit PaintSeen(bool& flag)
+            : seen(flag)
+        {
+        }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) seen = true;
+            return false;
+        }
+    } seen(painted);
+    window.installEventFilter(&seen);
+    AfterFirstPaint(window, [&] {
+        ++runs;
+        paintedBefore = painted;
+    });
+    QTest::qWait(20);
+    EXPECT_EQ(runs, 0) << "nothing before the window shows";
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs > 0; }, 2000));
+    EXPECT_TRUE(paintedBefore);
+    window.update();
+    window.repaint();
+    QTest::qWait(20);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(DailyUse, EveryMenuEntryHasItsOwnMnemonic)
