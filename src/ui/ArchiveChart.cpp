@@ -161,7 +161,6 @@ private:
         return chart()->mapToValue(inChart, owner_.forward_);
     }
 
-    friend class ArchiveChart;
     ArchiveChart& owner_;
     bool dragging_ = false;
     double lastX_ = 0;

@@ -70,7 +70,7 @@ void TForm1::SetUpDailyUse()
 
 void TForm1::UpdateTitle()
 {
-    setWindowTitle(instrumentSerial_ > 0
+    setWindowTitle(instrumentSerial_ >= 0
             ? kProgramTitle + QStringLiteral(" — зав. номер ") + QString::number(instrumentSerial_)
             : kProgramTitle);
 }
@@ -83,7 +83,7 @@ void TForm1::setInstrumentSerial(int serialNumber)
 
 void TForm1::clearInstrumentSerial()
 {
-    setInstrumentSerial(0);
+    setInstrumentSerial(-1);
 }
 
 int TForm1::pollPeriodSeconds() const

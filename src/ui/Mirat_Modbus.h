@@ -66,7 +66,8 @@ public:
     const ProgramSettings& programSettings() const { return ProgramSettings_; }
 
     // The title names the program and, once known, the instrument: call with
-    // the serial number after a current-data read, and clear on disconnect.
+    // the serial number after a current-data read (0 is a serial number too),
+    // and clear on disconnect.
     void setInstrumentSerial(int serialNumber);
     void clearInstrumentSerial();
 
@@ -148,7 +149,7 @@ private:
     void SetUpDailyUse();
     void SetUpStatusPanels();
     void UpdateTitle();
-    int instrumentSerial_ = 0; // 0: not known
+    int instrumentSerial_ = -1; // not known
     std::array<QPointer<ArchiveChart>, 3> archiveCharts_ {};
     QPointer<TrendWindow> trend_;
 

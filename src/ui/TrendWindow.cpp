@@ -21,7 +21,7 @@ constexpr qint64 kMinimumSpanSeconds = 60; // the first polls spread over a minu
 QString Title(int serialNumber)
 {
     QString title = QStringLiteral("Опрос: расход и давление за последний час");
-    if (serialNumber > 0) title += QStringLiteral(", зав. номер ") + QString::number(serialNumber);
+    if (serialNumber >= 0) title += QStringLiteral(", зав. номер ") + QString::number(serialNumber);
     return title;
 }
 
@@ -60,7 +60,7 @@ TrendWindow::TrendWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("TrendWindow"));
-    setWindowTitle(Title(0));
+    setWindowTitle(Title(-1));
     resize(800, 480);
 
     chart_ = new QChart;

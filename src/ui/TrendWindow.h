@@ -35,7 +35,7 @@ public:
     // A flow or pressure that is no number is left out of its line.
     void addPoint(const TrendPoint& point);
     void clear();
-    // The serial number in the title once known; 0 for none.
+    // The serial number in the title once known; negative for none.
     void setInstrumentSerial(int serialNumber);
 
     const std::deque<TrendPoint>& points() const { return points_; }

@@ -51,6 +51,8 @@ TEST_F(DailyUse, TheTitleNamesTheProgramAndOnceKnownTheInstrument)
     EXPECT_EQ(form1->windowTitle(), "МИРАТ ModBus");
     form1->setInstrumentSerial(1234);
     EXPECT_EQ(form1->windowTitle(), "МИРАТ ModBus — зав. номер 1234");
+    form1->setInstrumentSerial(0); // a serial number like any other
+    EXPECT_EQ(form1->windowTitle(), "МИРАТ ModBus — зав. номер 0");
     form1->clearInstrumentSerial();
     EXPECT_EQ(form1->windowTitle(), "МИРАТ ModBus");
     // The program's icon at the sizes desktops ask for.
