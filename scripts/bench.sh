@@ -1,28 +1,53 @@
 #!/bin/bash
-# Builds and runs a benchmark (not a test).
-#   scripts/bench.sh [ARGS]          the archive reading: the program's reading against
-#                                    a bare request/reply loop, over TCP on 127.0.0.1
-#                                    and over a pseudo-terminal
-#   scripts/bench.sh store [WHICH]   100,000 hourly records into SQLite and into a
-#                                    throwaway PostgreSQL server; WHICH is "sqlite" or
-#                                    "postgresql" to measure one of them alone
-#   scripts/bench.sh monitor         the archive reading with the traffic monitor open
-#                                    against it closed
+# Builds and runs a benchmark. The first argument chooses which:
+#   archive (the default)  the archive reading against a bare request/reply loop,
+#                          over TCP on 127.0.0.1 and over a pseudo-terminal
+#   store [WHICH]          100,000 hourly records into SQLite and into a throwaway
+#                          PostgreSQL server; WHICH is "sqlite" or "postgresql" to
+#                          measure one of them alone
+#   monitor                the archive reading with the traffic monitor open against it closed
+#   chart                  opening and panning the chart of a 1300-record reading;
+#                          `chart --shots DIR` also leaves pictures of the chart and the trend
+#   startup                the program's window against an empty QMainWindow until each has painted
+#   shots DIR              no benchmark: pictures of the main window on the simulated instrument
+# Further arguments go to the benchmark program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
+mode=archive
+case "${1:-}" in
+  archive|store|monitor|chart|startup|shots) mode=$1; shift ;;
+esac
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-if [ "${1:-}" = "store" ]; then
-  shift
-  cmake --build "$build" -j2 --target mirat-store-bench
-  exec "$build/bench/mirat-store-bench" "$@"
-fi
-if [ "${1:-}" = "monitor" ]; then
-  shift
-  cmake --build "$build" -j2 --target mirat-monitor-bench
-  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} exec "$build/bench/mirat-monitor-bench" "$@"
-fi
-cmake --build "$build" -j2 --target mirat-bench
-"$build/bench/mirat-bench" "$@"
+# A window needs a screen: a real one if there is one, else a virtual X server, else none at all.
+with_screen() {
+  if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    "$@"
+  elif command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  else
+    QT_QPA_PLATFORM=offscreen "$@"
+  fi
+}
+case "$mode" in
+  archive)
+    cmake --build "$build" -j2 --target mirat-bench
+    "$build/bench/mirat-bench" "$@" ;;
+  store)
+    cmake --build "$build" -j2 --target mirat-store-bench
+    "$build/bench/mirat-store-bench" "$@" ;;
+  monitor)
+    cmake --build "$build" -j2 --target mirat-monitor-bench
+    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bench/mirat-monitor-bench" "$@" ;;
+  chart)
+    cmake --build "$build" -j2 --target mirat-chart-bench
+    with_screen "$build/bench/mirat-chart-bench" "$@" ;;
+  startup)
+    cmake --build "$build" -j2 --target mirat-startup-bench
+    with_screen "$build/bench/mirat-startup-bench" "$@" ;;
+  shots)
+    cmake --build "$build" -j2 --target mirat-window-shots
+    with_screen "$build/bench/mirat-window-shots" "$@" ;;
+esac

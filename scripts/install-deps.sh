@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the demo need.
 set -euo pipefail
-packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+# qt6-charts-dev draws the window's charts; its CMake files need libqt6opengl6-dev, which Debian 12 does not pull in.
+packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
           libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core fonts-dejavu-extra
           libqt6sql6-sqlite libqt6sql6-psql  # the store's Qt SQL drivers
           postgresql  # the throwaway server the store tests and benchmark start themselves

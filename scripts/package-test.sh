@@ -22,7 +22,7 @@ done
 [ -f "$root/usr/share/applications/mirat-modbus.desktop" ] || fail "desktop entry missing"
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/mirat-modbus.svg" ] || fail "icon missing"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for package in libqt6core6 libqt6network6 libqt6serialport6 libqt6gui6 libqt6widgets6; do
+for package in libqt6core6 libqt6network6 libqt6serialport6 libqt6gui6 libqt6widgets6 libqt6charts6; do
   [[ "$depends" == *"$package"* ]] || fail "Depends lacks $package: $depends"
 done
 
@@ -30,6 +30,9 @@ done
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/mirat-read" --help >"$root/read-help.txt" \
   || fail "mirat-read --help failed"
 grep -q "Коды завершения" "$root/read-help.txt" || fail "mirat-read --help lists no exit codes"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/mirat-modbus" --help >"$root/window-help.txt" \
+  || fail "mirat-modbus --help failed"
+grep -q -- "--demo" "$root/window-help.txt" || fail "mirat-modbus --help lists no --demo"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/mirat-sim" --help >"$root/sim-help.txt" \
   || fail "mirat-sim --help failed"
 grep -q -- "--tcp" "$root/sim-help.txt" || fail "mirat-sim --help lists no --tcp"

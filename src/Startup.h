@@ -3,6 +3,7 @@
 // Starts the program: the application object, the four windows in their
 // order, the message loop. Returns the program's exit code.
 //
-// With --demo the program also runs the simulated instrument beside itself
-// and presets the connection to it; a plain start has no options.
+// --help and --version answer before the toolkit starts, so they need no
+// display. With --demo the program also runs the simulated instrument beside
+// itself and presets the connection to it.
 int RunProgram(int argc, char** argv);

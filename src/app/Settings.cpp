@@ -10,6 +10,8 @@ namespace {
 constexpr char kCommunication[] = "Communication";
 constexpr char kSerial[] = "Serial";
 constexpr char kEthernet[] = "Ethernet";
+constexpr char kProgram[] = "Program";
+constexpr char kReportsDirectory[] = "ReportsDirectory";
 
 std::int32_t readInteger(const IniFile& ini, const char* section, const char* key, std::int32_t fallback)
 {
@@ -64,6 +66,19 @@ void writeSettings(const ConnectionSettingsData& s, IniFile& ini)
     writeInteger(ini, kSerial, "Modem", s.Modem ? 1 : 0);
 }
 
+void readProgramSettings(ProgramSettings& program, const IniFile& ini)
+{
+    const std::optional<std::string> reports = ini.value(kProgram, kReportsDirectory);
+    program.reportsDirectory = reports ? QString::fromStdString(*reports) : ProgramSettings {}.reportsDirectory;
+}
+
+// After the connection's sections, so that the section comes last in a new file.
+void writeProgramSettings(const ProgramSettings& program, IniFile& ini)
+{
+    if (!program.reportsDirectory.isEmpty() || ini.value(kProgram, kReportsDirectory))
+        ini.setValue(kProgram, kReportsDirectory, program.reportsDirectory.toStdString());
+}
+
 } // namespace
 
 void LoadSettingsFromText(ConnectionSettingsData& settings, std::string_view text)
@@ -87,5 +102,36 @@ bool SaveSettings(const ConnectionSettingsData& settings, const QString& path)
 {
     IniFile ini = IniFile::load(path.toStdString());
     writeSettings(settings, ini);
+    return ini.save(path.toStdString());
+}
+
+void LoadSettingsFromText(ConnectionSettingsData& settings, ProgramSettings& program, std::string_view text)
+{
+    const IniFile ini = IniFile::parse(text);
+    readSettings(settings, ini);
+    readProgramSettings(program, ini);
+}
+
+std::string SettingsTextAfterSave(
+    const ConnectionSettingsData& settings, const ProgramSettings& program, std::string_view existingText)
+{
+    IniFile ini = IniFile::parse(existingText);
+    writeSettings(settings, ini);
+    writeProgramSettings(program, ini);
+    return ini.text();
+}
+
+void LoadSettings(ConnectionSettingsData& settings, ProgramSettings& program, const QString& path)
+{
+    const IniFile ini = IniFile::load(path.toStdString());
+    readSettings(settings, ini);
+    readProgramSettings(program, ini);
+}
+
+bool SaveSettings(const ConnectionSettingsData& settings, const ProgramSettings& program, const QString& path)
+{
+    IniFile ini = IniFile::load(path.toStdString());
+    writeSettings(settings, ini);
+    writeProgramSettings(program, ini);
     return ini.save(path.toStdString());
 }

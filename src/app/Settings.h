@@ -21,3 +21,19 @@ bool SaveSettings(const ConnectionSettingsData& settings, const QString& path);
 // text gives, and the text a save over `existingText` leaves.
 void LoadSettingsFromText(ConnectionSettingsData& settings, std::string_view text);
 std::string SettingsTextAfterSave(const ConnectionSettingsData& settings, std::string_view existingText);
+
+// The program's own settings, kept in the section "Program" after the
+// connection's three. A file without the section leaves every one at its
+// default, and a save writes the section only for a setting that differs
+// from its default, so such a file keeps its bytes.
+struct ProgramSettings {
+    QString reportsDirectory; // "ReportsDirectory": where reports are written; empty for the default place
+
+    bool operator==(const ProgramSettings&) const = default;
+};
+
+void LoadSettings(ConnectionSettingsData& settings, ProgramSettings& program, const QString& path);
+bool SaveSettings(const ConnectionSettingsData& settings, const ProgramSettings& program, const QString& path);
+void LoadSettingsFromText(ConnectionSettingsData& settings, ProgramSettings& program, std::string_view text);
+std::string SettingsTextAfterSave(
+    const ConnectionSettingsData& settings, const ProgramSettings& program, std::string_view existingText);

@@ -9,7 +9,7 @@ ArchiveReportResult WriteArchiveReport(ArchiveKind kind, const ArchiveStore& sto
 {
     ArchiveReportResult result;
     result.fileName = ArchiveReportFileName(kind, settings.serialNumber);
-    result.filePath = QDir(directory.isEmpty() ? QDir::currentPath() : directory).filePath(result.fileName);
+    result.filePath = QDir(directory.isEmpty() ? QDir::currentPath() : directory).absoluteFilePath(result.fileName);
 
     if (recordsRead < 2) {
         result.error = ArchiveReportError::TooFewRecords;
@@ -36,7 +36,7 @@ ArchiveReportResult WriteArchiveReport(ArchiveKind kind, const ArchiveStore& sto
 
 QString ArchiveReportSavedStatus(const ArchiveReportResult& result)
 {
-    return QStringLiteral("Данные сохранены в файл: ") + result.fileName;
+    return QStringLiteral("Данные сохранены в файл: ") + QDir::toNativeSeparators(result.filePath);
 }
 
 QString ArchiveReportFailureMessage(const ArchiveReportResult& result)

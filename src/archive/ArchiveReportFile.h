@@ -18,7 +18,7 @@ enum class ArchiveReportError {
 struct ArchiveReportResult {
     ArchiveReportError error = ArchiveReportError::None;
     QString fileName; // the report's name, as the operator is told it
-    QString filePath; // where it lies (or would have)
+    QString filePath; // where it lies (or would have), as an absolute path
 
     bool saved() const { return error == ArchiveReportError::None; }
 };
@@ -31,7 +31,8 @@ struct ArchiveReportResult {
 ArchiveReportResult WriteArchiveReport(ArchiveKind kind, const ArchiveStore& store, int startIndex, int recordsRead,
     const ArchiveReportSettings& settings, const QString& directory);
 
-// Status panel text for a saved report: "Данные сохранены в файл: <name>".
+// Status panel text for a saved report, with the whole path so the operator
+// knows where to look: "Данные сохранены в файл: /home/op/ZIMRAarchH1234.txt".
 QString ArchiveReportSavedStatus(const ArchiveReportResult& result);
 // The message box for a report that was not saved: "Ошибка открытия файла: <name>", ...
 QString ArchiveReportFailureMessage(const ArchiveReportResult& result);

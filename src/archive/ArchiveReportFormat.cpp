@@ -35,22 +35,6 @@ const char* TitleAndHeader(ArchiveKind kind)
     return "";
 }
 
-// The hourly line is dated by the later record of its pair, the others by the earlier.
-std::string TimeColumn(ArchiveKind kind, const ArchiveRecord& earlier, const ArchiveRecord& later)
-{
-    switch (kind) {
-    case ArchiveKind::Hourly:
-        return RecordByteText(earlier.Hour) + "-" + RecordByteText(later.Hour) + "ч " + RecordByteText(later.Day) + "."
-            + RecordByteText(later.Month) + ".20" + RecordByteText(later.Year) + "\t";
-    case ArchiveKind::Daily:
-        return RecordByteText(earlier.Day) + "." + RecordByteText(earlier.Month) + ".20" + RecordByteText(earlier.Year)
-            + "\t";
-    case ArchiveKind::Monthly:
-        return RecordByteText(earlier.Month) + ".20" + RecordByteText(earlier.Year) + "\t";
-    }
-    return {};
-}
-
 std::string FaultCodeText(std::uint8_t code)
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -68,6 +52,21 @@ std::string TrailingColumns(ArchiveKind kind, const ArchiveRecord& later)
 
 } // namespace
 
+// The hourly line is dated by the later record of its pair, the others by the earlier.
+std::string ArchiveReportTimeText(ArchiveKind kind, const ArchiveRecord& earlier, const ArchiveRecord& later)
+{
+    switch (kind) {
+    case ArchiveKind::Hourly:
+        return RecordByteText(earlier.Hour) + "-" + RecordByteText(later.Hour) + "ч " + RecordByteText(later.Day) + "."
+            + RecordByteText(later.Month) + ".20" + RecordByteText(later.Year);
+    case ArchiveKind::Daily:
+        return RecordByteText(earlier.Day) + "." + RecordByteText(earlier.Month) + ".20" + RecordByteText(earlier.Year);
+    case ArchiveKind::Monthly:
+        return RecordByteText(earlier.Month) + ".20" + RecordByteText(earlier.Year);
+    }
+    return {};
+}
+
 QString ArchiveReportFileName(ArchiveKind kind, std::uint16_t serialNumber)
 {
     return QString::fromLatin1(FileNamePrefix(kind)) + QString::number(serialNumber) + QStringLiteral(".txt");
@@ -76,7 +75,7 @@ QString ArchiveReportFileName(ArchiveKind kind, std::uint16_t serialNumber)
 std::string ArchiveReportLine(
     ArchiveKind kind, const ArchiveReportSettings& settings, const ArchiveRecord& earlier, const ArchiveRecord& later)
 {
-    std::string line = TimeColumn(kind, earlier, later);
+    std::string line = ArchiveReportTimeText(kind, earlier, later) + "\t";
     line += TotalDifferenceText(
                 TotalDifference(later.ForwardTotal, earlier.ForwardTotal), TotalDecimals(settings.forwardDecimals))
         + "\t";

@@ -20,6 +20,11 @@ struct ArchiveReportSettings {
 // "ZIMRAarchH1234.txt" and its daily and monthly siblings.
 QString ArchiveReportFileName(ArchiveKind kind, std::uint16_t serialNumber);
 
+// The time column of a pair's line without its tab: "13-14ч 05.03.2009" (hourly,
+// dated by the later record), "05.03.2009" (daily), "03.2009" (monthly), both
+// by the earlier record. UTF-8.
+std::string ArchiveReportTimeText(ArchiveKind kind, const ArchiveRecord& earlier, const ArchiveRecord& later);
+
 // One data line (UTF-8, ending "\r\n") for the pair of consecutive records.
 std::string ArchiveReportLine(
     ArchiveKind kind, const ArchiveReportSettings& settings, const ArchiveRecord& earlier, const ArchiveRecord& later);

@@ -10,8 +10,9 @@ ConfigReportSaved SaveConfigReport(
 {
     ConfigReportSaved saved;
     saved.fileName = ConfigReportFileName(config.SerialNumber);
-    const FileWriteResult written
-        = ReplaceFile(QDir(directory).filePath(saved.fileName), ConfigReportBytes(config, readAt, diameterText));
+    const QString path = QDir(directory).absoluteFilePath(saved.fileName);
+    saved.filePath = QDir::toNativeSeparators(path);
+    const FileWriteResult written = ReplaceFile(path, ConfigReportBytes(config, readAt, diameterText));
     switch (written.error) {
     case FileWriteError::None:
         break;

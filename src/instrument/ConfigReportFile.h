@@ -16,11 +16,12 @@ enum class ConfigReportError {
 struct ConfigReportSaved {
     QString fileName; // without the directory, as the operator is shown it
     QString error; // the system's reason the file could not be written; empty on success
+    QString filePath; // where it lies (or would have), as an absolute path in the system's own form
     ConfigReportError problem = ConfigReportError::None;
 
     bool ok() const { return problem == ConfigReportError::None; }
-    // Status panel 1 after a good save.
-    QString statusText() const { return QStringLiteral("Конфигурация записана в файл: ") + fileName; }
+    // Status panel 1 after a good save, with the whole path so the operator knows where to look.
+    QString statusText() const { return QStringLiteral("Конфигурация записана в файл: ") + filePath; }
     // The message box after a failed one.
     QString failureMessage() const
     {

@@ -34,6 +34,9 @@ public:
 
     bool atEnd() const { return pos_ == text_.size(); }
 
+    // Whether a number read so far was octal with a value its digits would not have in decimal.
+    bool octalChangedValue() const { return octalChangedValue_; }
+
     // One number in "%i" notation; nothing when no digit stands here or the
     // value is outside 0 to 255.
     std::optional<std::uint8_t> number()
@@ -53,14 +56,17 @@ public:
         }
 
         int value = 0;
+        int decimalValue = 0; // the same digits read in decimal
         bool anyDigit = false;
         while (const std::optional<int> digit = digitValue(peek(), base)) {
             anyDigit = true;
             // Past 255 the exact value no longer matters; keeping it bounded avoids overflow.
             value = std::min(value * base + *digit, kMaxOctet + 1);
+            decimalValue = std::min(decimalValue * 10 + *digit, 10 * kMaxOctet);
             ++pos_;
         }
         if (!anyDigit) return std::nullopt;
+        if (base == 8 && decimalValue != value) octalChangedValue_ = true;
         if (negative && value != 0) return std::nullopt;
         if (value > kMaxOctet) return std::nullopt;
         return static_cast<std::uint8_t>(value);
@@ -87,28 +93,49 @@ private:
 
     QStringView text_;
     qsizetype pos_ = 0;
+    bool octalChangedValue_ = false;
 };
 
 } // namespace
 
-bool ParseIpAddress(const QString& text, std::array<std::uint8_t, 4>& octets)
+std::optional<IpAddressReading> ReadIpAddress(const QString& text)
 {
-    if (text.size() > kMaxTextLength) return false;
+    if (text.size() > kMaxTextLength) return std::nullopt;
 
     AddressReader reader(text);
     std::array<std::uint8_t, 4> parsed {};
     for (std::size_t i = 0; i < parsed.size(); ++i) {
         reader.skipBlanks();
         if (i > 0) {
-            if (!reader.take(u'.')) return false;
+            if (!reader.take(u'.')) return std::nullopt;
             reader.skipBlanks();
         }
         const std::optional<std::uint8_t> octet = reader.number();
-        if (!octet) return false;
+        if (!octet) return std::nullopt;
         parsed[i] = *octet;
     }
     reader.skipBlanks();
-    if (!reader.atEnd()) return false;
-    octets = parsed;
+    if (!reader.atEnd()) return std::nullopt;
+    return IpAddressReading { parsed, reader.octalChangedValue() };
+}
+
+bool ParseIpAddress(const QString& text, std::array<std::uint8_t, 4>& octets)
+{
+    const std::optional<IpAddressReading> reading = ReadIpAddress(text);
+    if (!reading) return false;
+    octets = reading->octets;
     return true;
+}
+
+QString IpOctetsText(const std::array<std::uint8_t, 4>& octets)
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]);
+}
+
+QString OctalAddressQuestion(const QString& text)
+{
+    const std::optional<IpAddressReading> reading = ReadIpAddress(text);
+    if (!reading || !reading->octalChangesValue) return {};
+    return QStringLiteral("Адрес %1 будет понят как %2. Продолжить?")
+        .arg(text.trimmed(), IpOctetsText(reading->octets));
 }

@@ -2,9 +2,10 @@
 
 #include "ui_About_Unit.h"
 
+#include "ui/Application.h"
+
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStyle>
 
 TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent)
@@ -13,7 +14,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     ui->setupUi(this);
     setFixedSize(size());
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    ui->ProgramIcon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(64, 64));
+    ui->ProgramIcon->setPixmap(ProgramIcon().pixmap(64, 64));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);

@@ -3,6 +3,7 @@
 #include "ui/MessageBox.h"
 
 #include <QFont>
+#include <QIcon>
 
 #include <exception>
 
@@ -17,6 +18,16 @@ Application::Application(int& argc, char** argv)
     compact.setPixelSize(11);
     compact.setStretch(QFont::SemiCondensed);
     setFont(compact);
+    // The desktop matches the running window to its menu entry and icon by this name.
+    setDesktopFileName(QStringLiteral("mirat-modbus"));
+}
+
+QIcon ProgramIcon()
+{
+    QIcon icon; // each file is read here: the start-up sets the icon once the window shows
+    for (const int size : { 16, 24, 32, 48, 64, 128, 256 })
+        icon.addFile(QStringLiteral(":/icons/mirat-modbus-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -10,5 +10,9 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// The program's icon, at every size it is drawn in; the windows get it through
+// QApplication::setWindowIcon().
+QIcon ProgramIcon();
+
 // Shows the standard error box for an exception that no handler caught.
 void ShowUncaughtError(const QString& what);

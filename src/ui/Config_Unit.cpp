@@ -85,11 +85,10 @@ bool TForm2::modemChecked() const
 
 void TForm2::FormCreate()
 {
-    // The serial line starts closed, so there is nothing to mark as not open here.
+    // The serial line starts closed, so there is nothing to mark as not open
+    // here; the port list is filled when the dialog is first shown.
     const ConnectionSettingsData& settings = state_.ConnectionSettings;
-    FillPortList();
     setRadioGroupIndex(settings.Type);
-    if (ui->ComboBox1->count() > 0) chooseItem(*ui->ComboBox1, settings.SerialPort);
     ui->ComboBox2->setEditText(QString::number(settings.Baudrate));
     chooseItem(*ui->ComboBox3, settings.Bits);
     chooseItem(*ui->ComboBox4, settings.Parity);
@@ -107,6 +106,40 @@ void TForm2::FillPortList()
     ui->ComboBox1->addItems(portList_ ? portList_() : QStringList());
     // Filling chooses nothing; the stored place is chosen afterwards.
     ui->ComboBox1->setCurrentIndex(-1);
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    refreshPortList();
+    focusFirstField();
+    QDialog::showEvent(event);
+}
+
+void TForm2::refreshPortList()
+{
+    QComboBox& ports = *ui->ComboBox1;
+    const bool firstShowing = !portListFilled_;
+    const QString before = ports.currentText();
+    FillPortList();
+    portListFilled_ = true;
+    if (firstShowing) {
+        if (ports.count() > 0) chooseItem(ports, state_.ConnectionSettings.SerialPort);
+        return;
+    }
+    // A port that is gone, or a device path typed by hand, stays as the text to open.
+    const int index = ports.findText(before, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        ports.setCurrentIndex(index);
+    else
+        ports.setEditText(before);
+}
+
+void TForm2::focusFirstField()
+{
+    if (radioGroupIndex() == 0)
+        ui->ComboBox1->setFocus(Qt::OtherFocusReason);
+    else if (radioGroupIndex() == 1)
+        ui->Edit2->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm2::RadioGroup1Click()
@@ -185,7 +218,13 @@ void TForm2::applyEthernet()
 {
     ConnectionSettingsData& settings = state_.ConnectionSettings;
     const QString ipText = ui->Edit2->text();
-    if (ParseIpAddress(ipText, settings.IpOctets)) {
+    // A leading zero makes an octet octal; the operator sees the address really used before it is taken.
+    const QString octalQuestion = OctalAddressQuestion(ipText);
+    if (!octalQuestion.isEmpty() && !AskYesNo(octalQuestion)) {
+        setResult(ModalNone);
+        ui->Edit2->setFocus(Qt::OtherFocusReason);
+        ui->Edit2->selectAll();
+    } else if (ParseIpAddress(ipText, settings.IpOctets)) {
         settings.IP_Addr = ipText;
     } else {
         ShowMessage(QStringLiteral("Ошибка ввода IP-адреса!"));

@@ -44,6 +44,11 @@ public:
 
     void reject() override;
 
+protected:
+    // The port list is read each time the dialog opens, not at start-up: an
+    // adapter plugged in meanwhile is offered, and start-up lists nothing.
+    void showEvent(QShowEvent* event) override;
+
 public slots:
     void FormCreate();
     void FillPortList();
@@ -54,10 +59,14 @@ public slots:
 private:
     void applySerial(std::int32_t baudrate);
     void applyEthernet();
+    // Fills the list again, keeping the port chosen or typed before (the stored place on the first showing).
+    void refreshPortList();
+    void focusFirstField();
 
     std::unique_ptr<Ui::TForm2> ui;
     AppState& state_;
     TForm3& dialer_;
     PortListSource portList_;
     QButtonGroup* radioGroup_ = nullptr;
+    bool portListFilled_ = false;
 };

@@ -2,12 +2,19 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
 MessageHook& currentHook()
 {
     static MessageHook hook;
+    return hook;
+}
+
+QuestionHook& currentQuestionHook()
+{
+    static QuestionHook hook;
     return hook;
 }
 
@@ -53,5 +60,26 @@ MessageHook SetMessageHook(MessageHook hook)
 {
     MessageHook previous = std::move(currentHook());
     currentHook() = std::move(hook);
+    return previous;
+}
+
+bool AskYesNo(const QString& text)
+{
+    const ShownMessage question { text, QApplication::applicationDisplayName(), MessageIcon::Warning };
+    if (const QuestionHook& hook = currentQuestionHook()) return hook(question);
+    QMessageBox box(
+        QMessageBox::Warning, question.caption, question.text, QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+QuestionHook SetQuestionHook(QuestionHook hook)
+{
+    QuestionHook previous = std::move(currentQuestionHook());
+    currentQuestionHook() = std::move(hook);
     return previous;
 }

@@ -24,3 +24,12 @@ void ShowMessageBox(const QString& text, const QString& caption, MessageIcon ico
 
 // Replaces the hook (an empty one restores the real modal box); returns the old one.
 MessageHook SetMessageHook(MessageHook hook);
+
+// A question with the buttons "Да" and "Нет", captioned with the program
+// title; true for "Да". "Нет" is the default, and Esc or closing the box
+// answers it, so a stray Enter never agrees to what is asked.
+bool AskYesNo(const QString& text);
+
+// Answers the questions instead of the operator (tests); an empty hook restores the real box.
+using QuestionHook = std::function<bool(const ShownMessage&)>;
+QuestionHook SetQuestionHook(QuestionHook hook);

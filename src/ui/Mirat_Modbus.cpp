@@ -10,35 +10,29 @@
 #include "ui/Config_Unit.h"
 #include "ui/Connect.h"
 #include "ui/MessageBox.h"
+#include "ui/StatusPanel.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QStatusBar>
 
 #include <algorithm>
 
-namespace {
-
-constexpr std::array<int, 3> kPanelWidths = { 250, 300, 50 };
-
-} // namespace
-
 TForm1::TForm1(AppState& state, const QString& startupDirectory, QWidget* parent)
+    : TForm1(state, ProgramPlacesIn(startupDirectory), parent)
+{
+}
+
+TForm1::TForm1(AppState& state, const ProgramPlaces& places, QWidget* parent)
     : QMainWindow(parent)
     , state_(state)
     , ui(new Ui::TForm1)
-    , SettingsPath(SettingsPathIn(startupDirectory))
-    , StartupDirectory_(startupDirectory)
+    , places_(places)
+    , SettingsPath(places.settingsPath)
 {
     ui->setupUi(this);
     setFixedSize(800, 600);
 
-    for (std::size_t i = 0; i < panels_.size(); ++i) {
-        panels_[i] = new QLabel(this);
-        panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panels_[i]->setFixedWidth(kPanelWidths[i]);
-        ui->StatusBar1->addWidget(panels_[i]);
-    }
+    SetUpStatusPanels();
     ui->DayOfWeek_ComboBox->setCurrentIndex(-1);
     ui->DayOfWeek_ComboBox->setEditText(QStringLiteral("Понедельник"));
 
@@ -69,6 +63,7 @@ TForm1::TForm1(AppState& state, const QString& startupDirectory, QWidget* parent
             setPanelText(2, LinkProgressText(progress));
     });
     SetUpArchives();
+    SetUpDailyUse();
 
     FormCreate();
 }
@@ -92,24 +87,20 @@ void TForm1::attachWindows(TAboutBox* aboutBox, TForm3* dialer, TForm2* connecti
 
 void TForm1::FormCreate()
 {
-    LoadSettings(state_.ConnectionSettings, SettingsPath);
+    LoadSettings(state_.ConnectionSettings, ProgramSettings_, SettingsPath);
     setPanelText(0, QStringLiteral("Порт не открыт"));
 }
 
 void TForm1::setPanelText(int panel, const QString& text)
 {
-    if (panel >= 0 && panel < static_cast<int>(panels_.size())) panels_[static_cast<std::size_t>(panel)]->setText(text);
+    if (panel >= 0 && panel < static_cast<int>(panels_.size()))
+        panels_[static_cast<std::size_t>(panel)]->setPanelText(text);
 }
 
 QString TForm1::panelText(int panel) const
 {
     if (panel < 0 || panel >= static_cast<int>(panels_.size())) return {};
     return panels_[static_cast<std::size_t>(panel)]->text();
-}
-
-QString TForm1::startupDirectory() const
-{
-    return QFileInfo(StartupDirectory_).absoluteFilePath();
 }
 
 Exchange& TForm1::exchange()
@@ -151,7 +142,7 @@ void TForm1::FormClose()
     state_.Link.abort();
     state_.Link.closeSerial();
     state_.Link.closeTcp();
-    if (!SaveSettings(state_.ConnectionSettings, SettingsPath))
+    if (!SaveSettings(state_.ConnectionSettings, ProgramSettings_, SettingsPath))
         ShowMessage(QStringLiteral("Не удалось сохранить настройки в файл: ") + SettingsPath);
 }
 

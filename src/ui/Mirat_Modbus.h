@@ -1,16 +1,20 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "app/ProgramPlaces.h"
+#include "app/Settings.h"
 #include "app/StatusPanels.h"
+#include "archive/ArchiveKind.h"
+#include "archive/ArchiveStore.h"
 #include "instrument/ClockCodec.h"
 #include "instrument/CommParams.h"
 #include "instrument/ConfigData.h"
-#include "archive/ArchiveKind.h"
-#include "archive/ArchiveStore.h"
 #include "instrument/CurrentData.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -22,7 +26,11 @@ class TAboutBox;
 class TForm2;
 class TForm3;
 class QProgressBar;
+class QTimer;
+class ArchiveChart;
 class ArchiveProgress;
+class StatusPanel;
+class TrendWindow;
 
 // The main window: the connection, every operation on the instrument, and the
 // three status panels.
@@ -30,7 +38,9 @@ class TForm1 : public QMainWindow, public StatusPanels {
     Q_OBJECT
 
 public:
-    // `startupDirectory` is where the settings file lives.
+    // `places` says where the settings file, the phone book and the reports lie.
+    TForm1(AppState& state, const ProgramPlaces& places, QWidget* parent = nullptr);
+    // Everything in `startupDirectory`, as the program has always kept it.
     TForm1(AppState& state, const QString& startupDirectory, QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -45,8 +55,33 @@ public:
     Exchange& exchange();
     // The current data of the last good read; the archives take their counts from it.
     const CurrentData& currentData() const { return CurrentData_; }
-    // Where the program started; the configuration report is written there.
-    QString startupDirectory() const;
+    // Where the reports are written (the older name of reportsDirectory()).
+    QString startupDirectory() const { return reportsDirectory(); }
+    // Where the reports are written: the folder the operator chose, else the
+    // default place; made when missing, as the user's reports folder of an
+    // installed program may not exist yet.
+    QString reportsDirectory() const;
+    const ProgramSettings& programSettings() const { return ProgramSettings_; }
+
+    // The title names the program and, once known, the instrument: call with
+    // the serial number after a current-data read (0 is a serial number too),
+    // and clear on disconnect.
+    void setInstrumentSerial(int serialNumber);
+    void clearInstrumentSerial();
+
+    // The chart of records `startIndex` .. `startIndex + recordsRead - 1` of the
+    // store as an archive of `kind`, in its own window (one per archive kind,
+    // reused); nullptr when fewer than two records lie in the store there.
+    ArchiveChart* ShowArchiveChart(ArchiveKind kind, int startIndex, int recordsRead);
+    ArchiveChart* archiveChart(ArchiveKind kind) const;
+
+    // The live trend of the polls, made on first use and kept; showing it is the caller's choice.
+    TrendWindow& trendWindow();
+    bool hasTrendWindow() const { return !trend_.isNull(); }
+    // Adds the flow rate and pressure of a poll's current data at the computer's time `when`.
+    void AddTrendPoint(const QDateTime& when, const CurrentData& data);
+    // The period the operator set for the poll, 1 to 3600 seconds.
+    int pollPeriodSeconds() const;
     // Takes current data read elsewhere (the command line's reader, a test) as if read here.
     void SetCurrentData(const CurrentData& data) { CurrentData_ = data; }
     const ArchiveStore& archiveStore() const { return ArchiveStore_; }
@@ -59,6 +94,13 @@ public:
     void ClientSocket1Read(qint64 bytesWaiting);
     void Button7Click();
     void SetPanelsEnabled(bool enabled);
+
+    // "Время компьютера": the clock fields show the computer's time and follow
+    // it each second until the operator edits them or a read fills them.
+    void ComputerTime_ButtonClick();
+    // "Файл" / "Открыть папку отчётов" and "Папка отчётов...".
+    void OpenReportsFolderClick();
+    void ReportsFolderClick();
 
     // The operations on the instrument. Each starts, returns to the event loop
     // while it waits on the link, and ends on its own; their handlers live in
@@ -95,8 +137,25 @@ private:
 
     AppState& state_;
     Ui::TForm1* ui;
+    ProgramPlaces places_;
+    ProgramSettings ProgramSettings_;
     QString SettingsPath;
-    std::array<QLabel*, 3> panels_ {};
+    std::array<StatusPanel*, 3> panels_ {};
+
+    // What the window does for daily use beyond the operations: title, keys, fields, menus, pictures.
+    void SetUpDailyUse();
+    void SetUpStatusPanels();
+    void UpdateTitle();
+    int instrumentSerial_ = -1; // not known
+    std::array<QPointer<ArchiveChart>, 3> archiveCharts_ {};
+    QPointer<TrendWindow> trend_;
+
+    // The clock fields while they follow the computer's clock.
+    void FollowComputerClock();
+    void StopFollowingComputerClock();
+    bool ClockFieldsShow(const ClockData& clock) const;
+    QTimer* computerClockTimer_ = nullptr;
+    ClockData computerClockShown_ {};
 
     TAboutBox* AboutBox = nullptr;
     TForm3* Form3 = nullptr;
@@ -124,7 +183,6 @@ private:
     void SetUpArchives();
     Detached ReadArchiveOf(ArchiveKind kind);
     ArchiveStore ArchiveStore_;
-    QString StartupDirectory_; // the reports go where the settings file lives
     QProgressBar* ArchiveProgressBar = nullptr;
     std::unique_ptr<ArchiveProgress> archiveProgress_;
 };

@@ -47,7 +47,7 @@ TEST_F(ArchiveReportFileTest, WritesTheRunIntoTheGivenDirectoryUnderTheKindsName
     EXPECT_EQ(result.filePath, dir.filePath("ZIMRAarchD1234.txt"));
     EXPECT_EQ(ReadAll(result.filePath), FormatArchiveReport(ArchiveKind::Daily, settings, store.run(10, 5)));
     EXPECT_EQ(FilesIn(dir.path()), QStringList { "ZIMRAarchD1234.txt" });
-    EXPECT_EQ(ArchiveReportSavedStatus(result), "Данные сохранены в файл: ZIMRAarchD1234.txt");
+    EXPECT_EQ(ArchiveReportSavedStatus(result), "Данные сохранены в файл: " + dir.filePath("ZIMRAarchD1234.txt"));
 }
 
 TEST_F(ArchiveReportFileTest, TwoRecordsGiveExactlyOneDataLine)

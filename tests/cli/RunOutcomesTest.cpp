@@ -149,7 +149,7 @@ const ExitCodeCase kExitCodeCases[] = {
             QDir(s.out.path()).mkdir(name);
             return Arranged { With({ "config", "--report", "--out" }, QStringList { s.out.path() })
                     + s.meter(Route::Tcp).connectionArgs(),
-                ConfigReportSaved { name, QString() }.failureMessage() };
+                ConfigReportSaved { name, QString(), QString() }.failureMessage() };
         } },
 };
 

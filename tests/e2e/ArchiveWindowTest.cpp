@@ -6,6 +6,8 @@
 #include "common/TemporaryWorkingDir.h"
 #include "sim/Instrument.h"
 #include "sim/Simulator.h"
+#include "text/Cp1251.h"
+#include "ui/ArchiveChart.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,8 +200,7 @@ TEST_P(ArchiveReadings, ReportIsTheOnePrintedFromTheInstrumentsOwnRecords)
     read(c.kind, QString::number(lines));
 
     EXPECT_EQ(reportBytes(c.kind), expected(c.kind, count - lines - 1, lines + 1));
-    EXPECT_EQ(form().panelText(1),
-        "Данные сохранены в файл: " + ArchiveReportFileName(ProgramKind(c.kind), sim::kBuiltInSerialNumber));
+    EXPECT_EQ(form().panelText(1), "Данные сохранены в файл: " + reportPath(c.kind));
     EXPECT_EQ(barMaximum, lines + 1);
     // The bar repaints at most every tenth of a second, so only a long reading shows it moving.
     if (lines >= 1000) {
@@ -352,6 +353,39 @@ TEST_F(ArchiveWindowWithSimulator, DisconnectingThroughTheModemDuringAReadingEnd
     EXPECT_FALSE(state.Link.serialOpen());
     EXPECT_TRUE(windows->disconnectedMenu());
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+}
+
+// The chart of a reading draws the records just read: every interval carries
+// the time and the numbers of its report line.
+TEST_F(ArchiveWindowWithSimulator, TheChartOfAReadingShowsTheReportsLines)
+{
+    start(SimulatorLink::Tcp, 700);
+    const int count = static_cast<int>(records(sim::ArchiveKind::Hourly).size());
+    const int lines = 300;
+    read(sim::ArchiveKind::Hourly, QString::number(lines));
+    const QList<QByteArray> reportLines = reportBytes(sim::ArchiveKind::Hourly).split('\n').mid(3, lines);
+    ASSERT_EQ(reportLines.size(), lines);
+
+    ArchiveChart* chart = form().ShowArchiveChart(ArchiveKind::Hourly, count - lines - 1, lines + 1);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart->isVisible());
+    EXPECT_EQ(chart->windowTitle(), "График: Часовой архив, зав. номер " + QString::number(sim::kBuiltInSerialNumber));
+    ASSERT_EQ(chart->series().intervals.size(), static_cast<std::size_t>(lines));
+    for (int i = 0; i < lines; ++i) {
+        const QStringList columns = FromCp1251(reportLines[i]).trimmed().split('\t');
+        const ArchiveChartInterval& interval = chart->series().intervals[static_cast<std::size_t>(i)];
+        ASSERT_EQ(interval.time, columns[0]) << i;
+        ASSERT_EQ(interval.forwardText, columns[1].trimmed()) << i;
+        ASSERT_EQ(interval.reverseText, columns[2].trimmed()) << i;
+        ASSERT_EQ(interval.workHoursText + "ч", columns[3].trimmed()) << i;
+        ASSERT_EQ(interval.pressureText, columns[7].trimmed()) << i;
+    }
+
+    // The same archive charted again reuses its window; a record range the store lacks gives none.
+    EXPECT_EQ(form().ShowArchiveChart(ArchiveKind::Hourly, count - 11, 10), chart);
+    EXPECT_EQ(chart->series().intervals.size(), 9u);
+    EXPECT_EQ(form().ShowArchiveChart(ArchiveKind::Daily, 65530, 10), nullptr);
+    EXPECT_EQ(form().ShowArchiveChart(ArchiveKind::Daily, 3, 1), nullptr);
 }
 
 } // namespace

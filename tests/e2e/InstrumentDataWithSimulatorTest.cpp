@@ -262,7 +262,7 @@ TEST_P(InstrumentDataWithSimulator, ConfigurationWrittenIsReadBackAndSavedAsTheS
     EXPECT_EQ(list("ComboBox12")->currentText(), "Через 30 минут");
 
     click("Button11");
-    EXPECT_EQ(form1->panelText(1), "Конфигурация записана в файл: ZIMRA_Conf4321.txt");
+    EXPECT_EQ(form1->panelText(1), "Конфигурация записана в файл: " + dir.filePath("ZIMRA_Conf4321.txt"));
     QFile report(dir.filePath("ZIMRA_Conf4321.txt"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     const QDateTime at = simulator.instrument().deviceTime();

@@ -141,7 +141,8 @@ TEST(SaveConfigReport, WritesTheFileAndTellsItsName)
     const ConfigReportSaved saved = SaveConfigReport(dir.path(), workedExample(), kReadAt, "50");
     ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
     EXPECT_EQ(saved.fileName, "ZIMRA_Conf1234.txt");
-    EXPECT_EQ(saved.statusText(), "Конфигурация записана в файл: ZIMRA_Conf1234.txt");
+    EXPECT_EQ(saved.filePath, dir.filePath("ZIMRA_Conf1234.txt"));
+    EXPECT_EQ(saved.statusText(), "Конфигурация записана в файл: " + dir.filePath("ZIMRA_Conf1234.txt"));
     EXPECT_EQ(readFile(dir.filePath("ZIMRA_Conf1234.txt")), ConfigReportBytes(workedExample(), kReadAt, "50"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "ZIMRA_Conf1234.txt" });
 }

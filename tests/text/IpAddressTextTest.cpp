@@ -69,4 +69,50 @@ INSTANTIATE_TEST_SUITE_P(IpAddressText, IpRefused,
         RefusedCase { "HexadecimalDigitWithoutPrefix", "1.2.3.4f" }, RefusedCase { "CommaSeparator", "1,2,3,4" }),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
+struct OctalCase {
+    const char* name;
+    const char* text;
+    bool changes; // a leading zero gives another value than the digits read in decimal
+    const char* question; // empty when nothing is asked
+};
+
+class IpOctal : public ::testing::TestWithParam<OctalCase> { };
+
+TEST_P(IpOctal, AsksOnlyWhereALeadingZeroChangesTheAddress)
+{
+    const OctalCase& c = GetParam();
+    const std::optional<IpAddressReading> reading = ReadIpAddress(QString::fromUtf8(c.text));
+    ASSERT_TRUE(reading.has_value()) << c.text;
+    EXPECT_EQ(reading->octalChangesValue, c.changes) << c.text;
+    EXPECT_EQ(OctalAddressQuestion(QString::fromUtf8(c.text)), QString::fromUtf8(c.question)) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(IpAddressText, IpOctal,
+    ::testing::Values(OctalCase { "Plain", "127.0.0.10", false, "" },
+        OctalCase { "LastOctetOctal", "127.0.0.010", true, "Адрес 127.0.0.010 будет понят как 127.0.0.8. Продолжить?" },
+        OctalCase { "TwoOctetsOneChanges", "192.168.001.010", true,
+            "Адрес 192.168.001.010 будет понят как 192.168.1.8. Продолжить?" },
+        OctalCase { "OctalTopIs255", "0377.0.0.1", true, "Адрес 0377.0.0.1 будет понят как 255.0.0.1. Продолжить?" },
+        OctalCase { "BlanksAroundAreNotRepeated", " 10.0.0.012 ", true,
+            "Адрес 10.0.0.012 будет понят как 10.0.0.10. Продолжить?" },
+        OctalCase { "LeadingZerosThatChangeNothing", "192.168.000.007", false, "" },
+        OctalCase { "ZeroesOnly", "0.00.000.0", false, "" },
+        OctalCase { "HexadecimalIsNotAskedAbout", "0x0A.0.0.1", false, "" },
+        OctalCase { "HexadecimalWithLeadingZeros", "0x00A.0.0.1", false, "" }),
+    [](const ::testing::TestParamInfo<OctalCase>& info) { return std::string(info.param.name); });
+
+TEST(IpAddressText, ARefusedTextHasNoReadingAndNoQuestion)
+{
+    for (const char* text : { "192.168.08.1", "1.2.3", "256.0.0.010", "0400.0.0.1" }) {
+        EXPECT_FALSE(ReadIpAddress(QString::fromUtf8(text)).has_value()) << text;
+        EXPECT_TRUE(OctalAddressQuestion(QString::fromUtf8(text)).isEmpty()) << text;
+    }
+}
+
+TEST(IpAddressText, OctetsTextIsPlainDecimal)
+{
+    EXPECT_EQ(IpOctetsText({ 127, 0, 0, 8 }), "127.0.0.8");
+    EXPECT_EQ(IpOctetsText({ 255, 255, 255, 255 }), "255.255.255.255");
+}
+
 } // namespace

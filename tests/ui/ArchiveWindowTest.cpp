@@ -154,7 +154,7 @@ TEST_P(ArchiveWindowKinds, DisablesItsControlsInOrderAndEnablesThemAgainInTheSam
     EXPECT_EQ(changes.enabled, c.disabledInOrder);
     EXPECT_EQ(usableWhileReading, c.keptEnabled);
     EXPECT_EQ(reportBytes(c), expected(c, count(c) - 11, 11));
-    EXPECT_EQ(form().panelText(1), "Данные сохранены в файл: " + ArchiveReportFileName(c.kind, 1234));
+    EXPECT_EQ(form().panelText(1), "Данные сохранены в файл: " + dir.filePath(ArchiveReportFileName(c.kind, 1234)));
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
 }
 
@@ -176,7 +176,7 @@ TEST_P(ArchiveWindowKinds, AbortDuringAnExchangeLetsItFinishThenStops)
     // The record under way when the abort came is read and reported; no other after it.
     const int read = indexAtAbort - start + 1;
     EXPECT_EQ(reportBytes(c), expected(c, start, read));
-    EXPECT_EQ(form().panelText(1), "Данные сохранены в файл: " + ArchiveReportFileName(c.kind, 1234));
+    EXPECT_EQ(form().panelText(1), "Данные сохранены в файл: " + dir.filePath(ArchiveReportFileName(c.kind, 1234)));
     EXPECT_TRUE(windows->button(c.readButton)->isEnabled());
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
 }

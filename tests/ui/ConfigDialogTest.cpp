@@ -4,10 +4,12 @@
 #include "common/DeviceOpens.h"
 #include "common/MessageRecorder.h"
 #include "common/PtyPair.h"
+#include "common/QuestionAnswers.h"
 #include "common/TemporaryWorkingDir.h"
 #include "ui/Config_Unit.h"
 #include "ui/Connect.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -204,6 +206,7 @@ TEST_P(ConfigDialogIp, EthernetApplyStoresOrRefusesTheAddress)
     makeDialog();
     dialog->setRadioGroupIndex(1);
     edit("Edit2")->setText(QString::fromUtf8(c.text));
+    const QuestionAnswers yes(true); // an octal address is taken once the operator agrees
     dialog->Button1Click();
 
     if (c.accepted) {
@@ -506,6 +509,113 @@ TEST_F(ConfigDialog, TheDialerDecidesTheResultThroughTheModem)
     EXPECT_EQ(dialog->result(), ModalCancel);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(state.ConnectionSettings.NetAddr, 3);
+}
+
+TEST_F(ConfigDialog, ThePortsAreListedWhenTheDialogOpensNotWhenItIsMade)
+{
+    int listings = 0;
+    dialer = std::make_unique<TForm3>(state);
+    dialog = std::make_unique<TForm2>(state, *dialer, nullptr, [&] {
+        ++listings;
+        return ports;
+    });
+    EXPECT_EQ(listings, 0);
+    EXPECT_EQ(combo("ComboBox1")->count(), 0);
+
+    dialog->show();
+    EXPECT_EQ(listings, 1);
+    EXPECT_EQ(itemsOf(combo("ComboBox1")), ports);
+    EXPECT_EQ(combo("ComboBox1")->currentText(), ports[0]); // the stored place, 0
+    dialog->Button2Click();
+
+    // An adapter plugged in meanwhile is offered next time; the chosen port stays chosen.
+    combo("ComboBox1")->setCurrentIndex(1);
+    ports.prepend("/dev/ttyUSB7");
+    dialog->show();
+    EXPECT_EQ(listings, 2);
+    EXPECT_EQ(itemsOf(combo("ComboBox1")).first(), "/dev/ttyUSB7");
+    EXPECT_EQ(combo("ComboBox1")->currentText(), secondPort.slavePath());
+}
+
+TEST_F(ConfigDialog, ATypedDevicePathIsOpenedAndKeptWhenTheListChanges)
+{
+    // The pseudo-terminal is in no list: the operator types its path.
+    ports = { firstPort.slavePath() };
+    makeDialog();
+    combo("ComboBox1")->setEditText(secondPort.slavePath());
+    dialog->Button1Click();
+    ASSERT_TRUE(state.Link.serialOpen());
+    EXPECT_EQ(state.ComPortName, secondPort.slavePath());
+
+    ports.clear(); // the list shrinks; what was typed stays typed
+    dialog->show();
+    EXPECT_EQ(combo("ComboBox1")->count(), 0);
+    EXPECT_EQ(combo("ComboBox1")->currentText(), secondPort.slavePath());
+}
+
+TEST_F(ConfigDialog, OpensWithFocusOnTheFirstFieldOfTheChosenInterface)
+{
+    makeDialog();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    EXPECT_EQ(dialog->focusWidget(), combo("ComboBox1"));
+    dialog->Button2Click();
+
+    dialog->setRadioGroupIndex(1);
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    EXPECT_EQ(dialog->focusWidget(), edit("Edit2"));
+    EXPECT_EQ(QApplication::focusWidget(), edit("Edit2"));
+}
+
+TEST_F(ConfigDialog, AnOctalAddressIsTakenOnlyAfterTheOperatorAgrees)
+{
+    state.ConnectionSettings.IP_Addr = "9.9.9.9";
+    state.ConnectionSettings.IpOctets = { 9, 9, 9, 9 };
+    makeDialog();
+    dialog->setRadioGroupIndex(1);
+    edit("Edit2")->setText("127.0.0.010");
+
+    QuestionAnswers answers(false);
+    dialog->Button1Click();
+    EXPECT_EQ(answers.asked(), QStringList { "Адрес 127.0.0.010 будет понят как 127.0.0.8. Продолжить?" });
+    EXPECT_TRUE(stillOpen());
+    EXPECT_EQ(state.ConnectionSettings.IP_Addr, "9.9.9.9");
+    EXPECT_EQ(state.ConnectionSettings.IpOctets, (std::array<std::uint8_t, 4> { 9, 9, 9, 9 }));
+    EXPECT_EQ(dialog->focusWidget(), edit("Edit2"));
+    EXPECT_EQ(edit("Edit2")->selectedText(), "127.0.0.010");
+    EXPECT_TRUE(messages.texts().isEmpty());
+
+    answers.setAnswer(true);
+    dialog->Button1Click();
+    EXPECT_EQ(answers.asked().size(), 2);
+    EXPECT_EQ(dialog->result(), ModalOk);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(state.ConnectionSettings.IP_Addr, "127.0.0.010");
+    EXPECT_EQ(state.ConnectionSettings.IpOctets, (std::array<std::uint8_t, 4> { 127, 0, 0, 8 }));
+}
+
+TEST_F(ConfigDialog, AddressesWithoutSurprisesAskNothing)
+{
+    makeDialog();
+    dialog->setRadioGroupIndex(1);
+    QuestionAnswers answers(false);
+    for (const char* text : { "192.168.0.10", "192.168.000.007", "0x0A.0.0.1" }) {
+        dialog->show();
+        edit("Edit2")->setText(text);
+        dialog->Button1Click();
+        EXPECT_EQ(dialog->result(), ModalOk) << text;
+    }
+    EXPECT_TRUE(answers.asked().isEmpty());
+    EXPECT_EQ(state.ConnectionSettings.IpOctets, (std::array<std::uint8_t, 4> { 10, 0, 0, 1 }));
+
+    // A refused text is refused as before, without a question first.
+    dialog->show();
+    edit("Edit2")->setText("192.168.08.1");
+    dialog->Button1Click();
+    EXPECT_TRUE(answers.asked().isEmpty());
+    EXPECT_EQ(messages.texts(), QStringList { kIpError });
 }
 
 } // namespace

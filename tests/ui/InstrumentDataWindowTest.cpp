@@ -263,7 +263,8 @@ TEST_F(InstrumentWindow, TheReportIsSavedInTheStartupDirectoryFromTheLastRead)
     click("Button11");
     QDir::setCurrent(elsewhere);
 
-    EXPECT_EQ(form1->panelText(1), "Конфигурация записана в файл: ZIMRA_Conf1234.txt");
+    // The whole path: the operator sees where the report went, not only its name.
+    EXPECT_EQ(form1->panelText(1), "Конфигурация записана в файл: " + dir.filePath("ZIMRA_Conf1234.txt"));
     QFile report(dir.filePath("ZIMRA_Conf1234.txt"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = report.readAll().split('\n');

@@ -100,7 +100,7 @@ protected:
 
 TEST_F(MainWindowTest, OpensNotConnectedWithEveryOperationDisabled)
 {
-    EXPECT_EQ(form1->windowTitle(), "ModBus");
+    EXPECT_EQ(form1->windowTitle(), "МИРАТ ModBus");
     EXPECT_EQ(form1->size(), QSize(800, 600));
     EXPECT_EQ(form1->panelText(0), "Порт не открыт");
     EXPECT_TRUE(enabledOperationButtons().isEmpty());
