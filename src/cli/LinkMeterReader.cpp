@@ -44,6 +44,7 @@ Task<std::optional<QString>> LinkMeterReader::connect(const MeterTarget& meter)
     lostReason_.clear();
     modemCalled_ = false;
     applyTiming(meter);
+    startTrace(meter.name);
     if (meter.settings.Type != 0) co_return co_await connectTcp(meter);
     co_return co_await openSerial(meter);
 }
@@ -107,8 +108,8 @@ Task<std::optional<QString>> LinkMeterReader::dial(const QString& number)
     co_return QStringLiteral("Модем: нет соединения");
 }
 
-Task<MeterOutcome> LinkMeterReader::read(const ReadRequest& request, const MeterTarget& meter,
-    const QString& outputDir, ReadingProgress& progress, StopRequest& stop)
+Task<MeterOutcome> LinkMeterReader::read(const ReadRequest& request, const MeterTarget& meter, const QString& outputDir,
+    ReadingProgress& progress, StopRequest& stop)
 {
     ReadContext context { session_, meter, outputDir, progress, stop, decimalPoint_ };
     MeterOutcome outcome = co_await RunRead(request, context);
@@ -122,12 +123,29 @@ Task<void> LinkMeterReader::disconnect()
 {
     if (session_.kind() != LinkKind::Serial) {
         session_.closeTcp();
+        endTrace();
         co_return;
     }
     // Also after a failed dial: the modem may have gone off-hook all the same.
-    if (modemCalled_ && session_.serialOpen()) co_await session_.hangUpModem([](ModemHangUpStep) { });
+    if (modemCalled_ && session_.serialOpen()) co_await session_.hangUpModem([](ModemHangUpStep) {});
     modemCalled_ = false;
     session_.closeSerial();
+    endTrace();
+}
+
+void LinkMeterReader::startTrace(const QString& meterName)
+{
+    endTrace();
+    if (traceOutputs_.empty()) return;
+    trace_ = std::make_unique<FrameTrace>(traceOutputs_, meterName);
+    session_.attachObserver(trace_.get());
+}
+
+void LinkMeterReader::endTrace()
+{
+    if (!trace_) return;
+    session_.detachObserver(trace_.get());
+    trace_.reset();
 }
 
 void LinkMeterReader::onStop()

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "cli/FrameTrace.h"
 #include "cli/MeterReader.h"
 #include "link/LinkSession.h"
 
 #include <QChar>
 #include <QString>
+
+#include <memory>
+#include <vector>
 
 // Reaches the meters through the same link session as the window: the serial
 // line (with its modem) or Modbus TCP, with the window's time-outs unless the
@@ -21,6 +25,7 @@ public:
     Task<MeterOutcome> read(const ReadRequest& request, const MeterTarget& meter, const QString& outputDir,
         ReadingProgress& progress, StopRequest& stop) override;
     Task<void> disconnect() override;
+    void traceFramesTo(std::vector<TraceOutput*> outputs) override { traceOutputs_ = std::move(outputs); }
 
     LinkSession& session() { return session_; }
 
@@ -31,10 +36,14 @@ private:
     void applyTiming(const MeterTarget& meter);
     // Ctrl-C ends a connection attempt or a dial; an exchange under way runs to its end.
     void onStop();
+    void startTrace(const QString& meterName);
+    void endTrace();
 
     LinkSession session_;
     QChar decimalPoint_;
     bool modemCalled_ = false; // a dial went out: the modem must be told to hang up
     bool dialTimedOut_ = false;
     QString lostReason_;
+    std::vector<TraceOutput*> traceOutputs_;
+    std::unique_ptr<FrameTrace> trace_; // this meter's, attached to the session while it is connected
 };

@@ -9,6 +9,9 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
+
+class TraceOutput;
 
 // The steps of one meter's turn that need the instrument: the runner awaits
 // connect, then read when connected, then always disconnect.
@@ -30,4 +33,8 @@ public:
     // Hangs the modem up and closes the line or socket; also after a failed connect,
     // so that a half-made modem call never stays up.
     virtual Task<void> disconnect() = 0;
+
+    // --trace, --trace-file: where every frame of the connections from now on is
+    // written, led by the meter's name. A reader without a wire has no frames.
+    virtual void traceFramesTo(std::vector<TraceOutput*> outputs) { Q_UNUSED(outputs); }
 };

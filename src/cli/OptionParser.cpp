@@ -16,9 +16,9 @@ const QStringList kValueOptions { QStringLiteral("--tcp"), QStringLiteral("--ser
     QStringLiteral("--data-bits"), QStringLiteral("--parity"), QStringLiteral("--stop-bits"),
     QStringLiteral("--address"), QStringLiteral("--delay"), QStringLiteral("--modem"), QStringLiteral("--settings"),
     QStringLiteral("--targets"), QStringLiteral("--out"), QStringLiteral("--count"), QStringLiteral("--timeout"),
-    QStringLiteral("--modem-guard-ms") };
+    QStringLiteral("--modem-guard-ms"), QStringLiteral("--trace-file") };
 const QStringList kFlags { QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--help"),
-    QStringLiteral("-h"), QStringLiteral("--set-now"), QStringLiteral("--report") };
+    QStringLiteral("-h"), QStringLiteral("--set-now"), QStringLiteral("--report"), QStringLiteral("--trace") };
 // Options that only make sense on a serial line.
 const QStringList kSerialLineOptions { QStringLiteral("--baud"), QStringLiteral("--data-bits"),
     QStringLiteral("--parity"), QStringLiteral("--stop-bits"), QStringLiteral("--address"), QStringLiteral("--delay") };
@@ -291,5 +291,7 @@ std::variant<ReadOptions, UsageError> ParseReadOptions(const QStringList& argume
     if (raw.values.contains(QStringLiteral("--out"))) options.outDir = raw.values.value(QStringLiteral("--out"));
     options.json = raw.flags.contains(QStringLiteral("--json"));
     options.quiet = raw.flags.contains(QStringLiteral("--quiet"));
+    options.traceToErrorStream = raw.flags.contains(QStringLiteral("--trace"));
+    options.traceFile = raw.values.value(QStringLiteral("--trace-file"));
     return options;
 }

@@ -46,4 +46,6 @@ struct ReadOptions {
     QString outDir = QStringLiteral(".");
     bool json = false;
     bool quiet = false;
+    bool traceToErrorStream = false; // --trace: every frame on standard error
+    QString traceFile; // --trace-file: every frame appended to this file
 };

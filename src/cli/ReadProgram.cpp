@@ -1,5 +1,6 @@
 #include "cli/ReadProgram.h"
 
+#include "cli/FrameTrace.h"
 #include "cli/HelpText.h"
 #include "cli/OptionParser.h"
 #include "cli/ReadingOutput.h"
@@ -35,8 +36,8 @@ QString FailureLine(const MeterSummary& row)
 
 } // namespace
 
-Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, MeterReader* reader, StopRequest& stop,
-    MonotonicClock clock)
+Task<int> RunReadProgram(
+    QStringList arguments, const ProgramStreams& streams, MeterReader* reader, StopRequest& stop, MonotonicClock clock)
 {
     auto parsed = ParseReadOptions(arguments);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
@@ -53,7 +54,24 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
         co_return ToProcessCode(ExitCode::NotConnected);
     }
 
-    ReadingProgress progress(streams.err, ChooseProgressStyle(options.quiet, streams.errorIsTerminal));
+    // The trace's lines and a progress bar redrawn in place would cut into each other.
+    ReadingProgress progress(
+        streams.err, ChooseProgressStyle(options.quiet, streams.errorIsTerminal && !options.traceToErrorStream));
+    TraceOutput traceToErrorStream(streams.err);
+    std::unique_ptr<TraceOutput> traceFile;
+    if (!options.traceFile.isEmpty()) {
+        auto opened = TraceOutput::OpenFile(options.traceFile);
+        if (const QString* reason = std::get_if<QString>(&opened)) {
+            streams.err << QStringLiteral("mirat-read: --trace-file: не удалось открыть файл %1: %2\n")
+                               .arg(options.traceFile, *reason);
+            co_return ToProcessCode(ExitCode::WriteFailed);
+        }
+        traceFile = std::move(std::get<std::unique_ptr<TraceOutput>>(opened));
+    }
+    std::vector<TraceOutput*> traceOutputs;
+    if (options.traceToErrorStream) traceOutputs.push_back(&traceToErrorStream);
+    if (traceFile) traceOutputs.push_back(traceFile.get());
+    reader->traceFramesTo(traceOutputs);
     const auto meterDone = [&](const MeterSummary& row) {
         if (Failed(row)) {
             streams.err << FailureLine(row);
@@ -65,6 +83,7 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
         }
     };
     const std::vector<MeterSummary> rows = co_await RunMeters(options, *reader, progress, stop, clock, meterDone);
+    reader->traceFramesTo({}); // the outputs end with this run
     const ExitCode code = RunExitCode(rows, options.manyMeters);
 
     if (options.manyMeters) {

@@ -64,6 +64,7 @@ TForm1::TForm1(AppState& state, const ProgramPlaces& places, QWidget* parent)
     });
     SetUpArchives();
     SetUpDailyUse();
+    connect(ui->TrafficMonitor1, &QAction::triggered, this, &TForm1::TrafficMonitorClick);
 
     FormCreate();
 }
@@ -242,8 +243,8 @@ void TForm1::ClientSocket1Read(qint64 bytesWaiting)
 
 void TForm1::OnConnectFailed(const LinkFailure& failure)
 {
-    ShowMessage(
-        QStringLiteral("Не удалось подключиться к ") + connectTarget_ + QStringLiteral(": ") + LinkFailureReason(failure));
+    ShowMessage(QStringLiteral("Не удалось подключиться к ") + connectTarget_ + QStringLiteral(": ")
+        + LinkFailureReason(failure));
     EndTcpConnection(QString());
 }
 

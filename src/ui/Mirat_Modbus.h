@@ -31,6 +31,7 @@ class ArchiveChart;
 class ArchiveProgress;
 class StatusPanel;
 class TrendWindow;
+class TrafficMonitor;
 
 // The main window: the connection, every operation on the instrument, and the
 // three status panels.
@@ -101,6 +102,10 @@ public:
     // "Файл" / "Открыть папку отчётов" and "Папка отчётов...".
     void OpenReportsFolderClick();
     void ReportsFolderClick();
+    // "Сервис" / "Монитор обмена": the frames of the link, in a window of its own
+    // made on first use and kept, so its list survives closing it.
+    void TrafficMonitorClick();
+    TrafficMonitor* trafficMonitor() const;
 
     // The operations on the instrument. Each starts, returns to the event loop
     // while it waits on the link, and ends on its own; their handlers live in
@@ -149,6 +154,7 @@ private:
     int instrumentSerial_ = -1; // not known
     std::array<QPointer<ArchiveChart>, 3> archiveCharts_ {};
     QPointer<TrendWindow> trend_;
+    QPointer<TrafficMonitor> trafficMonitor_;
 
     // The clock fields while they follow the computer's clock.
     void FollowComputerClock();

@@ -117,7 +117,7 @@ TEST_F(DailyUse, EveryMenuEntryHasItsOwnMnemonic)
             }
         }
     }
-    EXPECT_EQ(topLevel, (QStringList { "Alt+Ф", "Alt+У", "Alt+Р", "Alt+П" }));
+    EXPECT_EQ(topLevel, (QStringList { "Alt+Ф", "Alt+У", "Alt+Р", "Alt+С", "Alt+П" }));
     EXPECT_EQ(windows->action("Exit1")->text(), "&Выход");
     EXPECT_EQ(windows->action("OpenReports1")->text(), "&Открыть папку отчётов");
 }
