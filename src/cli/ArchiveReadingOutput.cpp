@@ -1,6 +1,5 @@
 #include "cli/ArchiveReadingOutput.h"
 
-
 ArchiveReadingOutput::ArchiveReadingOutput(const QString& meter, ReadingProgress& progress, StopRequest& stop)
     : meter_(meter)
     , progress_(progress)

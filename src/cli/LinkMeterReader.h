@@ -21,6 +21,7 @@ public:
     Task<MeterOutcome> read(const ReadRequest& request, const MeterTarget& meter, const QString& outputDir,
         ReadingProgress& progress, StopRequest& stop) override;
     Task<void> disconnect() override;
+    void useStoreTurn(StoreTurn* turn) override { storeTurn_ = turn; }
 
     LinkSession& session() { return session_; }
 
@@ -37,4 +38,5 @@ private:
     bool modemCalled_ = false; // a dial went out: the modem must be told to hang up
     bool dialTimedOut_ = false;
     QString lostReason_;
+    StoreTurn* storeTurn_ = nullptr;
 };
