@@ -290,6 +290,8 @@ std::optional<UsageError> ParseStoreOption(const QString& address, const QSet<QS
     if (address.isEmpty()) {
         if (flags.contains(QStringLiteral("--full")))
             return Refusal(UsageProblem::NeedsStore, QStringLiteral("--full"));
+        // Without the store an archive reading always writes its report.
+        if (options.request.writeArchiveReport) return Refusal(UsageProblem::NeedsStore, QStringLiteral("--report"));
         return std::nullopt;
     }
     auto parsed = ParseStoreLocation(address);
