@@ -1,5 +1,6 @@
 #include "cli/ArchiveReadingOutput.h"
 
+
 ArchiveReadingOutput::ArchiveReadingOutput(const QString& meter, ReadingProgress& progress, StopRequest& stop)
     : meter_(meter)
     , progress_(progress)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "archive/ArchiveReadingReport.h"
-#include "cli/CollectingReport.h"
 #include "cli/ReadingProgress.h"
+#include "cli/CollectingReport.h"
 #include "cli/StopRequest.h"
 
 #include <QString>

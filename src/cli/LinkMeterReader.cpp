@@ -107,8 +107,8 @@ Task<std::optional<QString>> LinkMeterReader::dial(const QString& number)
     co_return QStringLiteral("Модем: нет соединения");
 }
 
-Task<MeterOutcome> LinkMeterReader::read(const ReadRequest& request, const MeterTarget& meter, const QString& outputDir,
-    ReadingProgress& progress, StopRequest& stop)
+Task<MeterOutcome> LinkMeterReader::read(const ReadRequest& request, const MeterTarget& meter,
+    const QString& outputDir, ReadingProgress& progress, StopRequest& stop)
 {
     ReadContext context { session_, meter, outputDir, progress, stop, decimalPoint_, storeTurn_ };
     MeterOutcome outcome = co_await RunRead(request, context);
@@ -125,7 +125,7 @@ Task<void> LinkMeterReader::disconnect()
         co_return;
     }
     // Also after a failed dial: the modem may have gone off-hook all the same.
-    if (modemCalled_ && session_.serialOpen()) co_await session_.hangUpModem([](ModemHangUpStep) {});
+    if (modemCalled_ && session_.serialOpen()) co_await session_.hangUpModem([](ModemHangUpStep) { });
     modemCalled_ = false;
     session_.closeSerial();
 }

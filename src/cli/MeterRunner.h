@@ -1,10 +1,10 @@
 #pragma once
 
+#include "cli/ReadingProgress.h"
 #include "cli/ExitCode.h"
 #include "cli/MeterOutcome.h"
 #include "cli/MeterReader.h"
 #include "cli/ReadOptions.h"
-#include "cli/ReadingProgress.h"
 #include "cli/StopRequest.h"
 #include "cli/StoreSession.h"
 

@@ -18,5 +18,5 @@ struct ProgramStreams {
 // build that cannot reach instruments) every check still runs and the run
 // ends with the "could not connect" code. Ends with the process's exit code.
 // Every argument must live until the task ends.
-Task<int> RunReadProgram(
-    QStringList arguments, const ProgramStreams& streams, MeterReader* reader, StopRequest& stop, MonotonicClock clock);
+Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, MeterReader* reader, StopRequest& stop,
+    MonotonicClock clock);
