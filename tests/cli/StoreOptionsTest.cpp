@@ -3,6 +3,7 @@
 #include "CliTestSupport.h"
 
 #include "cli/ExportCommand.h"
+#include "cli/HelpText.h"
 #include "cli/MeterRunner.h"
 
 using namespace clitest;
@@ -57,6 +58,14 @@ TEST(StoreOptions, RefusalsNameTheirOptionAndNeverThePassword)
         EXPECT_TRUE(text.startsWith(QLatin1String(c.named))) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("secret"))) << text.toStdString();
     }
+}
+
+TEST(StoreOptions, TheHelpTellsOfTheStore)
+{
+    const QString help = HelpText();
+    for (const char* word :
+        { "--db", "--full", "export", "--meter", "--archive", "--format", "--from", "--to", "PGPASSWORD" })
+        EXPECT_TRUE(help.contains(QLatin1String(word))) << word;
 }
 
 TEST(ExportOptions, TheCommandIsFoundPastTheOptionsBeforeIt)

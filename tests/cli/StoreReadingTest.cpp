@@ -344,6 +344,26 @@ TEST_P(StoreReading, AStoppedRunKeepsWhatItReadAndTheNextReadsOnIntoTheGap)
     EXPECT_EQ(store_.lastRun().recordsStored, kHourlyRecords - int(kept.size()));
 }
 
+TEST_P(StoreReading, AMeterLostMidwayLeavesWhatWasReadStoredAndTheRunSaysWhy)
+{
+    // The current data and five records, then the instrument hangs up.
+    meter_.sim().faults().closeAfterRequests = 6;
+    const ReaderRun lost = read(archiveArgs());
+    EXPECT_EQ(lost.code, 4) << lost.err.toStdString();
+    const std::vector<ArchiveRecordBytes> kept = BytesOf(store_.records(kSerial));
+    const std::vector<ArchiveRecordBytes> all = SimHourly(meter_.instrument());
+    ASSERT_EQ(kept.size(), 5u);
+    EXPECT_EQ(kept, std::vector<ArchiveRecordBytes>(all.end() - 5, all.end()));
+    const RunRecord run = store_.lastRun();
+    EXPECT_EQ(run.outcome, RunOutcome::InstrumentFailed);
+    EXPECT_FALSE(run.message.isEmpty());
+    EXPECT_EQ(run.recordsStored, 5);
+
+    meter_.sim().faults().closeAfterRequests = 0;
+    ASSERT_EQ(read(archiveArgs()).code, 0);
+    EXPECT_EQ(BytesOf(store_.records(kSerial)), all);
+}
+
 TEST_P(StoreReading, ExportGivesTheWindowsReportAndTheSameFiguresAsCsv)
 {
     ASSERT_EQ(read(archiveArgs()).code, 0);
