@@ -2,19 +2,32 @@
 // store on a throwaway server on 127.0.0.1, through the program's own store
 // (one transaction per meter's batch, as a reading stores them), then stores
 // them all again (every record found unchanged), and prints records per second.
+// Then reads an unchanged 1300-record hourly archive again over TCP against the
+// simulator, as mirat-read --db does, incrementally and with --full, and prints
+// how many times faster the incremental re-read is.
 
 #include "BenchClock.h"
 
+#include "cli/LinkMeterReader.h"
+#include "cli/ReadProgram.h"
 #include "common/PostgresCluster.h"
 #include "sim/ArchiveEntry.h"
+#include "sim/BuiltInInstrument.h"
+#include "sim/Scenario.h"
+#include "sim/Simulator.h"
 #include "store/MeterStore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdio>
+#include <future>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -114,6 +127,98 @@ double Measure(
     return first.ok ? kRecords / first.sample.wallSeconds : 0;
 }
 
+constexpr int kReReadRecords = 1300;
+constexpr double kReReadTarget = 100;
+// A quick instrument's time to answer (a Modbus TCP to RS-485 converter at 9600 baud takes ten times as long).
+constexpr int kInstrumentReplyMs = 5;
+
+// The built-in instrument standing still with `records` hourly records, on a
+// thread of its own so that this thread's reader is all that is timed.
+class ArchiveSimulator {
+public:
+    ArchiveSimulator(int records, int replyDelayMs)
+    {
+        std::promise<quint16> ready;
+        auto port = ready.get_future();
+        thread_.reset(QThread::create([records, replyDelayMs, &ready] {
+            const QDateTime at(QDate(2024, 3, 5), QTime(14, 30), QTimeZone::utc());
+            sim::Scenario scenario = sim::BuiltInScenario();
+            scenario.instrument
+                = sim::BuiltInInstrument(at, { records, sim::kBuiltInDailyRecords, sim::kBuiltInMonthlyRecords });
+            scenario.instrument.liveData = false;
+            scenario.instrument.clockRunning = false;
+            scenario.faults.replyDelayMs = replyDelayMs;
+            sim::Simulator simulator(scenario);
+            ready.set_value(simulator.startTcp());
+            QEventLoop loop;
+            loop.exec(); // until the thread is told to quit
+            simulator.stop();
+        }));
+        thread_->start();
+        port_ = port.get();
+    }
+    ~ArchiveSimulator()
+    {
+        thread_->quit();
+        thread_->wait();
+    }
+    quint16 port() const { return port_; }
+
+private:
+    std::unique_ptr<QThread> thread_;
+    quint16 port_ = 0;
+};
+
+// One run of mirat-read's program in this process, on the main event loop; its wall time.
+double ReadOnce(const QStringList& arguments, bool& ok)
+{
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    StopRequest stop;
+    LinkMeterReader reader(stop, QLatin1Char('.'));
+    std::optional<int> code;
+    const BenchClock clock;
+    Start(RunReadProgram(arguments, { outStream, errStream, false }, &reader, stop, SteadyClock()), [&](int result) {
+        code = result;
+        QCoreApplication::exit(0);
+    });
+    if (!code) QCoreApplication::exec();
+    const double seconds = clock.elapsed().wallSeconds;
+    ok = code == 0;
+    if (!ok) std::fprintf(stderr, "mirat-read ended with %d: %s\n", code.value_or(-1), qPrintable(err));
+    return seconds;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[(values.size() - 1) / 2]; // the lower of two middles: the full re-read is not made slower
+}
+
+void MeasureReRead(const char* name, const QString& store, quint16 port)
+{
+    const QStringList arguments { QStringLiteral("archive"), QStringLiteral("hourly"), QStringLiteral("--db"), store,
+        QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--quiet") };
+    bool ok = true;
+    const double first = ReadOnce(arguments, ok); // the store fills
+    std::vector<double> incremental;
+    std::vector<double> full;
+    for (int i = 0; ok && i < 2; ++i)
+        full.push_back(ReadOnce(arguments + QStringList { QStringLiteral("--full") }, ok));
+    for (int i = 0; ok && i < 7; ++i)
+        incremental.push_back(ReadOnce(arguments, ok));
+    if (!ok) {
+        std::printf("%-10s re-read failed\n", name);
+        return;
+    }
+    const double ratio = Median(full) / Median(incremental);
+    std::printf("%-10s first %6.3f s, full re-read %6.3f s, incremental %7.4f s (medians): %.0fx faster, "
+                "against a target of %.0fx: %.2fx\n",
+        name, first, Median(full), Median(incremental), ratio, kReReadTarget, ratio / kReReadTarget);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -154,12 +259,26 @@ int main(int argc, char** argv)
         std::printf("\nSQLite: %.0f records/s against a target of %.0f: %.2fx\n", sqliteRate, kSqliteTarget,
             sqliteRate / kSqliteTarget);
 
-    // ---------------------------------------------------------------------------
-    // Incremental against full re-read of an unchanged 1300-record hourly archive
-    // over TCP against the simulator: to be measured here once mirat-read reads
-    // archives incrementally into the store. Not measured yet.
-    // ---------------------------------------------------------------------------
-    std::printf(
-        "Incremental re-read against full re-read: not measured yet (needs the reader's incremental reading)\n");
+    // An unchanged 1300-record hourly archive read again over TCP against the
+    // simulator: incrementally (down to the newest record, which is stored) and
+    // whole (--full). On loopback a reply takes a tenth of a millisecond, so the
+    // store's fixed cost per run (opening it, the run's rows, the checkpoint on
+    // closing) weighs most; an instrument that takes a few milliseconds per
+    // reply, as any real one does, is measured beside it.
+    std::printf("\nRe-read of an unchanged %d-record hourly archive over TCP, mirat-read --db in this process:\n",
+        kReReadRecords);
+    for (const int replyDelayMs : { 0, kInstrumentReplyMs }) {
+        ArchiveSimulator simulator(kReReadRecords, replyDelayMs);
+        if (!simulator.port()) {
+            std::printf("Re-read not measured: the simulator did not start\n");
+            break;
+        }
+        std::printf("replies after %d ms:\n", replyDelayMs);
+        if (runSqlite)
+            MeasureReRead("SQLite", dir.filePath(QStringLiteral("reread%1.db").arg(replyDelayMs)), simulator.port());
+        const QString database = QStringLiteral("reread%1").arg(replyDelayMs);
+        if (runPostgres && cluster.isRunning() && cluster.createDatabase(database))
+            MeasureReRead("PostgreSQL", cluster.url(database), simulator.port());
+    }
     return 0;
 }

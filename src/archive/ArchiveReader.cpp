@@ -1,7 +1,6 @@
 #include "archive/ArchiveReader.h"
 
-#include "instrument/OperatorTexts.h"
-#include "link/ReplyCheck.h"
+#include "archive/ArchiveRecordReading.h"
 #include "text/IntegerText.h"
 
 #include <algorithm>
@@ -9,66 +8,19 @@
 
 namespace {
 
-// How one attempt at a record ended.
-enum class AttemptEnd {
-    Stored,
-    Failed, // worth asking again; `finalMessage` is shown if it was the last attempt
-    Fatal, // asking again cannot help; `finalMessage` is shown at once
-    Interrupted, // the link went away under the exchange; end quietly
-};
-
-struct Attempt {
-    AttemptEnd end = AttemptEnd::Failed;
-    QString finalMessage;
-};
-
-QString ProgressStatus(int index, int recordCount)
+ArchiveReadEnd EndOf(RecordReadEnd end)
 {
-    return QStringLiteral("Идет чтение архива: ") + QString::number(index) + QLatin1Char(':')
-        + QString::number(recordCount - 1);
-}
-
-// The serial line's boxes as always; over TCP, where a failed exchange speaks
-// in panel 2 alone, the last of five failures still gets a box saying why.
-QString FinalExchangeMessage(ExchangeError error)
-{
-    const QString message = ExchangeFailureMessage(error);
-    return message.isEmpty() ? ExchangeErrorText(error) : message;
-}
-
-const QString kRefusedRecordMessage = QStringLiteral("Ошибка чтения архива!");
-
-Task<Attempt> AskForRecord(
-    Exchange& exchange, ArchiveStore& store, ArchiveKind kind, int index, ArchiveReadingReport& report)
-{
-    const auto request = ArchiveRequestPdu(kind, index);
-    const ExchangeResult result = co_await exchange.exchange(request, kArchiveReplyPduLength);
-    switch (result.error) {
-    case ExchangeError::None:
-        break;
-    case ExchangeError::Interrupted:
-    case ExchangeError::LineLost:
-        co_return Attempt { AttemptEnd::Interrupted, {} };
-    case ExchangeError::Busy:
-    case ExchangeError::BadRequest:
-        co_return Attempt { AttemptEnd::Fatal, FinalExchangeMessage(result.error) };
-    default:
-        co_return Attempt { AttemptEnd::Failed, FinalExchangeMessage(result.error) };
+    switch (end) {
+    case RecordReadEnd::Read:
+        return ArchiveReadEnd::Completed;
+    case RecordReadEnd::Aborted:
+        return ArchiveReadEnd::Aborted;
+    case RecordReadEnd::Failed:
+        return ArchiveReadEnd::Failed;
+    case RecordReadEnd::Interrupted:
+        return ArchiveReadEnd::Interrupted;
     }
-
-    // A fresh buffer per attempt: a refused or short reply leaves nothing behind.
-    std::array<std::uint8_t, kArchiveRecordBytes> recordBytes {};
-    ReplyVerdict verdict = CheckReply(result.pdu, recordBytes);
-    if (!verdict.refused() && verdict.copied != kArchiveRecordBytes) verdict = { ReplyProblem::WrongLength };
-    // A reply of another function is no record of this archive, whatever it carries.
-    if (!verdict.refused() && result.pdu[0] != request[0]) verdict = { ReplyProblem::OtherFunction };
-    if (verdict.refused()) {
-        report.message(ReplyProblemMessage(verdict.problem, verdict.exceptionCode));
-        co_return Attempt { AttemptEnd::Failed, kRefusedRecordMessage };
-    }
-    // The reader never asks past the store, so the slot is there.
-    store.put(index, DecodeArchiveRecord(recordBytes));
-    co_return Attempt { AttemptEnd::Stored, {} };
+    return ArchiveReadEnd::Failed;
 }
 
 } // namespace
@@ -105,44 +57,17 @@ Task<ArchiveReadOutcome> ReadArchive(
     report.readingStarted();
     report.progress(0, outcome.recordsWanted);
 
-    int failedAttempts = 0;
-    int index = outcome.startIndex;
-    while (index < count) {
-        if (report.abortRequested()) {
-            outcome.end = ArchiveReadEnd::Aborted;
+    for (int index = outcome.startIndex; index < count; ++index) {
+        const RecordRead read
+            = co_await ReadArchiveRecord(exchange, request.kind, index, count, request.delayMs, report);
+        if (read.end != RecordReadEnd::Read) {
+            outcome.end = EndOf(read.end);
             break;
         }
-        report.status(ProgressStatus(index, count));
-        const bool paced = co_await exchange.paceArchiveRequest(request.delayMs);
-        if (!paced) {
-            outcome.end = ArchiveReadEnd::Interrupted;
-            break;
-        }
-        // A click during the pause stops the reading before the request goes out.
-        if (report.abortRequested()) {
-            outcome.end = ArchiveReadEnd::Aborted;
-            break;
-        }
-
-        const Attempt attempt = co_await AskForRecord(exchange, store, request.kind, index, report);
-        if (attempt.end == AttemptEnd::Stored) {
-            ++outcome.recordsRead;
-            ++index;
-            failedAttempts = 0;
-            report.progress(outcome.recordsRead, outcome.recordsWanted);
-            continue;
-        }
-        if (attempt.end == AttemptEnd::Interrupted) {
-            outcome.end = ArchiveReadEnd::Interrupted;
-            break;
-        }
-        if (attempt.end == AttemptEnd::Fatal || failedAttempts >= kArchiveAttemptsPerRecord - 1) {
-            report.message(attempt.finalMessage);
-            report.status(QStringLiteral("Ошибка чтения архива"));
-            outcome.end = ArchiveReadEnd::Failed;
-            break;
-        }
-        ++failedAttempts;
+        // The reader never asks past the store, so the slot is there.
+        store.put(index, DecodeArchiveRecord(read.bytes));
+        ++outcome.recordsRead;
+        report.progress(outcome.recordsRead, outcome.recordsWanted);
     }
 
     report.status(QStringLiteral("Чтение архива закончено"));

@@ -6,7 +6,7 @@ enum class ExitCode {
     Usage = 2,
     NotConnected = 3, // the line, socket or modem could not be opened
     InstrumentFailed = 4, // the instrument did not answer or answered wrongly
-    WriteFailed = 5, // a report file or output folder could not be written
+    WriteFailed = 5, // a report file, the output folder or the store could not be written
     SomeMetersFailed = 6, // a --targets run read some meters but not all
     Stopped = 130, // Ctrl-C: the shell's own code for an interrupted command
 };

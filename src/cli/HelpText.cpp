@@ -26,6 +26,20 @@ QString HelpText()
                          "  archive hourly|daily|monthly [--count N]\n"
                          "                                архив и его отчёт ZIMRAarchH|D|M<номер>.txt;\n"
                          "                                без --count читается весь архив\n"
+                         "  export --db ХРАНИЛИЩЕ --meter НОМЕР|ИМЯ --archive hourly|daily|monthly\n"
+                         "         --format report|csv [--from ГГГГ-ММ-ДД] [--to ГГГГ-ММ-ДД] [--out ФАЙЛ]\n"
+                         "                                записи архива из хранилища: отчёт как у окна или CSV;\n"
+                         "                                без --out - на стандартный вывод\n"
+                         "\n"
+                         "Хранилище:\n"
+                         "  --db ФАЙЛ|sqlite:ФАЙЛ|postgresql://[пользователь@]хост[:порт]/база\n"
+                         "                                сохранять прочитанное (SQLite или PostgreSQL); архив\n"
+                         "                                читается от новых записей до уже сохранённой, отчёт\n"
+                         "                                архива пишется только с --report. Пароль PostgreSQL -\n"
+                         "                                в PGPASSWORD или ~/.pgpass, не в адресе\n"
+                         "  --full                        с --db: прочитать весь архив заново\n"
+                         "  --report                      с --db: записать и отчёт архива (о прочитанных\n"
+                         "                                записях и сохранённой перед ними)\n"
                          "\n"
                          "Соединение:\n"
                          "  --tcp ХОСТ[:ПОРТ]             Modbus TCP (порт по умолчанию 502)\n"
@@ -62,7 +76,7 @@ QString HelpText()
     text += ExitCodeLine(ExitCode::Usage, "ошибка в командной строке");
     text += ExitCodeLine(ExitCode::NotConnected, "не удалось установить соединение");
     text += ExitCodeLine(ExitCode::InstrumentFailed, "прибор не ответил или ответил неверно (сообщение - на stderr)");
-    text += ExitCodeLine(ExitCode::WriteFailed, "не удалось записать файл");
+    text += ExitCodeLine(ExitCode::WriteFailed, "не удалось записать файл или хранилище");
     text += ExitCodeLine(ExitCode::SomeMetersFailed, "часть приборов из --targets не прочитана");
     text += ExitCodeLine(ExitCode::Stopped, "остановлено по Ctrl-C");
     return text;

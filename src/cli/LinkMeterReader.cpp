@@ -111,7 +111,7 @@ Task<std::optional<QString>> LinkMeterReader::dial(const QString& number)
 Task<MeterOutcome> LinkMeterReader::read(const ReadRequest& request, const MeterTarget& meter, const QString& outputDir,
     ReadingProgress& progress, StopRequest& stop)
 {
-    ReadContext context { session_, meter, outputDir, progress, stop, decimalPoint_ };
+    ReadContext context { session_, meter, outputDir, progress, stop, decimalPoint_, storeTurn_ };
     MeterOutcome outcome = co_await RunRead(request, context);
     // A line that failed under the reading says more than the exchange's "line lost".
     if (outcome.result == MeterResult::InstrumentFailed && !lostReason_.isEmpty())

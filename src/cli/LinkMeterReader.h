@@ -26,6 +26,7 @@ public:
         ReadingProgress& progress, StopRequest& stop) override;
     Task<void> disconnect() override;
     void traceFramesTo(std::vector<TraceOutput*> outputs) override { traceOutputs_ = std::move(outputs); }
+    void useStoreTurn(StoreTurn* turn) override { storeTurn_ = turn; }
 
     LinkSession& session() { return session_; }
 
@@ -46,4 +47,5 @@ private:
     QString lostReason_;
     std::vector<TraceOutput*> traceOutputs_;
     std::unique_ptr<FrameTrace> trace_; // this meter's, attached to the session while it is connected
+    StoreTurn* storeTurn_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "cli/ReadOptions.h"
 #include "cli/ReadingProgress.h"
 #include "cli/StopRequest.h"
+#include "cli/StoreSession.h"
 #include "link/Task.h"
 
 #include <QString>
@@ -29,6 +30,9 @@ public:
     virtual Task<MeterOutcome> read(const ReadRequest& request, const MeterTarget& meter, const QString& outputDir,
         ReadingProgress& progress, StopRequest& stop)
         = 0;
+
+    // Where the readings of the meter's turn are kept (--db); nullptr: nowhere.
+    virtual void useStoreTurn(StoreTurn* turn) { (void)turn; }
 
     // Hangs the modem up and closes the line or socket; also after a failed connect,
     // so that a half-made modem call never stays up.

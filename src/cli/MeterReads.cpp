@@ -5,6 +5,7 @@
 #include "cli/ArchiveReadingOutput.h"
 #include "cli/CollectingReport.h"
 #include "cli/InstrumentFields.h"
+#include "cli/StoredArchiveReading.h"
 #include "cli/WindowLists.h"
 #include "instrument/ConfigReportFile.h"
 #include "instrument/InstrumentOperations.h"
@@ -70,7 +71,18 @@ Task<MeterOutcome> ReadCurrent(ReadContext& context)
     CollectingReport report;
     const ReadResult<CurrentData> read = co_await ReadCurrentData(context.exchange, report);
     if (!read.ok()) co_return InstrumentFailure(read.outcome, report);
+    if (context.store) context.store->identify(*read.record, QDateTime::currentDateTimeUtc());
     co_return WithValues(CurrentDataFields(*read.record, context.decimalPoint));
+}
+
+// The store knows a meter by the serial number of its current data, read first.
+Task<std::optional<MeterOutcome>> IdentifyForStore(ReadContext& context)
+{
+    CollectingReport report;
+    const ReadResult<CurrentData> read = co_await ReadCurrentData(context.exchange, report);
+    if (!read.ok()) co_return InstrumentFailure(read.outcome, report);
+    context.store->identify(*read.record, QDateTime::currentDateTimeUtc());
+    co_return std::nullopt;
 }
 
 Task<MeterOutcome> ReadOrSetClock(const ReadRequest& request, ReadContext& context)
@@ -84,6 +96,7 @@ Task<MeterOutcome> ReadOrSetClock(const ReadRequest& request, ReadContext& conte
     const ReadResult<ClockData> read = co_await ReadClock(context.exchange, report);
     if (!read.ok()) co_return InstrumentFailure(read.outcome, report);
     const QDateTime computer = QDateTime::currentDateTime();
+    if (context.store) context.store->keepClock(*read.record, computer);
     ReadingFields values = ClockFields(*read.record);
     if (request.setClockNow) {
         const ClockData& c = *read.record;
@@ -110,6 +123,7 @@ Task<MeterOutcome> ReadConfiguration(const ReadRequest& request, ReadContext& co
     CollectingReport report;
     const ReadResult<ConfigReading> read = co_await ReadConfig(context.exchange, report);
     if (!read.ok()) co_return InstrumentFailure(read.outcome, report);
+    if (context.store) context.store->keepConfig(*read.record, QDateTime::currentDateTimeUtc());
     MeterOutcome outcome = WithValues(ConfigFields(read.record->config, context.decimalPoint));
     if (!request.writeConfigReport) co_return outcome;
     if (context.stop.requested()) co_return Ended(MeterResult::Stopped);
@@ -145,6 +159,7 @@ Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& co
     if (context.stop.requested()) co_return Ended(MeterResult::Stopped);
 
     const CurrentData& data = *current.record;
+    if (context.store) co_return co_await ReadArchiveIntoStore(request, context, data);
     ArchiveReadRequest archive;
     archive.kind = request.archive;
     archive.recordCount = CountRegister(data, request.archive);
@@ -200,6 +215,11 @@ Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& co
 
 Task<MeterOutcome> RunRead(const ReadRequest& request, ReadContext& context)
 {
+    const bool readsCurrentData = request.command == ReadCommand::Current || request.command == ReadCommand::Archive;
+    if (context.store && !readsCurrentData) {
+        if (std::optional<MeterOutcome> failed = co_await IdentifyForStore(context)) co_return *failed;
+        if (context.stop.requested()) co_return Ended(MeterResult::Stopped);
+    }
     switch (request.command) {
     case ReadCommand::Current:
         co_return co_await ReadCurrent(context);

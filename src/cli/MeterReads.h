@@ -4,6 +4,7 @@
 #include "cli/ReadOptions.h"
 #include "cli/ReadingProgress.h"
 #include "cli/StopRequest.h"
+#include "cli/StoreSession.h"
 #include "link/Exchange.h"
 
 #include <QChar>
@@ -17,6 +18,7 @@ struct ReadContext {
     ReadingProgress& progress;
     StopRequest& stop;
     QChar decimalPoint; // for the texts; the window takes it from the user's locale
+    StoreTurn* store = nullptr; // --db: where the readings are kept
 };
 
 // Runs the subcommand's operations in the window's order, with its texts.

@@ -10,6 +10,21 @@
 namespace {
 
 Task<MeterOutcome> ReadOneMeter(const ReadOptions& options, const MeterTarget& meter, MeterReader& reader,
+    ReadingProgress& progress, StopRequest& stop);
+
+// The meter's turn as a reading run in the store, ended whatever the outcome.
+Task<MeterOutcome> ReadOneMeterIntoStore(const ReadOptions& options, const MeterTarget& meter, MeterReader& reader,
+    ReadingProgress& progress, StopRequest& stop, StoreSession& store)
+{
+    const std::unique_ptr<StoreTurn> turn = store.beginTurn(meter);
+    reader.useStoreTurn(turn.get());
+    MeterOutcome outcome = co_await ReadOneMeter(options, meter, reader, progress, stop);
+    reader.useStoreTurn(nullptr);
+    turn->finish(outcome, outcome.records);
+    co_return outcome;
+}
+
+Task<MeterOutcome> ReadOneMeter(const ReadOptions& options, const MeterTarget& meter, MeterReader& reader,
     ReadingProgress& progress, StopRequest& stop)
 {
     const QString outputDir = options.manyMeters ? MeterOutputDir(options.outDir, meter.name) : options.outDir;
@@ -44,12 +59,13 @@ MonotonicClock SteadyClock()
 
 bool WritesReports(const ReadRequest& request)
 {
-    return request.command == ReadCommand::Archive
-        || (request.command == ReadCommand::Config && request.writeConfigReport);
+    if (request.command == ReadCommand::Archive) return !request.storeReadings || request.writeArchiveReport;
+    return request.command == ReadCommand::Config && request.writeConfigReport;
 }
 
 Task<std::vector<MeterSummary>> RunMeters(const ReadOptions& options, MeterReader& reader, ReadingProgress& progress,
-    StopRequest& stop, const MonotonicClock& clock, std::function<void(const MeterSummary&)> meterDone)
+    StopRequest& stop, const MonotonicClock& clock, std::function<void(const MeterSummary&)> meterDone,
+    StoreSession* store)
 {
     std::vector<MeterSummary> rows;
     for (const MeterTarget& meter : options.meters) {
@@ -61,7 +77,11 @@ Task<std::vector<MeterSummary>> RunMeters(const ReadOptions& options, MeterReade
             continue;
         }
         const qint64 started = clock();
-        row.outcome = co_await ReadOneMeter(options, meter, reader, progress, stop);
+        // Two statements: GCC 12 mishandles a co_await in either arm of a conditional.
+        if (store)
+            row.outcome = co_await ReadOneMeterIntoStore(options, meter, reader, progress, stop, *store);
+        else
+            row.outcome = co_await ReadOneMeter(options, meter, reader, progress, stop);
         row.seconds = double(clock() - started) / 1000.0;
         if (meterDone) meterDone(row);
         rows.push_back(row);

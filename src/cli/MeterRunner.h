@@ -6,6 +6,7 @@
 #include "cli/MeterReader.h"
 #include "cli/ReadOptions.h"
 #include "cli/StopRequest.h"
+#include "cli/StoreSession.h"
 
 #include <QtGlobal>
 
@@ -22,10 +23,12 @@ bool WritesReports(const ReadRequest& request);
 // Each meter in turn: its folder, connect, read, disconnect, one summary row.
 // A failed meter does not end the run; a stop request leaves the meters after
 // the current one unread.
-// `meterDone` hears each row as soon as it is known, for a live log. Every
-// argument must live until the task ends.
+// `meterDone` hears each row as soon as it is known, for a live log. With a
+// `store` (--db) each meter's turn is a reading run there, whatever its end.
+// Every argument must live until the task ends.
 Task<std::vector<MeterSummary>> RunMeters(const ReadOptions& options, MeterReader& reader, ReadingProgress& progress,
-    StopRequest& stop, const MonotonicClock& clock, std::function<void(const MeterSummary&)> meterDone = {});
+    StopRequest& stop, const MonotonicClock& clock, std::function<void(const MeterSummary&)> meterDone = {},
+    StoreSession* store = nullptr);
 
 // One meter's result as the run's code, or the code of a --targets run.
 ExitCode ExitCodeOf(MeterResult result);

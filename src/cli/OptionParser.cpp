@@ -1,5 +1,7 @@
 #include "cli/OptionParser.h"
 
+#include "store/StoreError.h"
+
 #include "app/Settings.h"
 #include "cli/ConnectionValues.h"
 #include "cli/TargetsFile.h"
@@ -16,9 +18,10 @@ const QStringList kValueOptions { QStringLiteral("--tcp"), QStringLiteral("--ser
     QStringLiteral("--data-bits"), QStringLiteral("--parity"), QStringLiteral("--stop-bits"),
     QStringLiteral("--address"), QStringLiteral("--delay"), QStringLiteral("--modem"), QStringLiteral("--settings"),
     QStringLiteral("--targets"), QStringLiteral("--out"), QStringLiteral("--count"), QStringLiteral("--timeout"),
-    QStringLiteral("--modem-guard-ms"), QStringLiteral("--trace-file") };
+    QStringLiteral("--modem-guard-ms"), QStringLiteral("--trace-file"), QStringLiteral("--db") };
 const QStringList kFlags { QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--help"),
-    QStringLiteral("-h"), QStringLiteral("--set-now"), QStringLiteral("--report"), QStringLiteral("--trace") };
+    QStringLiteral("-h"), QStringLiteral("--set-now"), QStringLiteral("--report"), QStringLiteral("--trace"),
+    QStringLiteral("--full") };
 // Options that only make sense on a serial line.
 const QStringList kSerialLineOptions { QStringLiteral("--baud"), QStringLiteral("--data-bits"),
     QStringLiteral("--parity"), QStringLiteral("--stop-bits"), QStringLiteral("--address"), QStringLiteral("--delay") };
@@ -50,7 +53,9 @@ std::optional<UsageError> Split(const QStringList& arguments, RawCommandLine& ra
                 value = arguments[++i];
             }
             if (value.isEmpty()) return Refusal(UsageProblem::MissingValue, name, QString(), name.mid(2).toUpper());
-            if (auto error = CheckNoControlCharacter(name, value)) return error;
+            // The store's address is checked whole later, and a refusal never shows its password.
+            if (name != QStringLiteral("--db"))
+                if (auto error = CheckNoControlCharacter(name, value)) return error;
             raw.values.insert(name, value);
         } else if (name.startsWith(QLatin1Char('-'))) {
             return Refusal(UsageProblem::UnknownOption, arguments[i]);
@@ -90,10 +95,16 @@ std::optional<UsageError> ParseRequest(const RawCommandLine& raw, ReadRequest& r
         return std::nullopt;
     };
     if (auto error = onlyFor(QStringLiteral("--set-now"), ReadCommand::Clock)) return error;
-    if (auto error = onlyFor(QStringLiteral("--report"), ReadCommand::Config)) return error;
+    if (request.command != ReadCommand::Archive)
+        if (auto error = onlyFor(QStringLiteral("--report"), ReadCommand::Config)) return error;
+    if (auto error = onlyFor(QStringLiteral("--full"), ReadCommand::Archive)) return error;
     if (auto error = onlyFor(QStringLiteral("--count"), ReadCommand::Archive)) return error;
     request.setClockNow = raw.flags.contains(QStringLiteral("--set-now"));
-    request.writeConfigReport = raw.flags.contains(QStringLiteral("--report"));
+    request.writeConfigReport
+        = request.command == ReadCommand::Config && raw.flags.contains(QStringLiteral("--report"));
+    request.writeArchiveReport
+        = request.command == ReadCommand::Archive && raw.flags.contains(QStringLiteral("--report"));
+    request.fullArchive = raw.flags.contains(QStringLiteral("--full"));
     if (raw.values.contains(QStringLiteral("--count"))) {
         int count = 0;
         if (auto error = ParseInteger(
@@ -274,7 +285,30 @@ std::optional<UsageError> ParseMeters(const RawCommandLine& raw, ReadOptions& op
     return std::nullopt;
 }
 
+// --db and the options that need it.
+std::optional<UsageError> ParseStoreOption(const QString& address, const QSet<QString>& flags, ReadOptions& options)
+{
+    if (address.isEmpty()) {
+        if (flags.contains(QStringLiteral("--full")))
+            return Refusal(UsageProblem::NeedsStore, QStringLiteral("--full"));
+        // Without the store an archive reading always writes its report.
+        if (options.request.writeArchiveReport) return Refusal(UsageProblem::NeedsStore, QStringLiteral("--report"));
+        return std::nullopt;
+    }
+    auto parsed = ParseStoreLocation(address);
+    if (const auto* error = std::get_if<StoreError>(&parsed))
+        return Refusal(UsageProblem::BadStore, QStringLiteral("--db"), QString(), StoreErrorText(*error));
+    options.store = std::get<StoreLocation>(parsed);
+    options.request.storeReadings = true;
+    return std::nullopt;
+}
+
 } // namespace
+
+bool ReadOptionTakesValue(const QString& option)
+{
+    return kValueOptions.contains(option);
+}
 
 std::variant<ReadOptions, UsageError> ParseReadOptions(const QStringList& arguments)
 {
@@ -288,6 +322,7 @@ std::variant<ReadOptions, UsageError> ParseReadOptions(const QStringList& argume
     if (auto error = ParseRequest(raw, options.request)) return *error;
     if (auto error = CheckCombinations(raw)) return *error;
     if (auto error = ParseMeters(raw, options)) return *error;
+    if (auto error = ParseStoreOption(raw.values.value(QStringLiteral("--db")), raw.flags, options)) return *error;
     if (raw.values.contains(QStringLiteral("--out"))) options.outDir = raw.values.value(QStringLiteral("--out"));
     options.json = raw.flags.contains(QStringLiteral("--json"));
     options.quiet = raw.flags.contains(QStringLiteral("--quiet"));

@@ -11,3 +11,6 @@
 // reading the --settings and --targets files, before any line, socket or
 // folder is opened. The first refusal names its option.
 std::variant<ReadOptions, UsageError> ParseReadOptions(const QStringList& arguments);
+
+// Whether the reading's option takes a value ("--tcp", "--out"): the word after it is not a command.
+bool ReadOptionTakesValue(const QString& option);

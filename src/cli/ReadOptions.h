@@ -2,6 +2,7 @@
 
 #include "app/ConnectionSettings.h"
 #include "archive/ArchiveKind.h"
+#include "store/StoreLocation.h"
 
 #include <QString>
 
@@ -17,6 +18,9 @@ struct ReadRequest {
     bool writeConfigReport = false; // config --report
     ArchiveKind archive = ArchiveKind::Hourly;
     std::optional<int> recordCount; // archive --count; the whole archive when empty
+    bool storeReadings = false; // --db: readings go into the store, archives are read incrementally
+    bool fullArchive = false; // archive --full: the whole archive again, whatever the store holds
+    bool writeArchiveReport = false; // archive --report: with --db the report is written only when asked
 
     bool operator==(const ReadRequest&) const = default;
 };
@@ -48,4 +52,5 @@ struct ReadOptions {
     bool quiet = false;
     bool traceToErrorStream = false; // --trace: every frame on standard error
     QString traceFile; // --trace-file: every frame appended to this file
+    std::optional<StoreLocation> store; // --db
 };

@@ -1,12 +1,16 @@
 #include "cli/ReadProgram.h"
 
+#include "cli/ExportCommand.h"
 #include "cli/FrameTrace.h"
 #include "cli/HelpText.h"
 #include "cli/OptionParser.h"
 #include "cli/ReadingOutput.h"
 #include "cli/SummaryTable.h"
 
+#include <QBuffer>
 #include <QJsonDocument>
+
+#include <memory>
 
 namespace {
 
@@ -34,11 +38,28 @@ QString FailureLine(const MeterSummary& row)
     return QStringLiteral("%1: %2\n").arg(who, why);
 }
 
+// The export writes bytes (a report is Windows-1251), past the text stream's encoding.
+int RunExport(const QStringList& arguments, const ProgramStreams& streams)
+{
+    streams.out.flush();
+    if (QIODevice* device = streams.out.device()) {
+        const int code = RunExportCommand(arguments, *device, streams.err);
+        streams.err.flush();
+        return code;
+    }
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    const int code = RunExportCommand(arguments, bytes, streams.err);
+    streams.out << QString::fromLatin1(bytes.data());
+    return code;
+}
+
 } // namespace
 
 Task<int> RunReadProgram(
     QStringList arguments, const ProgramStreams& streams, MeterReader* reader, StopRequest& stop, MonotonicClock clock)
 {
+    if (IsExportCommand(arguments)) co_return RunExport(arguments, streams);
     auto parsed = ParseReadOptions(arguments);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         streams.err << QStringLiteral("mirat-read: %1\nСправка: mirat-read --help\n").arg(UsageErrorText(*error));
@@ -52,6 +73,19 @@ Task<int> RunReadProgram(
     if (!reader) {
         streams.err << QStringLiteral("mirat-read: эта сборка не умеет соединяться с приборами\n");
         co_return ToProcessCode(ExitCode::NotConnected);
+    }
+
+    // The store is opened once for the whole run, before any meter is reached.
+    std::unique_ptr<MeterStore> store;
+    std::unique_ptr<StoreSession> storeSession;
+    if (options.store) {
+        auto opened = MeterStore::open(*options.store);
+        if (!opened.ok()) {
+            streams.err << QStringLiteral("mirat-read: %1\n").arg(StoreErrorText(opened.error));
+            co_return ToProcessCode(ExitCode::WriteFailed);
+        }
+        store = std::move(*opened.value);
+        storeSession = std::make_unique<StoreSession>(*store, options.request);
     }
 
     // The trace's lines and a progress bar redrawn in place would cut into each other.
@@ -82,7 +116,8 @@ Task<int> RunReadProgram(
             streams.out.flush();
         }
     };
-    const std::vector<MeterSummary> rows = co_await RunMeters(options, *reader, progress, stop, clock, meterDone);
+    const std::vector<MeterSummary> rows
+        = co_await RunMeters(options, *reader, progress, stop, clock, meterDone, storeSession.get());
     reader->traceFramesTo({}); // the outputs end with this run
     const ExitCode code = RunExitCode(rows, options.manyMeters);
 

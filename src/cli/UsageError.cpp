@@ -52,7 +52,7 @@ QString Reason(const UsageError& e)
     case UsageProblem::DuplicateName:
         return QStringLiteral("имя прибора %1 уже встречалось (папки отчётов совпали бы)").arg(Quoted(e.value));
     case UsageProblem::MissingCommand:
-        return QStringLiteral("не указана команда: current, clock, comm, config или archive");
+        return QStringLiteral("не указана команда: current, clock, comm, config, archive или export");
     case UsageProblem::UnknownCommand:
         return QStringLiteral("неизвестная команда %1").arg(Quoted(e.value));
     case UsageProblem::UnexpectedArgument:
@@ -79,6 +79,14 @@ QString Reason(const UsageError& e)
         return QStringLiteral("в файле нет ни одного прибора");
     case UsageProblem::ControlCharacter:
         return QStringLiteral("управляющий знак в значении %1").arg(Quoted(e.value));
+    case UsageProblem::BadStore:
+        return e.detail;
+    case UsageProblem::NeedsStore:
+        return QStringLiteral("действует только вместе с --db");
+    case UsageProblem::NotADate:
+        return QStringLiteral("ожидается дата ГГГГ-ММ-ДД, дано %1").arg(Quoted(e.value));
+    case UsageProblem::DatesReversed:
+        return QStringLiteral("дата позже даты %1").arg(e.detail);
     }
     return {};
 }

@@ -28,6 +28,10 @@ enum class UsageProblem {
     UnexpectedTargetField, // value: the field
     NoMeters,
     ControlCharacter, // value: what was given; a line end, a tab, NUL, ESC, ...
+    BadStore, // detail: the store's own refusal of its address, never with a password
+    NeedsStore, // an option that only means something with --db
+    NotADate, // value: what was given instead of YYYY-MM-DD
+    DatesReversed, // detail: the other date option
 };
 
 struct UsageError {
