@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "cli/ConnectionValues.h"
+#include "cli/GatewayOptions.h"
 #include "cli/TargetsFile.h"
 
 #include <QFile>
@@ -16,7 +17,7 @@ const QStringList kValueOptions { QStringLiteral("--tcp"), QStringLiteral("--ser
     QStringLiteral("--data-bits"), QStringLiteral("--parity"), QStringLiteral("--stop-bits"),
     QStringLiteral("--address"), QStringLiteral("--delay"), QStringLiteral("--modem"), QStringLiteral("--settings"),
     QStringLiteral("--targets"), QStringLiteral("--out"), QStringLiteral("--count"), QStringLiteral("--timeout"),
-    QStringLiteral("--modem-guard-ms") };
+    QStringLiteral("--modem-guard-ms"), QStringLiteral("--unit"), QStringLiteral("--rtu-tcp") };
 const QStringList kFlags { QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--help"),
     QStringLiteral("-h"), QStringLiteral("--set-now"), QStringLiteral("--report") };
 // Options that only make sense on a serial line.
@@ -107,6 +108,7 @@ std::optional<UsageError> ParseRequest(const RawCommandLine& raw, ReadRequest& r
 std::optional<UsageError> CheckCombinations(const RawCommandLine& raw)
 {
     const auto has = [&](const char* option) { return raw.values.contains(QLatin1String(option)); };
+    if (auto error = CheckGatewayCombinations(raw.values)) return error;
     if (has("--tcp") && has("--serial"))
         return Refusal(UsageProblem::ConflictsWith, QStringLiteral("--serial"), QString(), QStringLiteral("--tcp"));
     for (const char* other : { "--tcp", "--serial", "--settings", "--modem" })
@@ -119,7 +121,7 @@ std::optional<UsageError> CheckCombinations(const RawCommandLine& raw)
             if (raw.values.contains(option))
                 return Refusal(UsageProblem::ConflictsWith, option, QString(), QStringLiteral("--tcp"));
     }
-    if (!has("--tcp") && !has("--serial") && !has("--settings") && !has("--targets"))
+    if (!has("--tcp") && !has("--rtu-tcp") && !has("--serial") && !has("--settings") && !has("--targets"))
         return Refusal(UsageProblem::NoConnection, QStringLiteral("mirat-read"));
     return std::nullopt;
 }
@@ -142,6 +144,7 @@ std::optional<UsageError> CheckStoredSettings(const ConnectionSettingsData& s)
     if (auto error = CheckSettingRange("StopBits", s.StopBits, { 0, 2 })) return error;
     if (auto error = CheckSettingRange("Delay", s.Delay, kDelayRange)) return error;
     if (auto error = CheckSettingRange("Port", s.EthernetPort, kTcpPortRange)) return error;
+    if (auto error = CheckSettingRange("UnitId", s.UnitId, kUnitIdRange)) return error;
     return CheckNoControlCharacter(QStringLiteral("--settings"), QStringLiteral("IP_Addr=") + s.IP_Addr);
 }
 
@@ -200,6 +203,7 @@ std::optional<UsageError> ApplyLineOptions(const RawCommandLine& raw, MeterTarge
     if (has("--delay")) {
         if (auto error = ParseInteger(QStringLiteral("--delay"), value("--delay"), kDelayRange, s.Delay)) return error;
     }
+    if (auto error = ApplyUnitOption(raw.values, s)) return error;
     if (has("--timeout")) {
         int timeout = 0;
         if (auto error = ParseInteger(QStringLiteral("--timeout"), value("--timeout"), kReplyTimeoutRange, timeout))
@@ -228,6 +232,7 @@ std::optional<UsageError> ApplyConnection(const RawCommandLine& raw, MeterTarget
             return error;
         s.EthernetPort = port;
     }
+    if (auto error = ApplyGatewayConnection(raw.values, s)) return error;
     if (raw.values.contains(QStringLiteral("--serial"))) {
         s.Type = 0;
         meter.serialDevice = raw.values.value(QStringLiteral("--serial"));
@@ -243,8 +248,9 @@ std::optional<UsageError> ApplyConnection(const RawCommandLine& raw, MeterTarget
             return Refusal(UsageProblem::ConflictsWith, QStringLiteral("--modem"), QString(),
                 QStringLiteral("--settings (Type=1)"));
         s.Modem = false; // the window dials only on the serial line
-        return std::nullopt;
+        return CheckUnitFitsConnection(raw.values, s);
     }
+    if (auto error = CheckUnitFitsConnection(raw.values, s)) return error;
     if (meter.serialDevice.isEmpty() && fromSettings)
         return Refusal(UsageProblem::NeedsSerialDevice, QStringLiteral("--settings"));
     if (s.Modem && meter.modemNumber.isEmpty())
