@@ -97,6 +97,10 @@ TEST_P(GatewayWindow, CurrentDataComesFromTheChosenMeter)
     for (const int index : { 1, 0 }) {
         const int unit = *simulator.unitId(index);
         ASSERT_TRUE(connectTo(unit)) << unit;
+        // Panel 0 names the meter behind the gateway as well as the gateway.
+        const QString meter = GetParam() == Gateway::RtuOverTcp ? QStringLiteral(", RTU, адрес:%1").arg(unit)
+                                                                : QStringLiteral(", unit id:%1").arg(unit);
+        EXPECT_EQ(windows->main().panelText(0), QStringLiteral("Подключено к 127.0.0.1, порт:%1").arg(port) + meter);
         ASSERT_TRUE(windows->clickAndWait("Button1"));
         EXPECT_EQ(label("Label6"), "Зав. номер: " + QString::number(simulator.serialNumber(index))) << unit;
         EXPECT_EQ(windows->main().panelText(1), "Данные считаны");
