@@ -11,6 +11,7 @@
 #include "common/ProgramWindows.h"
 #include "common/TemporaryWorkingDir.h"
 #include "sim/Instrument.h"
+#include "sim/RegisterMap.h"
 #include "sim/Simulator.h"
 
 #include <QFile>
@@ -126,6 +127,21 @@ TEST_P(GatewayWindow, TheClockWrittenReachesTheChosenMeterAlone)
     EXPECT_EQ(windows->main().panelText(1), "Запись выполнена");
     EXPECT_EQ(simulator.instrument(1).deviceTime(), QDateTime(QDate(2014, 2, 14), QTime(9, 7, 5), Qt::UTC));
     EXPECT_EQ(simulator.instrument(0).deviceTime(), otherBefore);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+}
+
+TEST_P(GatewayWindow, TheCommunicationParametersAndTheConfigurationAreReadAndWrittenThroughIt)
+{
+    ASSERT_TRUE(connectTo(7));
+    ASSERT_TRUE(windows->clickAndWait("Button5"));
+    EXPECT_EQ(windows->main().panelText(1), "Параметры коммуникации считаны");
+    ASSERT_TRUE(windows->clickAndWait("ReadConf_Button"));
+    ASSERT_TRUE(windows->button("WriteConf_Button")->isEnabled());
+    setText("Edit4", "4321"); // the configuration's serial number
+    ASSERT_TRUE(windows->clickAndWait("WriteConf_Button"));
+    EXPECT_EQ(windows->main().panelText(1), "Запись выполнена");
+    EXPECT_EQ(simulator.instrument(1).readHolding(sim::reg::kConfigSerialNumber, 1).at(0), 4321);
+    EXPECT_NE(simulator.instrument(0).readHolding(sim::reg::kConfigSerialNumber, 1).at(0), 4321);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
 }
 
