@@ -19,6 +19,10 @@ struct ConnectionSettingsData {
     std::array<std::uint8_t, 4> IpOctets {}; // first octet first; not kept in the file
     QString IP_Addr = QStringLiteral("192.168.0.1");
     std::int32_t EthernetPort = 502;
+    // Behind a gateway. With Type not 0: RTU frames (NetAddr, PDU, CRC) through the
+    // socket to a serial-to-Ethernet converter instead of Modbus TCP.
+    bool RtuOverTcp = false;
+    std::int32_t UnitId = 255; // Modbus TCP unit identifier; 255 reaches the instrument itself
 
     bool operator==(const ConnectionSettingsData&) const = default;
 };

@@ -12,6 +12,9 @@ constexpr char kSerial[] = "Serial";
 constexpr char kEthernet[] = "Ethernet";
 constexpr char kProgram[] = "Program";
 constexpr char kReportsDirectory[] = "ReportsDirectory";
+constexpr char kGateway[] = "Gateway";
+constexpr char kRtuOverTcp[] = "RtuOverTcp";
+constexpr char kUnitId[] = "UnitId";
 
 std::int32_t readInteger(const IniFile& ini, const char* section, const char* key, std::int32_t fallback)
 {
@@ -49,6 +52,8 @@ void readSettings(ConnectionSettingsData& s, const IniFile& ini)
     const std::optional<std::string> ip = ini.value(kEthernet, "IP_Addr");
     s.IP_Addr = ip ? QString::fromStdString(*ip) : defaults.IP_Addr;
     s.EthernetPort = readInteger(ini, kEthernet, "Port", defaults.EthernetPort);
+    s.RtuOverTcp = readInteger(ini, kGateway, kRtuOverTcp, defaults.RtuOverTcp ? 1 : 0) != 0;
+    s.UnitId = readInteger(ini, kGateway, kUnitId, defaults.UnitId);
 }
 
 void writeSettings(const ConnectionSettingsData& s, IniFile& ini)
@@ -64,6 +69,18 @@ void writeSettings(const ConnectionSettingsData& s, IniFile& ini)
     writeInteger(ini, kSerial, "StopBits", s.StopBits);
     writeInteger(ini, kSerial, "Delay", s.Delay);
     writeInteger(ini, kSerial, "Modem", s.Modem ? 1 : 0);
+}
+
+// The gateway's values sit in a section of their own after all the others, so
+// the eleven keys above keep their bytes and an older program, which reads
+// only those, sees Modbus TCP at the same host and port. Like the program's
+// section, it is written only once a value differs from its default.
+void writeGatewaySettings(const ConnectionSettingsData& s, IniFile& ini)
+{
+    const ConnectionSettingsData defaults;
+    if (s.RtuOverTcp != defaults.RtuOverTcp || ini.value(kGateway, kRtuOverTcp))
+        writeInteger(ini, kGateway, kRtuOverTcp, s.RtuOverTcp ? 1 : 0);
+    if (s.UnitId != defaults.UnitId || ini.value(kGateway, kUnitId)) writeInteger(ini, kGateway, kUnitId, s.UnitId);
 }
 
 void readProgramSettings(ProgramSettings& program, const IniFile& ini)
@@ -90,6 +107,7 @@ std::string SettingsTextAfterSave(const ConnectionSettingsData& settings, std::s
 {
     IniFile ini = IniFile::parse(existingText);
     writeSettings(settings, ini);
+    writeGatewaySettings(settings, ini);
     return ini.text();
 }
 
@@ -102,6 +120,7 @@ bool SaveSettings(const ConnectionSettingsData& settings, const QString& path)
 {
     IniFile ini = IniFile::load(path.toStdString());
     writeSettings(settings, ini);
+    writeGatewaySettings(settings, ini);
     return ini.save(path.toStdString());
 }
 
@@ -118,6 +137,7 @@ std::string SettingsTextAfterSave(
     IniFile ini = IniFile::parse(existingText);
     writeSettings(settings, ini);
     writeProgramSettings(program, ini);
+    writeGatewaySettings(settings, ini);
     return ini.text();
 }
 
@@ -133,5 +153,6 @@ bool SaveSettings(const ConnectionSettingsData& settings, const ProgramSettings&
     IniFile ini = IniFile::load(path.toStdString());
     writeSettings(settings, ini);
     writeProgramSettings(program, ini);
+    writeGatewaySettings(settings, ini);
     return ini.save(path.toStdString());
 }

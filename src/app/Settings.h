@@ -13,6 +13,9 @@ inline constexpr char kSettingsFileName[] = "Mirat_modbus.ini";
 QString SettingsPathIn(const QString& directory);
 
 // Reads the connection settings; a missing file, key or unreadable value keeps the default.
+// The eleven keys of the sections "Communication", "Ethernet" and "Serial" keep
+// their bytes; a gateway's values ("RtuOverTcp", "UnitId") go into the section
+// "Gateway" after all the others, written only once one differs from its default.
 void LoadSettings(ConnectionSettingsData& settings, const QString& path);
 // Writes the connection settings, keeping every other line of the file. False when the file could not be written.
 bool SaveSettings(const ConnectionSettingsData& settings, const QString& path);

@@ -35,6 +35,7 @@ void LinkMeterReader::applyTiming(const MeterTarget& meter)
         timing.serial.readTotalConstantMs = timeout;
         timing.serial.readTotalPerByteMs = 0;
         timing.serial.readIntervalMs = std::min(timing.serial.readIntervalMs, timeout);
+        timing.networkRtuIntervalMs = std::min(timing.networkRtuIntervalMs, timeout);
     }
     session_.setTiming(timing);
 }
@@ -51,9 +52,12 @@ Task<std::optional<QString>> LinkMeterReader::connect(const MeterTarget& meter)
 
 Task<std::optional<QString>> LinkMeterReader::connectTcp(const MeterTarget& meter)
 {
-    const QString target = QStringLiteral("%1, порт:%2").arg(meter.settings.IP_Addr).arg(meter.settings.EthernetPort);
+    const ConnectionSettingsData& s = meter.settings;
+    const QString target = QStringLiteral("%1, порт:%2").arg(s.IP_Addr).arg(s.EthernetPort);
+    session_.setSerialAddress(static_cast<std::uint8_t>(s.NetAddr & 0xFF));
+    session_.setUnitId(static_cast<std::uint8_t>(s.UnitId & 0xFF));
     // The session's connect time-out ends every attempt, and Ctrl-C ends the wait.
-    session_.connectTcp(meter.settings.IP_Addr, static_cast<quint16>(meter.settings.EthernetPort));
+    session_.connectTcp(s.IP_Addr, static_cast<quint16>(s.EthernetPort), s.RtuOverTcp);
     const std::optional<LinkFailure> failure = co_await session_.connection();
     if (!failure) co_return std::nullopt;
     if (failure->cause == LinkFailure::Cause::Aborted) session_.closeTcp();

@@ -11,7 +11,7 @@
 #include <vector>
 
 // Reaches the meters through the same link session as the window: the serial
-// line (with its modem) or Modbus TCP, with the window's time-outs unless the
+// line (with its modem), Modbus TCP or RTU over TCP, with the window's time-outs unless the
 // command line sets its own.
 class LinkMeterReader : public MeterReader {
 public:

@@ -4,6 +4,7 @@
 
 #include "app/Settings.h"
 #include "cli/ConnectionValues.h"
+#include "cli/GatewayOptions.h"
 #include "cli/TargetsFile.h"
 
 #include <QFile>
@@ -18,7 +19,8 @@ const QStringList kValueOptions { QStringLiteral("--tcp"), QStringLiteral("--ser
     QStringLiteral("--data-bits"), QStringLiteral("--parity"), QStringLiteral("--stop-bits"),
     QStringLiteral("--address"), QStringLiteral("--delay"), QStringLiteral("--modem"), QStringLiteral("--settings"),
     QStringLiteral("--targets"), QStringLiteral("--out"), QStringLiteral("--count"), QStringLiteral("--timeout"),
-    QStringLiteral("--modem-guard-ms"), QStringLiteral("--trace-file"), QStringLiteral("--db") };
+    QStringLiteral("--modem-guard-ms"), QStringLiteral("--trace-file"), QStringLiteral("--db"),
+    QStringLiteral("--unit"), QStringLiteral("--rtu-tcp") };
 const QStringList kFlags { QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--help"),
     QStringLiteral("-h"), QStringLiteral("--set-now"), QStringLiteral("--report"), QStringLiteral("--trace"),
     QStringLiteral("--full") };
@@ -118,6 +120,7 @@ std::optional<UsageError> ParseRequest(const RawCommandLine& raw, ReadRequest& r
 std::optional<UsageError> CheckCombinations(const RawCommandLine& raw)
 {
     const auto has = [&](const char* option) { return raw.values.contains(QLatin1String(option)); };
+    if (auto error = CheckGatewayCombinations(raw.values)) return error;
     if (has("--tcp") && has("--serial"))
         return Refusal(UsageProblem::ConflictsWith, QStringLiteral("--serial"), QString(), QStringLiteral("--tcp"));
     for (const char* other : { "--tcp", "--serial", "--settings", "--modem" })
@@ -130,7 +133,7 @@ std::optional<UsageError> CheckCombinations(const RawCommandLine& raw)
             if (raw.values.contains(option))
                 return Refusal(UsageProblem::ConflictsWith, option, QString(), QStringLiteral("--tcp"));
     }
-    if (!has("--tcp") && !has("--serial") && !has("--settings") && !has("--targets"))
+    if (!has("--tcp") && !has("--rtu-tcp") && !has("--serial") && !has("--settings") && !has("--targets"))
         return Refusal(UsageProblem::NoConnection, QStringLiteral("mirat-read"));
     return std::nullopt;
 }
@@ -153,6 +156,7 @@ std::optional<UsageError> CheckStoredSettings(const ConnectionSettingsData& s)
     if (auto error = CheckSettingRange("StopBits", s.StopBits, { 0, 2 })) return error;
     if (auto error = CheckSettingRange("Delay", s.Delay, kDelayRange)) return error;
     if (auto error = CheckSettingRange("Port", s.EthernetPort, kTcpPortRange)) return error;
+    if (auto error = CheckSettingRange("UnitId", s.UnitId, kUnitIdRange)) return error;
     return CheckNoControlCharacter(QStringLiteral("--settings"), QStringLiteral("IP_Addr=") + s.IP_Addr);
 }
 
@@ -211,6 +215,7 @@ std::optional<UsageError> ApplyLineOptions(const RawCommandLine& raw, MeterTarge
     if (has("--delay")) {
         if (auto error = ParseInteger(QStringLiteral("--delay"), value("--delay"), kDelayRange, s.Delay)) return error;
     }
+    if (auto error = ApplyUnitOption(raw.values, s)) return error;
     if (has("--timeout")) {
         int timeout = 0;
         if (auto error = ParseInteger(QStringLiteral("--timeout"), value("--timeout"), kReplyTimeoutRange, timeout))
@@ -239,6 +244,7 @@ std::optional<UsageError> ApplyConnection(const RawCommandLine& raw, MeterTarget
             return error;
         s.EthernetPort = port;
     }
+    if (auto error = ApplyGatewayConnection(raw.values, s)) return error;
     if (raw.values.contains(QStringLiteral("--serial"))) {
         s.Type = 0;
         meter.serialDevice = raw.values.value(QStringLiteral("--serial"));
@@ -254,8 +260,9 @@ std::optional<UsageError> ApplyConnection(const RawCommandLine& raw, MeterTarget
             return Refusal(UsageProblem::ConflictsWith, QStringLiteral("--modem"), QString(),
                 QStringLiteral("--settings (Type=1)"));
         s.Modem = false; // the window dials only on the serial line
-        return std::nullopt;
+        return CheckUnitFitsConnection(raw.values, s);
     }
+    if (auto error = CheckUnitFitsConnection(raw.values, s)) return error;
     if (meter.serialDevice.isEmpty() && fromSettings)
         return Refusal(UsageProblem::NeedsSerialDevice, QStringLiteral("--settings"));
     if (s.Modem && meter.modemNumber.isEmpty())

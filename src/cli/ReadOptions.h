@@ -29,7 +29,7 @@ struct ReadRequest {
 // connection is made exactly as the window makes it.
 struct MeterTarget {
     QString name; // the --targets line's name; empty for a single meter
-    ConnectionSettingsData settings; // Type 0 serial line, 1 Modbus TCP
+    ConnectionSettingsData settings; // Type 0 serial line, 1 TCP: Modbus TCP, or RTU frames when RtuOverTcp
     QString serialDevice; // "/dev/ttyUSB0", "COM3"
     QString modemNumber; // dialed before the first exchange when settings.Modem is set
     // --timeout: how long a reply is waited for; the window's waits when empty.

@@ -1,6 +1,7 @@
 #include "cli/TargetsFile.h"
 
 #include "cli/ConnectionValues.h"
+#include "cli/GatewayOptions.h"
 #include "cli/OutputDir.h"
 
 #include <QSet>
@@ -62,12 +63,9 @@ std::optional<UsageError> ParseLine(const QString& line, const MeterTarget& defa
         if (auto error = CheckNoControlCharacter(kOption, fields[i])) return error;
     qsizetype next = 2;
     if (fields[1].startsWith(QLatin1String("tcp:"))) {
-        meter.settings.Type = 1;
-        meter.settings.Modem = false;
-        meter.modemNumber.clear();
-        int port = kDefaultTcpPort;
-        if (auto error = ParseTcpEndpoint(kOption, fields[1].mid(4), meter.settings.IP_Addr, port)) return error;
-        meter.settings.EthernetPort = port;
+        if (auto error = ParseTcpTargetField(kOption, fields[1].mid(4), meter)) return error;
+    } else if (fields[1].startsWith(QLatin1String("rtu-tcp:"))) {
+        if (auto error = ParseRtuTcpTargetFields(kOption, fields, next, meter)) return error;
     } else if (fields[1].startsWith(QLatin1String("serial:"))) {
         if (auto error = ParseSerialFields(fields, next, meter)) return error;
     } else {

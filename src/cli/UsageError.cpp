@@ -64,7 +64,7 @@ QString Reason(const UsageError& e)
     case UsageProblem::ConflictsWith:
         return QStringLiteral("нельзя указывать вместе с %1").arg(e.detail);
     case UsageProblem::NoConnection:
-        return QStringLiteral("не указано соединение: --tcp, --serial, --settings или --targets");
+        return QStringLiteral("не указано соединение: --tcp, --rtu-tcp, --serial, --settings или --targets");
     case UsageProblem::NeedsSerialDevice:
         return QStringLiteral("файл задаёт последовательный порт номером в списке окна; укажите устройство в --serial");
     case UsageProblem::NeedsModemNumber:
@@ -72,7 +72,8 @@ QString Reason(const UsageError& e)
     case UsageProblem::FileUnreadable:
         return QStringLiteral("не удалось прочитать файл %1: %2").arg(Quoted(e.value), e.detail);
     case UsageProblem::MissingTargetConnection:
-        return QStringLiteral("после имени прибора ожидается tcp:ХОСТ[:ПОРТ] или serial:УСТРОЙСТВО[,скорость[,адрес]]");
+        return QStringLiteral("после имени прибора ожидается tcp:ХОСТ[:ПОРТ][@UNIT], "
+                              "rtu-tcp:ХОСТ:ПОРТ[,адрес] или serial:УСТРОЙСТВО[,скорость[,адрес]]");
     case UsageProblem::UnexpectedTargetField:
         return QStringLiteral("лишнее поле %1").arg(Quoted(e.value));
     case UsageProblem::NoMeters:

@@ -85,6 +85,11 @@ QString ExceptionMessage(std::uint8_t code)
         return QStringLiteral("Ошибка устройства!");
     case 6:
         return QStringLiteral("Устройство не готово!");
+    // A gateway answers for the meter behind it: the route or the meter failed, not the request.
+    case 0x0A:
+        return QStringLiteral("Шлюз: нет пути к прибору (код 0x0A)!");
+    case 0x0B:
+        return QStringLiteral("Шлюз: прибор не ответил (код 0x0B)!");
     default:
         break;
     }

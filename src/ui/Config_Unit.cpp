@@ -14,7 +14,10 @@
 
 namespace {
 
-constexpr int kRadioItemCount = 2;
+constexpr int kRadioItemCount = 3;
+constexpr int kSerialItem = 0;
+constexpr int kModbusTcpItem = 1;
+constexpr int kRtuOverTcpItem = 2;
 
 // Chooses item `index`, or none when the list has no such item.
 void chooseItem(QComboBox& box, int index)
@@ -47,6 +50,7 @@ TForm2::TForm2(AppState& state, TForm3& dialer, QWidget* parent, PortListSource 
     radioGroup_ = new QButtonGroup(this);
     radioGroup_->addButton(ui->RadioGroup1_Item0, 0);
     radioGroup_->addButton(ui->RadioGroup1_Item1, 1);
+    radioGroup_->addButton(ui->RadioGroup1_Item2, 2);
     connect(radioGroup_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked) RadioGroup1Click();
     });
@@ -56,6 +60,12 @@ TForm2::TForm2(AppState& state, TForm3& dialer, QWidget* parent, PortListSource 
 }
 
 TForm2::~TForm2() = default;
+
+int TForm2::InterfaceIndexOf(const ConnectionSettingsData& settings)
+{
+    if (settings.Type == 0) return kSerialItem;
+    return settings.RtuOverTcp ? kRtuOverTcpItem : kModbusTcpItem;
+}
 
 int TForm2::radioGroupIndex() const
 {
@@ -88,7 +98,7 @@ void TForm2::FormCreate()
     // The serial line starts closed, so there is nothing to mark as not open
     // here; the port list is filled when the dialog is first shown.
     const ConnectionSettingsData& settings = state_.ConnectionSettings;
-    setRadioGroupIndex(settings.Type);
+    setRadioGroupIndex(InterfaceIndexOf(settings));
     ui->ComboBox2->setEditText(QString::number(settings.Baudrate));
     chooseItem(*ui->ComboBox3, settings.Bits);
     chooseItem(*ui->ComboBox4, settings.Parity);
@@ -97,6 +107,7 @@ void TForm2::FormCreate()
     ui->Edit2->setText(settings.IP_Addr);
     ui->Edit3->setText(QString::number(settings.EthernetPort));
     ui->Edit4->setText(QString::number(settings.Delay));
+    ui->UnitId_Edit->setText(QString::number(settings.UnitId));
     if (settings.Modem) ui->ModemConnect_CheckBox->setChecked(true);
 }
 
@@ -136,18 +147,23 @@ void TForm2::refreshPortList()
 
 void TForm2::focusFirstField()
 {
-    if (radioGroupIndex() == 0)
+    if (radioGroupIndex() == kSerialItem)
         ui->ComboBox1->setFocus(Qt::OtherFocusReason);
-    else if (radioGroupIndex() == 1)
+    else if (radioGroupIndex() >= 0)
         ui->Edit2->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm2::RadioGroup1Click()
 {
-    const bool serial = radioGroupIndex() == 0;
+    const int index = radioGroupIndex();
+    const bool serial = index == kSerialItem;
     ui->GroupBox3->setVisible(!serial);
     ui->GroupBox1->setVisible(serial);
-    ui->Edit4->setEnabled(serial);
+    // Behind a converter the frames still cross an RS-485 bus, which wants its pause.
+    ui->Edit4->setEnabled(serial || index == kRtuOverTcpItem);
+    // The unit identifier is Modbus TCP's; RTU frames carry the address of "Адрес".
+    ui->UnitId_Label->setVisible(index == kModbusTcpItem);
+    ui->UnitId_Edit->setVisible(index == kModbusTcpItem);
 }
 
 void TForm2::Button1Click()
@@ -168,11 +184,18 @@ void TForm2::Button1Click()
     }
 
     state_.ComPortName = ui->ComboBox1->currentText();
-    state_.ConnectionSettings.Type = type;
-    if (type == 0)
+    // The file keeps Type 1 for both kinds of TCP, so an older program still finds Ethernet there.
+    state_.ConnectionSettings.Type = type == kRtuOverTcpItem ? 1 : type;
+    state_.ConnectionSettings.RtuOverTcp = type == kRtuOverTcpItem;
+    if (type == kSerialItem) {
         applySerial(*baudrate);
-    else
+    } else {
         applyEthernet();
+        if (type == kRtuOverTcpItem)
+            applyRtuOverTcp();
+        else
+            applyUnitId();
+    }
 
     if (result() != ModalNone) done(result());
 }
@@ -237,6 +260,32 @@ void TForm2::applyEthernet()
         ShowMessage(QStringLiteral("Ошибка ввода номера порта!"));
         setResult(ModalNone);
     }
+}
+
+void TForm2::applyUnitId()
+{
+    const std::optional<std::int32_t> unitId = StrToInt(ui->UnitId_Edit->text());
+    if (unitId && *unitId >= 0 && *unitId <= 255) {
+        state_.ConnectionSettings.UnitId = *unitId;
+        return;
+    }
+    ShowMessage(QStringLiteral("Ошибка ввода адреса (unit id)!"));
+    setResult(ModalNone);
+}
+
+void TForm2::applyRtuOverTcp()
+{
+    ConnectionSettingsData& settings = state_.ConnectionSettings;
+    // Unlike the serial line, an address out of range is refused: behind a
+    // converter a wrong address is silence, hard to tell from a broken route.
+    const std::optional<std::int32_t> address = StrToInt(ui->Edit1->text());
+    if (address && *address >= 1 && *address <= 255) {
+        settings.NetAddr = *address;
+    } else {
+        ShowMessage(QStringLiteral("Ошибка ввода адреса прибора!"));
+        setResult(ModalNone);
+    }
+    settings.Delay = StrToInt(ui->Edit4->text()).value_or(100);
 }
 
 void TForm2::Button2Click()

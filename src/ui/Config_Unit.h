@@ -20,7 +20,9 @@ QStringList SystemSerialPortNames();
 
 // The connection parameters dialog. Its apply step stores the operator's
 // choices into the shared settings and, for the serial interface, opens and
-// configures the port and runs the modem dialer when asked.
+// configures the port and runs the modem dialer when asked. Over TCP it takes
+// the host and port, and either the unit identifier (Modbus TCP) or the
+// address of the RTU frames sent through the socket (RTU over TCP).
 //
 // exec() returns ModalOk (1, QDialog::Accepted) when the apply step succeeded
 // and, with the modem, the dialer connected; ModalCancel (2) for "Отмена", the
@@ -34,7 +36,10 @@ public:
     TForm2(AppState& state, TForm3& dialer, QWidget* parent = nullptr, PortListSource portList = SystemSerialPortNames);
     ~TForm2() override;
 
-    // The chosen item of RadioGroup1: 0 serial port, 1 Ethernet, -1 none.
+    // The item of RadioGroup1 that stands for the settings' interface.
+    static int InterfaceIndexOf(const ConnectionSettingsData& settings);
+
+    // The chosen item of RadioGroup1: 0 serial port, 1 Ethernet (Modbus TCP), 2 RTU over TCP, -1 none.
     int radioGroupIndex() const;
     // Indexes beyond the list choose its last item, negative ones none;
     // RadioGroup1Click runs when the choice changes.
@@ -59,6 +64,8 @@ public slots:
 private:
     void applySerial(std::int32_t baudrate);
     void applyEthernet();
+    void applyUnitId();
+    void applyRtuOverTcp();
     // Fills the list again, keeping the port chosen or typed before (the stored place on the first showing).
     void refreshPortList();
     void focusFirstField();

@@ -17,6 +17,19 @@
 
 #include <algorithm>
 
+namespace {
+
+// Which meter behind a gateway the connection reaches; nothing for the instrument reached directly.
+QString GatewayTargetText(const ConnectionSettingsData& settings)
+{
+    if (settings.RtuOverTcp) return QStringLiteral(", RTU, адрес:") + QString::number(settings.NetAddr);
+    if (settings.UnitId != ConnectionSettingsData {}.UnitId)
+        return QStringLiteral(", unit id:") + QString::number(settings.UnitId);
+    return {};
+}
+
+} // namespace
+
 TForm1::TForm1(AppState& state, const QString& startupDirectory, QWidget* parent)
     : TForm1(state, ProgramPlacesIn(startupDirectory), parent)
 {
@@ -185,7 +198,7 @@ void TForm1::ConnectClick()
 {
     if (!Form2) return;
     ConnectionSettingsData& settings = state_.ConnectionSettings;
-    Form2->setRadioGroupIndex(settings.Type);
+    Form2->setRadioGroupIndex(TForm2::InterfaceIndexOf(settings));
     setPanelText(1, QString());
     const int result = Form2->exec();
 
@@ -195,7 +208,8 @@ void TForm1::ConnectClick()
             const QString host
                 = QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]);
             state_.applyLinkSettings();
-            connectTarget_ = host + QStringLiteral(", порт:") + QString::number(settings.EthernetPort);
+            connectTarget_ = host + QStringLiteral(", порт:") + QString::number(settings.EthernetPort)
+                + GatewayTargetText(settings);
             setPanelText(0, QStringLiteral("Подключение к ") + connectTarget_ + QStringLiteral("..."));
             if (settings.EthernetPort < 1 || settings.EthernetPort > 65535) {
                 ShowMessage(QStringLiteral("Не удалось подключиться к ") + connectTarget_
@@ -204,7 +218,7 @@ void TForm1::ConnectClick()
                 return;
             }
             // A second attempt while one is still under way replaces it.
-            state_.Link.connectTcp(host, static_cast<quint16>(settings.EthernetPort));
+            state_.Link.connectTcp(host, static_cast<quint16>(settings.EthernetPort), settings.RtuOverTcp);
             return;
         }
         if (!state_.Link.serialOpen()) return;

@@ -25,7 +25,9 @@
 namespace clitest {
 
 // How mirat-read reaches the simulated meter.
-enum class Route { Tcp, Pty, PtyThroughModem };
+// Behind a gateway (units 3 and 7), the meter at unit 7 is the one read:
+// by the unit identifier over Modbus TCP, by its address over RTU over TCP.
+enum class Route { Tcp, Pty, PtyThroughModem, TcpGateway, RtuOverTcp, RtuOverTcpGateway };
 
 inline const char* RouteName(Route route)
 {
@@ -36,6 +38,12 @@ inline const char* RouteName(Route route)
         return "PseudoTerminal";
     case Route::PtyThroughModem:
         return "PseudoTerminalThroughModem";
+    case Route::TcpGateway:
+        return "TcpGatewayUnitId";
+    case Route::RtuOverTcp:
+        return "RtuOverTcp";
+    case Route::RtuOverTcpGateway:
+        return "RtuOverTcpGateway";
     }
     return "Unknown";
 }
@@ -54,13 +62,40 @@ inline sim::Scenario StillScenario()
     return scenario;
 }
 
+inline bool BehindGateway(Route route)
+{
+    return route == Route::TcpGateway || route == Route::RtuOverTcpGateway;
+}
+
+inline sim::Scenario WithGateway(sim::Scenario scenario, Route route)
+{
+    if (BehindGateway(route)) scenario.gatewayUnits = { 3, kSimAddress };
+    return scenario;
+}
+
 // A simulated meter on one route, and the connection options that reach it.
 class SimulatedMeter {
 public:
     // Through the modem, the hang-up's guard times are short unless `realModemGuard`.
     SimulatedMeter(Route route, sim::Scenario scenario = StillScenario(), bool realModemGuard = false)
-        : sim_(std::make_unique<sim::Simulator>(std::move(scenario)))
+        : sim_(std::make_unique<sim::Simulator>(WithGateway(std::move(scenario), route)))
+        , target_(BehindGateway(route) ? 1 : 0)
     {
+        if (route == Route::TcpGateway) {
+            const quint16 port = sim_->startTcp();
+            if (port != 0)
+                args_ = { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--unit"),
+                    QString::number(kSimAddress) };
+            return;
+        }
+        if (route == Route::RtuOverTcp || route == Route::RtuOverTcpGateway) {
+            const quint16 port = sim_->startRtuOverTcp();
+            if (port == 0) return;
+            if (route == Route::RtuOverTcp) sim_->instrument().setNetworkAddress(kSimAddress);
+            args_ = { QStringLiteral("--rtu-tcp"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--address"),
+                QString::number(kSimAddress), QStringLiteral("--delay"), QStringLiteral("0") };
+            return;
+        }
         if (route == Route::Tcp) {
             const quint16 port = sim_->startTcp();
             if (port != 0) args_ = { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port) };
@@ -81,10 +116,13 @@ public:
     bool isValid() const { return !args_.isEmpty(); }
     const QStringList& connectionArgs() const { return args_; }
     sim::Simulator& sim() { return *sim_; }
-    sim::Instrument& instrument() { return sim_->instrument(); }
+    // The meter the connection options reach.
+    sim::Instrument& instrument() { return sim_->instrument(target_); }
+    int targetIndex() const { return target_; }
 
 private:
     std::unique_ptr<sim::Simulator> sim_;
+    int target_ = 0;
     QStringList args_;
 };
 

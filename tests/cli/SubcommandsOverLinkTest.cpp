@@ -1,5 +1,6 @@
 // Each subcommand of mirat-read, as its own process, against the simulated
-// instrument over Modbus TCP, a pseudo-terminal and the simulated modem.
+// instrument over Modbus TCP, a pseudo-terminal and the simulated modem, and
+// behind gateways (the unit identifier, RTU frames through TCP).
 
 #include "CliTestSupport.h"
 #include "SimulatedMeter.h"
@@ -135,7 +136,9 @@ TEST_P(SubcommandOverLink, ConfigReportIsTheWindowsReport)
     EXPECT_TRUE(Lines(run.out).contains(QStringLiteral("Коэф. преобразования: ") + shown.conversionCoefficient));
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, SubcommandOverLink, ::testing::Values(Route::Tcp, Route::Pty, Route::PtyThroughModem),
+INSTANTIATE_TEST_SUITE_P(Routes, SubcommandOverLink,
+    ::testing::Values(Route::Tcp, Route::Pty, Route::PtyThroughModem, Route::TcpGateway, Route::RtuOverTcp,
+        Route::RtuOverTcpGateway),
     [](const ::testing::TestParamInfo<Route>& info) { return std::string(RouteName(info.param)); });
 
 // An archive reading's report against the window's writer for the same records.
@@ -186,7 +189,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveOverLink,
         ArchiveCase { "WholeHourlyOverPseudoTerminal", Route::Pty, "hourly", sim::ArchiveKind::Hourly, 0 },
         ArchiveCase { "FiveDailyOverPseudoTerminal", Route::Pty, "daily", sim::ArchiveKind::Daily, 5 },
         ArchiveCase { "WholeMonthlyThroughModem", Route::PtyThroughModem, "monthly", sim::ArchiveKind::Monthly, 0 },
-        ArchiveCase { "ThreeHourlyThroughModem", Route::PtyThroughModem, "hourly", sim::ArchiveKind::Hourly, 3 }),
+        ArchiveCase { "ThreeHourlyThroughModem", Route::PtyThroughModem, "hourly", sim::ArchiveKind::Hourly, 3 },
+        ArchiveCase { "WholeHourlyBehindTcpGateway", Route::TcpGateway, "hourly", sim::ArchiveKind::Hourly, 0 },
+        ArchiveCase { "WholeDailyOverRtuOverTcp", Route::RtuOverTcp, "daily", sim::ArchiveKind::Daily, 0 },
+        ArchiveCase { "TenHourlyBehindRtuOverTcpGateway", Route::RtuOverTcpGateway, "hourly", sim::ArchiveKind::Hourly,
+            10 }),
     [](const ::testing::TestParamInfo<ArchiveCase>& info) { return std::string(info.param.name); });
 
 TEST(ReaderLocale, NumbersTakeTheUsersDecimalSeparatorInTextButNotInJson)

@@ -228,7 +228,8 @@ TEST_P(Operation, RefusedRepliesShowTheirMessageAndGiveNoRecord)
     const QByteArray exceptionReply = QByteArray(1, char(quint8(Raw(GetParam().request)[0]) | 0x80)) + Raw("02");
     const std::vector<Case> cases = {
         { "exception 2", exceptionReply, "Недопустимый адрес данных!" },
-        { "exception 11", Raw("83 0B"), "Ошибка: 0х0B" },
+        { "exception 12", Raw("83 0C"), "Ошибка: 0х0C" },
+        { "gateway's exception 11", Raw("83 0B"), "Шлюз: прибор не ответил (код 0x0B)!" },
         { "unknown function", Raw("05 00 01"), "Неизвестный тип функции в ответе!" },
         { "byte count beyond the bytes carried", Raw("03 3C 00 01"), "Неправильная длина ответа!" },
         { "nothing after the function code", Raw("03"), "Неправильная длина ответа!" },

@@ -56,13 +56,16 @@ TEST(OperatorTexts, RefusedRepliesAndExceptionCodes)
         { ReplyProblem::Exception, 6, "Устройство не готово!" },
         { ReplyProblem::Exception, 0, "Ошибка: 0х00" },
         { ReplyProblem::Exception, 5, "Ошибка: 0х05" },
-        { ReplyProblem::Exception, 0x0B, "Ошибка: 0х0B" },
+        { ReplyProblem::Exception, 0x0A, "Шлюз: нет пути к прибору (код 0x0A)!" },
+        { ReplyProblem::Exception, 0x0B, "Шлюз: прибор не ответил (код 0x0B)!" },
+        { ReplyProblem::Exception, 0x09, "Ошибка: 0х09" },
+        { ReplyProblem::Exception, 0x0C, "Ошибка: 0х0C" },
         { ReplyProblem::Exception, 0xFF, "Ошибка: 0хFF" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReplyProblemMessage(c.problem, c.code), QString::fromUtf8(c.text)) << c.text;
     // The "х" after the zero is Cyrillic, as the instrument's documentation writes it.
-    EXPECT_EQ(ExceptionMessage(0x0B).at(9).unicode(), 0x0445);
+    EXPECT_EQ(ExceptionMessage(0x0C).at(9).unicode(), 0x0445);
 }
 
 TEST(OperatorTexts, ProgressOfAnExchangeInStatusPanelTwo)

@@ -32,6 +32,7 @@ const QString kIpError = QString::fromUtf8("Ошибка ввода IP-адре�
 const QString kPortError = QString::fromUtf8("Ошибка ввода номера порта!");
 const QString kAddressError = QString::fromUtf8("Ошибка ввода адреса прибора!");
 const QString kSpeedError = QString::fromUtf8("Ошибка ввода скорости обмена!");
+const QString kUnitIdError = QString::fromUtf8("Ошибка ввода адреса (unit id)!");
 
 class ConfigFixture : public ::testing::Test {
 protected:
@@ -97,7 +98,7 @@ TEST_F(ConfigDialog, ControlsAtCreationWithTheDefaults)
 {
     makeDialog();
     EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Параметры соединения"));
-    EXPECT_EQ(dialog->size(), QSize(514, 336));
+    EXPECT_EQ(dialog->size(), QSize(514, 356));
     EXPECT_EQ(group("RadioGroup1")->title(), QString::fromUtf8("Тип интерфейса"));
     EXPECT_EQ(dialog->radioGroupIndex(), 0);
     EXPECT_FALSE(group("GroupBox1")->isHidden());
@@ -178,14 +179,18 @@ TEST_F(ConfigDialog, TheRadioGroupShowsTheChosenInterface)
         int set;
         int chosen;
         bool serial;
+        bool delay; // the pause before archive requests: the bus's, also behind a converter
+        bool unitId; // Modbus TCP's alone
     };
-    for (const Step step : { Step { 1, 1, false }, Step { 0, 0, true }, Step { 7, 1, false }, Step { 0, 0, true },
-             Step { -3, -1, false } }) {
+    for (const Step step : { Step { 1, 1, false, false, true }, Step { 0, 0, true, true, false },
+             Step { 2, 2, false, true, false }, Step { 7, 2, false, true, false }, Step { 0, 0, true, true, false },
+             Step { -3, -1, false, false, false } }) {
         dialog->setRadioGroupIndex(step.set);
         EXPECT_EQ(dialog->radioGroupIndex(), step.chosen) << step.set;
         EXPECT_EQ(group("GroupBox1")->isHidden(), !step.serial) << step.set;
         EXPECT_EQ(group("GroupBox3")->isHidden(), step.serial) << step.set;
-        EXPECT_EQ(edit("Edit4")->isEnabled(), step.serial) << step.set;
+        EXPECT_EQ(edit("Edit4")->isEnabled(), step.delay) << step.set;
+        EXPECT_EQ(edit("UnitId_Edit")->isVisible(), step.unitId) << step.set;
         EXPECT_FALSE(group("GroupBox2")->isHidden());
     }
 }
@@ -616,6 +621,128 @@ TEST_F(ConfigDialog, AddressesWithoutSurprisesAskNothing)
     dialog->Button1Click();
     EXPECT_TRUE(answers.asked().isEmpty());
     EXPECT_EQ(messages.texts(), QStringList { kIpError });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConfigDialog, TheStoredInterfaceChoosesItsItemAndAnyOtherTypeIsEthernet)
+{
+    struct Case {
+        int type;
+        bool rtuOverTcp;
+        int item;
+    };
+    for (const Case c : { Case { 0, false, 0 }, Case { 0, true, 0 }, Case { 1, false, 1 }, Case { 1, true, 2 },
+             Case { 7, false, 1 }, Case { -1, true, 2 } }) {
+        state.ConnectionSettings.Type = c.type;
+        state.ConnectionSettings.RtuOverTcp = c.rtuOverTcp;
+        state.ConnectionSettings.UnitId = 42;
+        makeDialog();
+        EXPECT_EQ(dialog->radioGroupIndex(), c.item) << c.type << " " << c.rtuOverTcp;
+        EXPECT_EQ(edit("UnitId_Edit")->text(), "42");
+    }
+}
+
+struct UnitIdCase {
+    const char* text;
+    bool accepted;
+    int stored;
+};
+
+class ConfigDialogUnitId : public ConfigFixture, public ::testing::WithParamInterface<UnitIdCase> { };
+
+TEST_P(ConfigDialogUnitId, IsTakenFrom0To255OrRefusedWithItsOwnMessage)
+{
+    const UnitIdCase& c = GetParam();
+    state.ConnectionSettings.UnitId = 200;
+    makeDialog();
+    dialog->setRadioGroupIndex(1);
+    edit("Edit2")->setText("10.0.0.5");
+    edit("UnitId_Edit")->setText(QString::fromUtf8(c.text));
+    dialog->Button1Click();
+
+    EXPECT_EQ(state.ConnectionSettings.UnitId, c.stored);
+    EXPECT_EQ(state.ConnectionSettings.Type, 1);
+    EXPECT_FALSE(state.ConnectionSettings.RtuOverTcp);
+    if (c.accepted) {
+        EXPECT_EQ(dialog->result(), ModalOk);
+        EXPECT_TRUE(messages.texts().isEmpty());
+    } else {
+        EXPECT_TRUE(stillOpen());
+        EXPECT_EQ(messages.texts(), QStringList { kUnitIdError });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfigDialog, ConfigDialogUnitId,
+    ::testing::Values(UnitIdCase { "0", true, 0 }, UnitIdCase { "7", true, 7 }, UnitIdCase { "255", true, 255 },
+        UnitIdCase { "256", false, 200 }, UnitIdCase { "-1", false, 200 }, UnitIdCase { "x", false, 200 },
+        UnitIdCase { "", false, 200 }),
+    [](const auto& info) {
+        const std::string text = info.param.text;
+        return (info.param.accepted ? "Accepted_" : "Refused_")
+            + (text.empty() ? std::string("Empty") : text == "-1" ? std::string("Minus1") : text);
+    });
+
+TEST_F(ConfigDialog, RtuOverTcpTakesHostPortAddressAndDelayAndLeavesTheUnitId)
+{
+    state.ConnectionSettings.UnitId = 9;
+    makeDialog();
+    dialog->setRadioGroupIndex(2);
+    edit("Edit2")->setText("10.0.0.6");
+    edit("Edit3")->setText("4001");
+    edit("Edit1")->setText("12");
+    edit("Edit4")->setText("50");
+    edit("UnitId_Edit")->setText("not looked at");
+    dialog->Button1Click();
+
+    EXPECT_EQ(dialog->result(), ModalOk);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    const ConnectionSettingsData& s = state.ConnectionSettings;
+    EXPECT_EQ(s.Type, 1) << "the file keeps Type 1, Ethernet, for an older program";
+    EXPECT_TRUE(s.RtuOverTcp);
+    EXPECT_EQ(s.IP_Addr, "10.0.0.6");
+    EXPECT_EQ(s.EthernetPort, 4001);
+    EXPECT_EQ(s.NetAddr, 12);
+    EXPECT_EQ(s.Delay, 50);
+    EXPECT_EQ(s.UnitId, 9);
+    EXPECT_FALSE(state.Link.serialOpen());
+
+    // Chosen again as Ethernet, the frames are Modbus TCP's once more.
+    dialog->show();
+    dialog->setRadioGroupIndex(1);
+    edit("UnitId_Edit")->setText("255");
+    dialog->Button1Click();
+    EXPECT_FALSE(state.ConnectionSettings.RtuOverTcp);
+    EXPECT_EQ(state.ConnectionSettings.Type, 1);
+}
+
+TEST_F(ConfigDialog, RtuOverTcpRefusesAnAddressOutOfRangeWithItsMessage)
+{
+    for (const char* text : { "0", "256", "x", "" }) {
+        state.ConnectionSettings.NetAddr = 5;
+        makeDialog();
+        dialog->setRadioGroupIndex(2);
+        edit("Edit2")->setText("10.0.0.6");
+        edit("Edit1")->setText(text);
+        messages.clear();
+        dialog->Button1Click();
+        EXPECT_TRUE(stillOpen()) << text;
+        EXPECT_EQ(messages.texts(), QStringList { kAddressError }) << text;
+        EXPECT_EQ(state.ConnectionSettings.NetAddr, 5) << text;
+    }
+}
+
+TEST_F(ConfigDialog, TheSerialLineForgetsRtuOverTcp)
+{
+    state.ConnectionSettings.Type = 1;
+    state.ConnectionSettings.RtuOverTcp = true;
+    makeDialog();
+    dialog->setRadioGroupIndex(0);
+    dialog->Button1Click();
+    EXPECT_EQ(state.ConnectionSettings.Type, 0);
+    EXPECT_FALSE(state.ConnectionSettings.RtuOverTcp);
 }
 
 } // namespace
