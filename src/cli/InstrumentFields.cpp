@@ -1,6 +1,6 @@
 #include "cli/InstrumentFields.h"
 
-#include "cli/WindowLists.h"
+#include "instrument/InstrumentLists.h"
 #include "instrument/CurrentDataTexts.h"
 #include "instrument/NumberTexts.h"
 #include "instrument/ShownFields.h"
@@ -30,7 +30,7 @@ QJsonValue NumberValue(const QString& dotText)
 // A list item: its number when it is one, its text otherwise, null for no item.
 ReadingField FromList(const QString& key, const QString& caption, const QStringList& items, int index)
 {
-    const QString text = WindowLists::ItemText(items, index);
+    const QString text = InstrumentLists::ItemText(items, index);
     if (text.isEmpty()) return { key, caption, text, QJsonValue() };
     bool ok = false;
     const int number = text.toInt(&ok);
@@ -84,7 +84,7 @@ ReadingFields ClockFields(const ClockData& clock)
     const ClockShown shown = ShowClockFields(clock);
     return {
         { QStringLiteral("time"), QStringLiteral("Часы прибора"), TimeText(clock), DeviceTimeIso(clock) },
-        FromList(QStringLiteral("day_of_week"), QStringLiteral("День недели"), WindowLists::DaysOfWeek(),
+        FromList(QStringLiteral("day_of_week"), QStringLiteral("День недели"), InstrumentLists::DaysOfWeek(),
             shown.dayOfWeekIndex),
     };
 }
@@ -101,11 +101,11 @@ ReadingFields CommParamsFields(const CommParams& params)
     return {
         { QStringLiteral("network_number"), QStringLiteral("Сетевой номер"), s.networkNumber,
             int(params.NetworkNumber) },
-        FromList(QStringLiteral("speed"), QStringLiteral("Скорость"), WindowLists::Speeds(), s.speedIndex),
-        FromList(QStringLiteral("data_bits"), QStringLiteral("Биты данных"), WindowLists::DataBits(), s.dataBitsIndex),
-        FromList(QStringLiteral("parity"), QStringLiteral("Четность"), WindowLists::Parities(), s.parityIndex),
-        FromList(QStringLiteral("stop_bits"), QStringLiteral("Стоп биты"), WindowLists::StopBits(), s.stopBitsIndex),
-        FromList(QStringLiteral("timeout"), QStringLiteral("Таймаут"), WindowLists::Timeouts(), s.timeoutIndex),
+        FromList(QStringLiteral("speed"), QStringLiteral("Скорость"), InstrumentLists::Speeds(), s.speedIndex),
+        FromList(QStringLiteral("data_bits"), QStringLiteral("Биты данных"), InstrumentLists::DataBits(), s.dataBitsIndex),
+        FromList(QStringLiteral("parity"), QStringLiteral("Четность"), InstrumentLists::Parities(), s.parityIndex),
+        FromList(QStringLiteral("stop_bits"), QStringLiteral("Стоп биты"), InstrumentLists::StopBits(), s.stopBitsIndex),
+        FromList(QStringLiteral("timeout"), QStringLiteral("Таймаут"), InstrumentLists::Timeouts(), s.timeoutIndex),
         { QStringLiteral("ip_address"), QStringLiteral("IP адрес"), s.ipAddress, s.ipAddress },
         { QStringLiteral("tcp_port"), QStringLiteral("Порт"), s.tcpPort, int(params.TcpPort) },
     };
@@ -116,12 +116,12 @@ ReadingFields ConfigFields(const ConfigData& c, QChar decimalPoint)
     const ConfigShown s = ShowConfigFields(c, decimalPoint);
     return {
         { QStringLiteral("serial_number"), QStringLiteral("Зав. номер"), s.serialNumber, int(c.SerialNumber) },
-        FromList(QStringLiteral("diameter"), QStringLiteral("Условный диаметр, мм"), WindowLists::Diameters(),
+        FromList(QStringLiteral("diameter"), QStringLiteral("Условный диаметр, мм"), InstrumentLists::Diameters(),
             s.diameterIndex),
         FloatField(QStringLiteral("conversion_coefficient"), QStringLiteral("Коэф. преобразования"),
             c.ConversionCoefficient, decimalPoint),
         FloatField(QStringLiteral("max_flow"), QStringLiteral("Максимальный расход, м3/ч"), c.MaxFlow, decimalPoint),
-        FromList(QStringLiteral("digit_count"), QStringLiteral("Число разрядов"), WindowLists::DigitCounts(),
+        FromList(QStringLiteral("digit_count"), QStringLiteral("Число разрядов"), InstrumentLists::DigitCounts(),
             s.digitCountIndex),
         FloatField(QStringLiteral("frequency_correction"), QStringLiteral("Коррекция частоты, Гц"),
             c.FrequencyCorrection, decimalPoint),
@@ -130,18 +130,18 @@ ReadingFields ConfigFields(const ConfigData& c, QChar decimalPoint)
         FloatField(QStringLiteral("zero_offset_voltage"), QStringLiteral("Напряжение смещения нуля, В"),
             c.ZeroOffsetVoltage, decimalPoint),
         FromList(QStringLiteral("division_coefficient"), QStringLiteral("Коэффициент деления"),
-            WindowLists::Divisions(), s.divisionIndex),
+            InstrumentLists::Divisions(), s.divisionIndex),
         FromList(
-            QStringLiteral("channel_count"), QStringLiteral("Число каналов"), WindowLists::Channels(), s.channelIndex),
+            QStringLiteral("channel_count"), QStringLiteral("Число каналов"), InstrumentLists::Channels(), s.channelIndex),
         FloatField(
             QStringLiteral("min_frequency"), QStringLiteral("Минимальная частота, Гц"), c.MinFrequency, decimalPoint),
-        FromList(QStringLiteral("capture_cycles"), QStringLiteral("Число циклов захвата"), WindowLists::CaptureCycles(),
+        FromList(QStringLiteral("capture_cycles"), QStringLiteral("Число циклов захвата"), InstrumentLists::CaptureCycles(),
             s.captureCyclesIndex),
-        FromList(QStringLiteral("probe_pulse"), QStringLiteral("Зондирующий импульс"), WindowLists::ProbePulses(),
+        FromList(QStringLiteral("probe_pulse"), QStringLiteral("Зондирующий импульс"), InstrumentLists::ProbePulses(),
             s.probePulseIndex),
-        FromList(QStringLiteral("sensitivity"), QStringLiteral("Чувствительность"), WindowLists::Sensitivities(),
+        FromList(QStringLiteral("sensitivity"), QStringLiteral("Чувствительность"), InstrumentLists::Sensitivities(),
             s.sensitivityIndex),
-        FromList(QStringLiteral("display_off"), QStringLiteral("Отключение дисплея"), WindowLists::DisplayOff(),
+        FromList(QStringLiteral("display_off"), QStringLiteral("Отключение дисплея"), InstrumentLists::DisplayOff(),
             s.displayOffIndex),
         FloatField(QStringLiteral("max_pressure"), QStringLiteral("Максимальное давление, кг/см2"), c.MaxPressure,
             decimalPoint),

@@ -6,7 +6,7 @@
 #include "cli/CollectingReport.h"
 #include "cli/InstrumentFields.h"
 #include "cli/StoredArchiveReading.h"
-#include "cli/WindowLists.h"
+#include "instrument/InstrumentLists.h"
 #include "instrument/ConfigReportFile.h"
 #include "instrument/InstrumentOperations.h"
 #include "instrument/NumberTexts.h"
@@ -129,7 +129,7 @@ Task<MeterOutcome> ReadConfiguration(const ReadRequest& request, ReadContext& co
     if (context.stop.requested()) co_return Ended(MeterResult::Stopped);
 
     const ConfigShown shown = ShowConfigFields(read.record->config, context.decimalPoint);
-    const QString diameter = WindowLists::ItemText(WindowLists::Diameters(), shown.diameterIndex);
+    const QString diameter = InstrumentLists::ItemText(InstrumentLists::Diameters(), shown.diameterIndex);
     const ConfigReportSaved saved
         = SaveConfigReport(context.outputDir, read.record->config, read.record->clock, diameter);
     if (!saved.ok())

@@ -1,23 +1,27 @@
 #include "instrument/NameTables.h"
 
+#include "instrument/InstrumentLists.h"
+
 const QStringList& ProbePulseNames()
 {
-    static const QStringList names { QStringLiteral("18 В"), QStringLiteral("35 В") };
-    return names;
+    return InstrumentLists::ProbePulses();
 }
 
 const QStringList& SensitivityNames()
 {
-    static const QStringList names { QStringLiteral("12 мВ"), QStringLiteral("7 мВ"), QStringLiteral("4 мВ"),
-        QStringLiteral("2 мВ") };
+    // Without the list's empty items: the report names a value past the four by its number.
+    static const QStringList names = InstrumentLists::Sensitivities().mid(0, 4);
     return names;
 }
 
 const QStringList& DisplayOffNames()
 {
-    static const QStringList names { QStringLiteral("Никогда"), QStringLiteral("Через 5 минут"),
-        QStringLiteral("Через 10 минут"), QStringLiteral("Через 15 минут"), QStringLiteral("Через 30 миунт"),
-        QStringLiteral("Через 60 минут") };
+    // The report keeps its own spelling of one entry, as the files people already hold have it.
+    static const QStringList names = [] {
+        QStringList list = InstrumentLists::DisplayOff();
+        list[4] = QStringLiteral("Через 30 миунт");
+        return list;
+    }();
     return names;
 }
 

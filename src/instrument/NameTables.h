@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-// The configuration report's names of the coded values. They are the
-// report's own texts, not the items of the window's lists: entry 4 of the
-// display table is spelt "Через 30 миунт" as the instrument's users know it.
+// The configuration report's names of the coded values: the items of the
+// instrument's lists, but for entry 4 of the display table, which the report
+// spells "Через 30 миунт" as the instrument's users know it.
 const QStringList& ProbePulseNames();
 const QStringList& SensitivityNames();
 const QStringList& DisplayOffNames();

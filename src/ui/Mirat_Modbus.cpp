@@ -43,6 +43,7 @@ TForm1::TForm1(AppState& state, const ProgramPlaces& places, QWidget* parent)
     , SettingsPath(places.settingsPath)
 {
     ui->setupUi(this);
+    FillInstrumentLists();
     setFixedSize(800, 600);
 
     SetUpStatusPanels();

@@ -150,6 +150,8 @@ private:
     // What the window does for daily use beyond the operations: title, keys, fields, menus, pictures.
     void SetUpDailyUse();
     void SetUpStatusPanels();
+    // The instrument's lists, from the one table the reader prints from too.
+    void FillInstrumentLists();
     void UpdateTitle();
     int instrumentSerial_ = -1; // not known
     std::array<QPointer<ArchiveChart>, 3> archiveCharts_ {};

@@ -6,7 +6,7 @@
 #include "SimulatedMeter.h"
 
 #include "archive/ArchiveReportFormat.h"
-#include "cli/WindowLists.h"
+#include "instrument/InstrumentLists.h"
 #include "instrument/ClockCodec.h"
 #include "instrument/CommParams.h"
 #include "instrument/ConfigData.h"
@@ -81,7 +81,7 @@ TEST_P(SubcommandOverLink, ClockPrintsTheInstrumentsClock)
     const QStringList lines = Lines(run.out);
     EXPECT_TRUE(lines.contains(QStringLiteral("Часы прибора: ") + TimeText(clock))) << run.out.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("День недели: ")
-        + WindowLists::ItemText(WindowLists::DaysOfWeek(), ShowClockFields(clock).dayOfWeekIndex)))
+        + InstrumentLists::ItemText(InstrumentLists::DaysOfWeek(), ShowClockFields(clock).dayOfWeekIndex)))
         << run.out.toStdString();
 }
 
@@ -118,7 +118,7 @@ TEST_P(SubcommandOverLink, CommPrintsTheCommunicationParameters)
     EXPECT_TRUE(lines.contains(QStringLiteral("Сетевой номер: ") + shown.networkNumber)) << run.out.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("IP адрес: ") + shown.ipAddress)) << run.out.toStdString();
     EXPECT_TRUE(
-        lines.contains(QStringLiteral("Скорость: ") + WindowLists::ItemText(WindowLists::Speeds(), shown.speedIndex)));
+        lines.contains(QStringLiteral("Скорость: ") + InstrumentLists::ItemText(InstrumentLists::Speeds(), shown.speedIndex)));
 }
 
 TEST_P(SubcommandOverLink, ConfigReportIsTheWindowsReport)
@@ -131,7 +131,7 @@ TEST_P(SubcommandOverLink, ConfigReportIsTheWindowsReport)
     const QString path = QDir(out_.path()).filePath(ConfigReportFileName(reading.config.SerialNumber));
     EXPECT_EQ(FileBytes(path),
         ConfigReportBytes(
-            reading.config, reading.clock, WindowLists::ItemText(WindowLists::Diameters(), shown.diameterIndex)));
+            reading.config, reading.clock, InstrumentLists::ItemText(InstrumentLists::Diameters(), shown.diameterIndex)));
     EXPECT_TRUE(Lines(run.out).contains(QStringLiteral("Файл отчёта: ") + path)) << run.out.toStdString();
     EXPECT_TRUE(Lines(run.out).contains(QStringLiteral("Коэф. преобразования: ") + shown.conversionCoefficient));
 }

@@ -1,4 +1,4 @@
-#include "cli/WindowLists.h"
+#include "instrument/InstrumentLists.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ QStringList Numbers(int first, int last)
 
 } // namespace
 
-namespace WindowLists {
+namespace InstrumentLists {
 
 const QStringList& DaysOfWeek()
 {
@@ -115,4 +115,4 @@ QString ItemText(const QStringList& items, int index)
     return index >= 0 && index < items.size() ? items[index] : QString();
 }
 
-} // namespace WindowLists
+} // namespace InstrumentLists

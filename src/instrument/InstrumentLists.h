@@ -3,10 +3,11 @@
 #include <QString>
 #include <QStringList>
 
-// The items of the window's lists, so a value the window shows by selecting
-// an item prints here as the same text. The window keeps them in its form;
-// a reader without widgets needs its own copy.
-namespace WindowLists {
+// The items of the instrument's lists, as the window shows them, empty items
+// included: the window fills its lists from here and the reader without
+// widgets prints the same texts. Each list holds as many items as its
+// register may select (ListSizes in ShownFields.h).
+namespace InstrumentLists {
 const QStringList& DaysOfWeek(); // "Воскресенье" .. "Суббота", then an empty item
 const QStringList& Speeds(); // "1200" .. "38400"
 const QStringList& DataBits(); // "8"
@@ -22,6 +23,6 @@ const QStringList& ProbePulses(); // "18 В", "35 В"
 const QStringList& Sensitivities(); // "12 мВ" .. "2 мВ", then three empty items
 const QStringList& DisplayOff(); // "Никогда" .. "Через 60 минут"
 
-// The item at `index` (from ListItem); empty when nothing is selected.
+// The item at `index` (from ListItem); empty when it selects nothing.
 QString ItemText(const QStringList& items, int index);
-} // namespace WindowLists
+} // namespace InstrumentLists
