@@ -39,13 +39,24 @@ double MedianCpu(std::vector<BenchSample> samples)
     return samples[samples.size() / 2].cpuSeconds;
 }
 
-// One reading; the monitor watches it when given. The CPU counted is the
+enum class Monitor { Closed, Listening, Shown };
+
+// One reading; the monitor watches it unless closed. The CPU counted is the
 // reading thread's, which is the monitor's too: its list runs on it.
-Task<BenchSample> ReadOnce(LinkSession& link, TrafficMonitor* monitor)
+// Listening takes every frame as the open window does but paints nothing, so
+// it shows what the monitor costs each exchange apart from drawing its list.
+Task<BenchSample> ReadOnce(LinkSession& link, TrafficMonitor& monitor, Monitor mode)
 {
-    if (monitor) {
-        monitor->watch(link);
-        monitor->show();
+    if (mode == Monitor::Shown) {
+        // Open and painted before the reading starts, as an operator has it open: its first paint is not the
+        // exchange's cost.
+        monitor.watch(link);
+        monitor.show();
+        PauseTimer painted;
+        co_await painted.wait(300);
+    } else if (mode == Monitor::Listening) {
+        monitor.watch(link);
+        link.attachObserver(&monitor);
     }
     ArchiveStore store;
     QuietReport report;
@@ -56,7 +67,8 @@ Task<BenchSample> ReadOnce(LinkSession& link, TrafficMonitor* monitor)
     PauseTimer settle;
     co_await settle.wait(2 * TrafficMonitor::kViewUpdateIntervalMs);
     const BenchSample sample = clock.elapsed();
-    if (monitor) monitor->close();
+    if (mode == Monitor::Shown) monitor.close();
+    if (mode == Monitor::Listening) link.detachObserver(&monitor);
     co_return sample;
 }
 
@@ -74,26 +86,26 @@ Task<int> RunBench(const SimulatorThread& simulator)
 {
     std::printf("%d hourly records, microseconds of CPU per record (reading thread), median of %d rounds\n",
         kRecords, kRounds);
-    std::printf("%-6s %14s %14s %9s\n", "", "monitor closed", "monitor open", "open x");
+    std::printf("%-6s %8s %10s %12s %8s %12s\n", "", "closed", "listening", "listening x", "open", "open x");
     for (const bool tcp : { true, false }) {
-        std::vector<BenchSample> closed;
-        std::vector<BenchSample> open;
+        std::vector<BenchSample> samples[3];
         for (int round = 0; round < kRounds; ++round) {
-            for (const bool withMonitor : { false, true }) {
+            for (const Monitor mode : { Monitor::Closed, Monitor::Listening, Monitor::Shown }) {
                 LinkSession link;
                 if (!co_await Connect(link, simulator, tcp)) {
                     std::fprintf(stderr, "the simulated instrument did not answer\n");
                     co_return 1;
                 }
                 TrafficMonitor monitor;
-                const BenchSample sample = co_await ReadOnce(link, withMonitor ? &monitor : nullptr);
-                (withMonitor ? open : closed).push_back(sample);
+                samples[static_cast<int>(mode)].push_back(co_await ReadOnce(link, monitor, mode));
             }
         }
-        const double closedCpu = MedianCpu(closed);
-        const double openCpu = MedianCpu(open);
-        std::printf("%-6s %14.1f %14.1f %8.2fx\n", tcp ? "tcp" : "pty", closedCpu * 1e6 / kRecords,
-            openCpu * 1e6 / kRecords, closedCpu > 0 ? openCpu / closedCpu : 0);
+        const double closed = MedianCpu(samples[0]);
+        const double listening = MedianCpu(samples[1]);
+        const double open = MedianCpu(samples[2]);
+        const auto perRecord = [](double seconds) { return seconds * 1e6 / kRecords; };
+        std::printf("%-6s %8.1f %10.1f %11.2fx %8.1f %11.2fx\n", tcp ? "tcp" : "pty", perRecord(closed),
+            perRecord(listening), closed > 0 ? listening / closed : 0, perRecord(open), closed > 0 ? open / closed : 0);
     }
     co_return 0;
 }
