@@ -2,6 +2,7 @@
 
 #include "cli/ReadingFields.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -28,4 +29,6 @@ struct MeterSummary {
     QString name;
     MeterOutcome outcome;
     double seconds = 0;
+    int position = 0; // in the --targets file, from 0
+    QDateTime startedAt; // the computer's clock when the meter's turn began; invalid when it never began
 };

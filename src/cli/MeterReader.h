@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 // The steps of one meter's turn that need the instrument: the runner awaits
@@ -31,3 +33,7 @@ public:
     // so that a half-made modem call never stays up.
     virtual Task<void> disconnect() = 0;
 };
+
+// Makes the reader of one meter's turn: each meter of a run gets its own
+// connection, and a run holds at most as many as it reads at once.
+using MeterReaderFactory = std::function<std::unique_ptr<MeterReader>()>;

@@ -34,6 +34,12 @@ struct MeterTarget {
     // listens (its S12 register); 1000 ms when empty.
     std::optional<int> modemGuardMs;
 
+    // Fleet runs and the dial.
+    // The meter's place among the meters of the --targets file, from 0.
+    int position = 0;
+    // --dial-timeout: how long a modem may take to answer the dial; 60 s when empty.
+    std::optional<int> dialTimeoutMs;
+
     bool operator==(const MeterTarget&) const = default;
 };
 
@@ -46,4 +52,10 @@ struct ReadOptions {
     QString outDir = QStringLiteral(".");
     bool json = false;
     bool quiet = false;
+
+    // Fleet runs and --version.
+    bool version = false;
+    int jobs = 16; // --jobs: meters read at once (meters on one serial line still one after another)
+    int shardIndex = 1; // --shard K/N: only the meters at positions K-1 modulo N; K from 1
+    int shardCount = 1;
 };

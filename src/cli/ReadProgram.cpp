@@ -1,42 +1,16 @@
 #include "cli/ReadProgram.h"
 
+#include "cli/DescriptorLimit.h"
 #include "cli/HelpText.h"
+#include "cli/JsonLines.h"
 #include "cli/OptionParser.h"
-#include "cli/ReadingOutput.h"
+#include "cli/RunOutput.h"
 #include "cli/SummaryTable.h"
 
-#include <QJsonDocument>
+#include <QCoreApplication>
 
-namespace {
-
-bool Failed(const MeterSummary& row)
-{
-    return row.outcome.result != MeterResult::Read;
-}
-
-void PrintValues(QTextStream& out, const MeterSummary& row)
-{
-    out << ReadingText(row.outcome.values);
-    for (const QString& file : row.outcome.files)
-        out << QStringLiteral("Файл отчёта: %1\n").arg(file);
-}
-
-void PrintJson(QTextStream& out, const QJsonObject& object)
-{
-    out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
-}
-
-QString FailureLine(const MeterSummary& row)
-{
-    const QString who = row.name.isEmpty() ? QStringLiteral("mirat-read") : row.name;
-    const QString why = row.outcome.message.isEmpty() ? MeterResultText(row.outcome.result) : row.outcome.message;
-    return QStringLiteral("%1: %2\n").arg(who, why);
-}
-
-} // namespace
-
-Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, MeterReader* reader, StopRequest& stop,
-    MonotonicClock clock)
+Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, MeterReaderFactory makeReader,
+    StopRequest& stop, MonotonicClock clock)
 {
     auto parsed = ParseReadOptions(arguments);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
@@ -48,35 +22,27 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
         streams.out << HelpText();
         co_return ToProcessCode(ExitCode::AllRead);
     }
-    if (!reader) {
+    if (options.version) {
+        streams.out << QStringLiteral("mirat-read %1\n").arg(QCoreApplication::applicationVersion());
+        co_return ToProcessCode(ExitCode::AllRead);
+    }
+    if (!makeReader) {
         streams.err << QStringLiteral("mirat-read: эта сборка не умеет соединяться с приборами\n");
         co_return ToProcessCode(ExitCode::NotConnected);
     }
 
-    ReadingProgress progress(streams.err, ChooseProgressStyle(options.quiet, streams.errorIsTerminal));
-    const auto meterDone = [&](const MeterSummary& row) {
-        if (Failed(row)) {
-            streams.err << FailureLine(row);
-            streams.err.flush();
-        } else if (options.manyMeters && !options.json && !row.outcome.values.empty()) {
-            streams.out << QStringLiteral("[%1]\n").arg(row.name);
-            PrintValues(streams.out, row);
-            streams.out.flush();
-        }
-    };
-    const std::vector<MeterSummary> rows = co_await RunMeters(options, *reader, progress, stop, clock, meterDone);
+    RunOutput output(options, streams.out, streams.err, streams.errorIsTerminal);
+    const qint64 started = clock();
+    const std::vector<MeterSummary> rows
+        = co_await RunMeters(options, makeReader, output, stop, clock, OpenFileLimit());
     const ExitCode code = RunExitCode(rows, options.manyMeters);
+    output.finish();
 
     if (options.manyMeters) {
         if (options.json)
-            PrintJson(streams.out, SummaryJson(rows, ToProcessCode(code)));
+            streams.out << JsonLine(SummaryJson(rows, clock() - started, ToProcessCode(code)));
         else
             streams.out << QLatin1Char('\n') << SummaryText(rows);
-    } else if (!rows.empty()) {
-        if (options.json)
-            PrintJson(streams.out, MeterJson(rows.front()));
-        else if (!Failed(rows.front()))
-            PrintValues(streams.out, rows.front());
     }
     streams.out.flush();
     streams.err.flush();

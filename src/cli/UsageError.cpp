@@ -79,6 +79,10 @@ QString Reason(const UsageError& e)
         return QStringLiteral("в файле нет ни одного прибора");
     case UsageProblem::ControlCharacter:
         return QStringLiteral("управляющий знак в значении %1").arg(Quoted(e.value));
+    case UsageProblem::BadShard:
+        return QStringLiteral("ожидается K/N (часть K из N, 1 <= K <= N), дано %1").arg(Quoted(e.value));
+    case UsageProblem::NeedsTargets:
+        return QStringLiteral("применяется только вместе с --targets");
     }
     return {};
 }

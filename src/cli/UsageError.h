@@ -28,6 +28,9 @@ enum class UsageProblem {
     UnexpectedTargetField, // value: the field
     NoMeters,
     ControlCharacter, // value: what was given; a line end, a tab, NUL, ESC, ...
+    // Fleet runs.
+    BadShard, // value: what was given instead of K/N
+    NeedsTargets, // an option for a --targets run given without one
 };
 
 struct UsageError {

@@ -20,13 +20,17 @@ MeterTarget Meter(const char* name)
     return meter;
 }
 
+// The meters in this order, one after another (--jobs 1).
 ReadOptions ManyMeters(std::initializer_list<const char*> names, ReadCommand command = ReadCommand::Current)
 {
     ReadOptions options;
     options.manyMeters = true;
+    options.jobs = 1;
     options.request.command = command;
-    for (const char* name : names)
+    for (const char* name : names) {
         options.meters.push_back(Meter(name));
+        options.meters.back().position = int(options.meters.size()) - 1;
+    }
     return options;
 }
 
@@ -37,17 +41,33 @@ MonotonicClock SteppingClock(qint64 stepMs)
     return [now, stepMs] { return *now += stepMs; };
 }
 
+// Notes the order in which meters end; shows no progress.
+class EndingOrder : public RunObserver {
+public:
+    ReadingProgress& meterStarted(const MeterTarget&, std::size_t) override { return progress_; }
+    void meterEnded(const MeterSummary& row, std::size_t index) override
+    {
+        ended << row.name;
+        EXPECT_EQ(row.position, int(index));
+    }
+    QStringList ended;
+
+private:
+    QString text_;
+    QTextStream stream_ { &text_ };
+    ReadingProgress progress_ { stream_, ProgressStyle::Silent };
+};
+
 class MeterRunnerTest : public ::testing::Test {
 protected:
-    std::vector<MeterSummary> run(const ReadOptions& options, const MonotonicClock& clock = SteppingClock(1500))
+    std::vector<MeterSummary> run(
+        const ReadOptions& options, const MonotonicClock& clock = SteppingClock(1500), long openFileLimit = 1024)
     {
-        return Await(RunMeters(options, reader_, progress_, stop_, clock));
+        return Await(RunMeters(options, reader_.factory(), observer_, stop_, clock, openFileLimit));
     }
 
     ScriptedMeterReader reader_;
-    QString progressText_;
-    QTextStream progressStream_ { &progressText_ };
-    ReadingProgress progress_ { progressStream_, ProgressStyle::Silent };
+    EndingOrder observer_;
     StopRequest stop_;
 };
 

@@ -81,7 +81,7 @@ TEST_P(BadOption, IsRefusedNamingItWithTheUsageCode)
     QTextStream outStream(&out);
     QTextStream errStream(&err);
     StopRequest stop;
-    const int code = Await(RunReadProgram(arguments, { outStream, errStream, false }, nullptr, stop, SteadyClock()));
+    const int code = Await(RunReadProgram(arguments, { outStream, errStream, false }, {}, stop, SteadyClock()));
     EXPECT_EQ(code, ToProcessCode(ExitCode::Usage));
     EXPECT_TRUE(err.contains(QString::fromUtf8(GetParam().named))) << err.toStdString();
     EXPECT_TRUE(out.isEmpty());
