@@ -163,7 +163,8 @@ TEST(Help, ListsEveryExitCodeAndEveryOption)
     }
     for (const char* word : { "current", "clock", "--set-now", "comm", "config", "--report", "archive", "hourly",
              "daily", "monthly", "--count", "--tcp", "--serial", "--baud", "--data-bits", "--parity", "--stop-bits",
-             "--address", "--delay", "--modem", "--settings", "--targets", "--out", "--json", "--quiet", "--help" })
+             "--address", "--delay", "--modem", "--settings", "--targets", "--out", "--json", "--quiet", "--help",
+             "--jobs", "--shard", "--dial-timeout", "--version" })
         EXPECT_TRUE(help.contains(QLatin1String(word))) << word;
 }
 
