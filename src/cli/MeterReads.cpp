@@ -85,15 +85,16 @@ Task<MeterOutcome> ReadOrSetClock(const ReadRequest& request, ReadContext& conte
     if (!read.ok()) co_return InstrumentFailure(read.outcome, report);
     const QDateTime computer = QDateTime::currentDateTime();
     ReadingFields values = ClockFields(*read.record);
-    if (request.setClockNow) {
-        const ClockData& c = *read.record;
-        const QDateTime device = AsWallClock(QDate(c.Year, c.Month, c.Day), QTime(c.Hour, c.Minute, c.Second));
-        if (!device.isValid())
-            co_return Ended(MeterResult::InstrumentFailed,
-                QStringLiteral("Часы прибора после установки показывают невозможное время: ") + TimeText(c));
+    const ClockData& c = *read.record;
+    const QDateTime device = AsWallClock(QDate(c.Year, c.Month, c.Day), QTime(c.Hour, c.Minute, c.Second));
+    if (device.isValid()) {
         const qint64 ms = AsWallClock(computer.date(), computer.time()).msecsTo(device);
         values.push_back(ClockDifferenceField(std::llround(double(ms) / 1000.0)));
+    } else if (request.setClockNow) {
+        co_return Ended(MeterResult::InstrumentFailed,
+            QStringLiteral("Часы прибора после установки показывают невозможное время: ") + TimeText(c));
     }
+    if (request.setClockNow) values.push_back(ClockSetField());
     co_return WithValues(std::move(values));
 }
 
@@ -159,7 +160,7 @@ Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& co
 
     MeterOutcome outcome;
     outcome.records = read.recordsRead;
-    outcome.values = { { QStringLiteral("records"), QStringLiteral("Прочитано записей"),
+    outcome.values = { { QStringLiteral("records_read"), QStringLiteral("Прочитано записей"),
         QString::number(read.recordsRead), read.recordsRead } };
     switch (read.end) {
     case ArchiveReadEnd::Completed:
@@ -193,6 +194,10 @@ Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& co
     }
     outcome.result = MeterResult::Read;
     outcome.files << saved.filePath;
+    // A report line tells the change between two consecutive records: one fewer than were read.
+    const int reportLines = read.recordsRead - 1;
+    outcome.values.push_back({ QStringLiteral("report_lines"), QStringLiteral("Строк данных в отчёте"),
+        QString::number(reportLines), reportLines });
     co_return outcome;
 }
 

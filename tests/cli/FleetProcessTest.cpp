@@ -179,6 +179,13 @@ TEST(FleetProcess, FiftyMetersWithMixedFaultsGiveTheSameRowsAndReportsOneByOneAn
         for (const auto& [position, row] : ResultRows(lines))
             records += std::get<3>(row);
         EXPECT_EQ(summary.value("records_read").toInt(), records);
+        // The records read and the report's lines are two counts, each named.
+        for (const QJsonObject& line : lines) {
+            if (line.value("result").toString() != QStringLiteral("read")) continue;
+            const QJsonObject values = line.value("values").toObject();
+            EXPECT_EQ(values.value("records_read").toInt(), 30);
+            EXPECT_EQ(values.value("report_lines").toInt(), 29);
+        }
         // Off a terminal, one line on the error stream a finished meter.
         EXPECT_EQ(Lines(run->err).size(), 50) << run->err.toStdString();
     }
@@ -305,6 +312,8 @@ TEST(FleetProcess, ASecondCtrlCEndsAtOnce)
                 sent = 1;
                 return false;
             }
+            // Apart enough that the first has been taken, not merged with the second.
+            if (sinceFirst.elapsed() < 200) return false;
             ::kill(pid_t(process.processId()), SIGINT);
             sent = 2;
             return true;
@@ -312,7 +321,7 @@ TEST(FleetProcess, ASecondCtrlCEndsAtOnce)
         {}, true);
     EXPECT_EQ(sent, 2);
     // The replies under way would take nearly three seconds more; the second Ctrl-C does not wait for them.
-    EXPECT_LT(sinceFirst.elapsed(), 1500);
+    EXPECT_LT(sinceFirst.elapsed(), 1700);
     EXPECT_NE(run.code, 0);
 }
 
