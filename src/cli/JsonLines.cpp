@@ -33,6 +33,7 @@ QJsonObject MeterJson(const MeterSummary& row)
         { QStringLiteral("values"), ReadingJson(row.outcome.values) },
     };
     if (row.startedAt.isValid()) object.insert(QStringLiteral("started_at"), IsoTime(row.startedAt));
+    if (!row.outcome.archiveRecords.isEmpty()) object.insert(QStringLiteral("records"), row.outcome.archiveRecords);
     return object;
 }
 

@@ -13,7 +13,7 @@
 //   {"type": "meter", "meter", "position", "result" (a stable code),
 //    "result_text", "message", "started_at" (ISO 8601 with the zone, absent
 //    for a meter that never began), "duration_ms", "records_read", "files",
-//    "values"}
+//    "values", and for an archive "records": the records read, oldest first}
 // A --targets run ends with one summary object:
 //   {"type": "summary", "meters", "read", "failed", "stopped", "not_started",
 //    "records_read", "duration_ms", "exit_code"}

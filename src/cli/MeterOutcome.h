@@ -3,6 +3,7 @@
 #include "cli/ReadingFields.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,7 @@ struct MeterOutcome {
     int records = 0; // archive records read
     QStringList files; // reports written
     ReadingFields values;
+    QJsonArray archiveRecords; // with archive --json, the records read
 };
 
 // One row of the summary.

@@ -3,6 +3,7 @@
 #include "archive/ArchiveReader.h"
 #include "archive/ArchiveReportFile.h"
 #include "cli/ArchiveReadingOutput.h"
+#include "cli/ArchiveRecordsJson.h"
 #include "cli/CollectingReport.h"
 #include "cli/InstrumentFields.h"
 #include "cli/WindowLists.h"
@@ -160,6 +161,10 @@ Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& co
 
     MeterOutcome outcome;
     outcome.records = read.recordsRead;
+    if (request.keepArchiveRecords && read.recordsRead > 0) {
+        outcome.archiveRecords = ArchiveRecordsJson(
+            request.archive, store->run(read.startIndex, read.recordsRead), data.ForwardDecimals, data.ReverseDecimals);
+    }
     outcome.values = { { QStringLiteral("records_read"), QStringLiteral("Прочитано записей"),
         QString::number(read.recordsRead), read.recordsRead } };
     switch (read.end) {

@@ -136,6 +136,7 @@ private:
         observer_.meterEnded(rows_[index], index);
         // The values went out with the meter's own lines; a run of thousands keeps only what the table shows.
         rows_[index].outcome.values = {};
+        rows_[index].outcome.archiveRecords = {};
         --running_;
         std::deque<std::size_t>& waiting = waiting_[lineOf_[index]];
         if (!waiting.empty()) ready_.insert(waiting.front());

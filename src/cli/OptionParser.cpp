@@ -340,6 +340,7 @@ std::variant<ReadOptions, UsageError> ParseReadOptions(const QStringList& argume
     if (auto error = ApplyFleetOptions(raw, options)) return *error;
     if (raw.values.contains(QStringLiteral("--out"))) options.outDir = raw.values.value(QStringLiteral("--out"));
     options.json = raw.flags.contains(QStringLiteral("--json"));
+    options.request.keepArchiveRecords = options.json && options.request.command == ReadCommand::Archive;
     options.quiet = raw.flags.contains(QStringLiteral("--quiet"));
     return options;
 }

@@ -17,6 +17,7 @@ struct ReadRequest {
     bool writeConfigReport = false; // config --report
     ArchiveKind archive = ArchiveKind::Hourly;
     std::optional<int> recordCount; // archive --count; the whole archive when empty
+    bool keepArchiveRecords = false; // archive --json: the records themselves go out too
 
     bool operator==(const ReadRequest&) const = default;
 };

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -185,6 +186,19 @@ TEST(FleetProcess, FiftyMetersWithMixedFaultsGiveTheSameRowsAndReportsOneByOneAn
             const QJsonObject values = line.value("values").toObject();
             EXPECT_EQ(values.value("records_read").toInt(), 30);
             EXPECT_EQ(values.value("report_lines").toInt(), 29);
+            // The records themselves, oldest first, at the hourly archive's precision.
+            const QJsonArray records = line.value("records").toArray();
+            ASSERT_EQ(records.size(), 30);
+            static const QRegularExpression hour(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:00$"));
+            for (qsizetype i = 0; i < records.size(); ++i) {
+                const QJsonObject record = records[i].toObject();
+                EXPECT_TRUE(hour.match(record.value("device_time_local").toString()).hasMatch())
+                    << record.value("device_time_local").toString().toStdString();
+                if (i > 0) {
+                    EXPECT_GE(record.value("forward_total_m3").toDouble(),
+                        records[i - 1].toObject().value("forward_total_m3").toDouble());
+                }
+            }
         }
         // Off a terminal, one line on the error stream a finished meter.
         EXPECT_EQ(Lines(run->err).size(), 50) << run->err.toStdString();
