@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 using namespace clitest;
 
@@ -368,6 +369,34 @@ TEST(FleetProcess, TwoShardsTogetherReadTheWholeFleetOnce)
     together.insert(secondRows.begin(), secondRows.end());
     EXPECT_EQ(together, ResultRows(JsonLines(all.out)));
     EXPECT_EQ(FilesUnder(shards), FilesUnder(whole));
+}
+
+TEST(FleetProcess, FarMoreJobsThanOpenFilesAllowedStillReadsTwoThousandMeters)
+{
+    QTemporaryDir dir;
+    SimProcess fleetSim(dir, Args({ "--tcp", "0", "--meters", "2000" }));
+    ASSERT_TRUE(fleetSim.ready());
+    ASSERT_EQ(fleetSim.endpoints.size(), 2000);
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines << QStringLiteral("m%1,tcp:%2").arg(i).arg(fleetSim.endpoints[i]);
+    const QString targets = dir.filePath(QStringLiteral("fleet.csv"));
+    ASSERT_TRUE(WriteFile(targets, lines.join(QLatin1Char('\n')).toUtf8()));
+
+    // 200 open files at most, and no raising them: 256 connections at once would not fit.
+    const ReaderRun run = RunReader({ QStringLiteral("current"), QStringLiteral("--targets"), targets,
+                                        QStringLiteral("--jobs"), QStringLiteral("256"), QStringLiteral("--json") },
+        QStringLiteral("C"), {}, [](QProcess& process) {
+            process.setChildProcessModifier([] {
+                const rlimit limit { 200, 200 };
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            });
+        });
+    EXPECT_EQ(run.code, 0) << run.err.right(2000).toStdString();
+    const std::vector<QJsonObject> results = JsonLines(run.out);
+    ASSERT_EQ(results.size(), 2001u);
+    EXPECT_EQ(results.back().value("read").toInt(), 2000);
+    EXPECT_EQ(ResultRows(results).size(), 2000u);
 }
 
 } // namespace
