@@ -9,6 +9,7 @@
 
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,8 +28,11 @@ void OnStopSignal(int signal)
         return;
     }
     gSignalled = 1;
+    // The interrupted code may be about to look at errno.
+    const int savedErrno = errno;
     const char byte = 's';
     [[maybe_unused]] const auto written = ::write(gPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 void CloseQuietly(int& fd)
@@ -49,7 +53,12 @@ StopSignals::StopSignals(StopRequest& stop)
     : watch_(std::make_unique<Watch>())
 {
     gSignalled = 0;
-    if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (::pipe(gPipe) != 0) return;
+    // Neither end may block (a handler must never wait) nor reach a program this one starts.
+    for (const int fd : gPipe) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
     watch_->notifier = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
     QObject::connect(watch_->notifier.get(), &QSocketNotifier::activated, watch_->notifier.get(), [&stop] {
         char bytes[16];
