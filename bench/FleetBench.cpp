@@ -3,7 +3,9 @@
 // 64, and beside each the same fleet read by one mirat-read process a meter,
 // run through xargs -P at the same concurrency. Prints wall time and peak
 // memory of each and the ratios the fleet reading is held to. Not a test:
-// run it with scripts/bench.sh fleet [METERS] [LATENCY_MS].
+// run it with scripts/bench.sh fleet [METERS] [LATENCY_MS] [REPEATS]. Each
+// figure is the best of REPEATS runs (default 3): the machine is shared, and
+// the best run is the one least disturbed by others.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +116,18 @@ Fleet StartFleet(int meters, int latencyMs)
     return fleet;
 }
 
+Measured BestOf(int repeats, const std::vector<std::string>& argv)
+{
+    Measured best = Run(argv);
+    for (int i = 1; i < repeats; ++i) {
+        const Measured next = Run(argv);
+        if (next.exitCode != best.exitCode) best.exitCode = std::max(best.exitCode, next.exitCode);
+        if (next.seconds < best.seconds) best.seconds = next.seconds;
+        best.peakKb = std::max(best.peakKb, next.peakKb);
+    }
+    return best;
+}
+
 double Mb(long kb)
 {
     return double(kb) / 1024.0;
@@ -124,6 +139,7 @@ int main(int argc, char** argv)
 {
     const int meters = argc > 1 ? std::atoi(argv[1]) : 500;
     const int latencyMs = argc > 2 ? std::atoi(argv[2]) : 20;
+    const int repeats = std::max(1, argc > 3 ? std::atoi(argv[3]) : 3);
     const std::string dir = [] {
         char pattern[] = "/tmp/mirat-fleet-bench-XXXXXX";
         return std::string(::mkdtemp(pattern));
@@ -139,7 +155,8 @@ int main(int argc, char** argv)
             endpointsFile << fleet.endpoints[i] << '\n';
         }
     }
-    std::printf("fleet: %d simulated meters, replies %d ms after their requests, current data\n", meters, latencyMs);
+    std::printf("fleet: %d simulated meters, replies %d ms after their requests, current data; best of %d runs\n",
+        meters, latencyMs, repeats);
 
     // The process with nothing to read: a shard past the last meter.
     const std::string emptyShard = std::to_string(meters + 1) + "/" + std::to_string(meters + 1);
@@ -155,8 +172,9 @@ int main(int argc, char** argv)
     bool allRead = true;
     for (const int jobs : { 1, 8, 32, 64 }) {
         const std::string n = std::to_string(jobs);
-        const Measured one = Run({ kReader, "current", "--targets", targets, "--jobs", n, "--quiet", "--json" });
-        const Measured many = Run(
+        const Measured one
+            = BestOf(repeats, { kReader, "current", "--targets", targets, "--jobs", n, "--quiet", "--json" });
+        const Measured many = BestOf(repeats,
             { "/usr/bin/xargs", "-a", endpoints, "-P", n, "-I", "{}", kReader, "current", "--tcp", "{}", "--quiet" });
         allRead = allRead && one.exitCode == 0 && many.exitCode == 0;
         const double perMeter = Mb(one.peakKb - idle.peakKb) / jobs;

@@ -6,7 +6,7 @@
 #   scripts/bench.sh store [WHICH]   100,000 hourly records into SQLite and into a
 #                                    throwaway PostgreSQL server; WHICH is "sqlite" or
 #                                    "postgresql" to measure one of them alone
-#   scripts/bench.sh fleet [METERS] [LATENCY_MS]
+#   scripts/bench.sh fleet [METERS] [LATENCY_MS] [REPEATS]
 #                                    a fleet round: 500 simulated meters, 20 ms replies,
 #                                    mirat-read --jobs 1, 8, 32, 64 beside one process a
 #                                    meter through xargs -P; wall time, peak memory, ratios
