@@ -65,13 +65,12 @@ std::optional<UsageError> Split(const QStringList& arguments, RawCommandLine& ra
 
 std::optional<UsageError> ParseRequest(const RawCommandLine& raw, ReadRequest& request)
 {
-    if (raw.words.isEmpty()) return Refusal(UsageProblem::MissingCommand, QStringLiteral("mirat-read"));
+    if (raw.words.isEmpty()) return Refusal(UsageProblem::MissingCommand, QString());
     static const QMap<QString, ReadCommand> kCommands { { QStringLiteral("current"), ReadCommand::Current },
         { QStringLiteral("clock"), ReadCommand::Clock }, { QStringLiteral("comm"), ReadCommand::Comm },
         { QStringLiteral("config"), ReadCommand::Config }, { QStringLiteral("archive"), ReadCommand::Archive } };
     const QString& command = raw.words[0];
-    if (!kCommands.contains(command))
-        return Refusal(UsageProblem::UnknownCommand, QStringLiteral("mirat-read"), command);
+    if (!kCommands.contains(command)) return Refusal(UsageProblem::UnknownCommand, QString(), command);
     request.command = kCommands.value(command);
     qsizetype used = 1;
     if (request.command == ReadCommand::Archive) {
@@ -122,7 +121,7 @@ std::optional<UsageError> CheckCombinations(const RawCommandLine& raw)
                 return Refusal(UsageProblem::ConflictsWith, option, QString(), QStringLiteral("--tcp"));
     }
     if (!has("--tcp") && !has("--serial") && !has("--settings") && !has("--targets"))
-        return Refusal(UsageProblem::NoConnection, QStringLiteral("mirat-read"));
+        return Refusal(UsageProblem::NoConnection, QString());
     return std::nullopt;
 }
 

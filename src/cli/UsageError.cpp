@@ -91,6 +91,9 @@ QString Reason(const UsageError& e)
 
 QString UsageErrorText(const UsageError& error)
 {
+    // A refusal of the whole command line (no command, no connection) names no option:
+    // the program's name before it is enough.
+    if (error.option.isEmpty()) return Reason(error);
     const QString where
         = error.line > 0 ? QStringLiteral("%1, строка %2").arg(error.option).arg(error.line) : error.option;
     return QStringLiteral("%1: %2").arg(where, Reason(error));

@@ -35,7 +35,7 @@ enum class UsageProblem {
 
 struct UsageError {
     UsageProblem problem = UsageProblem::UnknownOption;
-    QString option; // "--baud", "archive", "--targets"
+    QString option; // "--baud", "archive", "--targets"; empty for the command line as a whole
     QString value; // what was given, when there was something
     QString detail; // range, choices, the other option or the system's reason
     int line = 0; // line of a --targets or --settings file, from 1

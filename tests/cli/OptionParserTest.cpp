@@ -88,6 +88,9 @@ TEST_P(BadOption, IsRefusedNamingItWithTheUsageCode)
     const int code = Await(RunReadProgram(arguments, { outStream, errStream, false }, {}, stop, SteadyClock()));
     EXPECT_EQ(code, ToProcessCode(ExitCode::Usage));
     EXPECT_TRUE(err.contains(QString::fromUtf8(GetParam().named))) << err.toStdString();
+    // The program's name once, before the reason.
+    EXPECT_TRUE(err.startsWith(QStringLiteral("mirat-read: "))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("mirat-read: mirat-read"))) << err.toStdString();
     EXPECT_TRUE(out.isEmpty());
 }
 
