@@ -399,4 +399,42 @@ TEST(FleetProcess, FarMoreJobsThanOpenFilesAllowedStillReadsTwoThousandMeters)
     EXPECT_EQ(ResultRows(results).size(), 2000u);
 }
 
+TEST(FleetProcess, ABusWhoseDeviceDisappearsFailsItsMetersAndNoOther)
+{
+    QTemporaryDir dir;
+    auto bus = std::make_unique<SimProcess>(dir, Args({ "--rtu-pty", "--gateway", "1-4", "--latency-ms", "20" }));
+    SimProcess network(dir, Args({ "--tcp", "0", "--meters", "2", "--latency-ms", "20" }));
+    ASSERT_TRUE(bus->ready() && network.ready());
+    QStringList lines;
+    for (int unit = 1; unit <= 4; ++unit)
+        lines << QStringLiteral("bus%1,serial:%2,9600,%1").arg(unit).arg(bus->endpoints[unit - 1]);
+    lines << QStringLiteral("net1,tcp:%1").arg(network.endpoints[0])
+          << QStringLiteral("net2,tcp:%1").arg(network.endpoints[1]);
+    const QString targets = dir.filePath(QStringLiteral("mixed.csv"));
+    ASSERT_TRUE(WriteFile(targets, lines.join(QLatin1Char('\n')).toUtf8()));
+
+    bool gone = false;
+    const ReaderRun run = RunReader(ArchiveRun(targets, dir.filePath(QStringLiteral("out")), { "--jobs", "16" }),
+        QStringLiteral("C"), [&](QProcess& process) {
+            // The first bus meter is done: the bus goes, its device with it.
+            if (!process.peek(process.bytesAvailable()).contains("\"bus1\"")) return false;
+            bus.reset();
+            gone = true;
+            return true;
+        });
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(run.code, 6) << run.err.toStdString();
+    const std::vector<QJsonObject> results = JsonLines(run.out);
+    ASSERT_EQ(results.size(), 7u) << run.out.toStdString();
+    EXPECT_EQ(JsonMeter(results, "bus1").value("result").toString(), QStringLiteral("read"));
+    for (const char* name : { "bus2", "bus3", "bus4" }) {
+        const QString result = JsonMeter(results, name).value("result").toString();
+        EXPECT_TRUE(result == QStringLiteral("not_connected") || result == QStringLiteral("instrument_failed"))
+            << name << ": " << result.toStdString();
+    }
+    // The meters on the network never waited for the bus.
+    for (const char* name : { "net1", "net2" })
+        EXPECT_EQ(JsonMeter(results, name).value("result").toString(), QStringLiteral("read")) << name;
+}
+
 } // namespace
