@@ -125,11 +125,15 @@ struct MixedFleet {
     bool ready() const { return good.ready() && silent.ready() && closing.ready(); }
 };
 
+// A silent meter costs this much; a meter that answers never comes near it, even
+// on a loaded machine or a sanitizer build.
+constexpr int kReplyTimeoutMs = 1000;
+
 QStringList ArchiveRun(const QString& targets, const QString& out, std::initializer_list<const char*> more)
 {
     return QStringList { QStringLiteral("archive"), QStringLiteral("hourly"), QStringLiteral("--targets"), targets,
         QStringLiteral("--out"), out, QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("--timeout"),
-        QStringLiteral("300"), QStringLiteral("--json") }
+        QString::number(kReplyTimeoutMs), QStringLiteral("--json") }
     + Args(more);
 }
 
@@ -225,8 +229,9 @@ TEST(FleetProcess, TheSummaryTableKeepsTheFileOrder)
 {
     MixedFleet fleet;
     ASSERT_TRUE(fleet.ready());
-    const ReaderRun run = RunReader({ QStringLiteral("current"), QStringLiteral("--targets"), fleet.targets,
-        QStringLiteral("--timeout"), QStringLiteral("300"), QStringLiteral("--jobs"), QStringLiteral("32") });
+    const ReaderRun run = RunReader(
+        { QStringLiteral("current"), QStringLiteral("--targets"), fleet.targets, QStringLiteral("--timeout"),
+            QString::number(kReplyTimeoutMs), QStringLiteral("--jobs"), QStringLiteral("32") });
     EXPECT_EQ(run.code, 6);
     const QStringList lines = Lines(run.out);
     int next = 0;
