@@ -177,10 +177,10 @@ double ReadOnce(const QStringList& arguments, bool& ok)
     QTextStream outStream(&out);
     QTextStream errStream(&err);
     StopRequest stop;
-    LinkMeterReader reader(stop, QLatin1Char('.'));
+    const MeterReaderFactory makeReader = [&stop] { return std::make_unique<LinkMeterReader>(stop, QLatin1Char('.')); };
     std::optional<int> code;
     const BenchClock clock;
-    Start(RunReadProgram(arguments, { outStream, errStream, false }, &reader, stop, SteadyClock()), [&](int result) {
+    Start(RunReadProgram(arguments, { outStream, errStream, false }, makeReader, stop, SteadyClock()), [&](int result) {
         code = result;
         QCoreApplication::exit(0);
     });

@@ -1,5 +1,6 @@
 # Installation and the Debian package: the window, the command-line reader,
-# the simulated instrument, and the window's menu entry and icon.
+# the simulated instrument, the window's menu entry and icon, the man pages,
+# the scheduled reading's systemd units (installed disabled) and the documents.
 include(GNUInstallDirs)
 
 # Packaging needs only the three programs, not the test suite that "all" builds.
@@ -10,12 +11,48 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/mirat-modbus.desktop DESTINATION $
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/mirat-modbus.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+# Debian keeps man pages and changelogs compressed, with no time stamp inside
+# (gzip -n), so that two builds of one source give the same package.
+set(packaging_gz_dir ${PROJECT_BINARY_DIR}/packaging-gz)
+file(MAKE_DIRECTORY ${packaging_gz_dir})
+function(mirat_gzip source output)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  execute_process(COMMAND gzip -9 -n -c ${source} OUTPUT_FILE ${output} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "gzip ${source} failed")
+  endif()
+endfunction()
+foreach(page mirat-modbus mirat-read mirat-sim)
+  mirat_gzip(${PROJECT_SOURCE_DIR}/packaging/man/${page}.1 ${packaging_gz_dir}/${page}.1.gz)
+  install(FILES ${packaging_gz_dir}/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+mirat_gzip(${PROJECT_SOURCE_DIR}/packaging/doc/changelog ${packaging_gz_dir}/changelog.gz)
+
+set(mirat_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/mirat-modbus)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/doc/copyright
+  ${packaging_gz_dir}/changelog.gz DESTINATION ${mirat_doc_dir})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/doc/mirat-read.conf DESTINATION ${mirat_doc_dir}/examples)
+# Scheduled rounds: mirat-read@NAME reads /etc/mirat/NAME.conf; nothing is enabled on install.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/mirat-read@.service
+  ${PROJECT_SOURCE_DIR}/packaging/systemd/mirat-read@.timer DESTINATION lib/systemd/system)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mirat-modbus)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "mirat-modbus")
-set(CPACK_PACKAGE_CONTACT "mirat-modbus maintainers <mirat-modbus@localhost>")
+set(CPACK_PACKAGE_CONTACT "mirat-modbus maintainers <maintainers@users.noreply.c-seed-76286c94.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Modbus client for MIRAT flow meters: window, command-line reader, simulator")
+# The long description under the summary line; CPack indents each line itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "mirat-modbus talks to MIRAT flow meters over RS-485 (Modbus RTU, optionally
+through a dial-up AT modem) or Modbus TCP. It reads their current data,
+hourly, daily and monthly archives (as tab-separated reports), clock,
+configuration and communication parameters.
+
+The package holds the window (mirat-modbus); the command-line reader for
+scripts and schedulers (mirat-read), which reads whole fleets of meters at
+once and splits them over several hosts, with a systemd template service and
+timer for scheduled rounds, installed disabled; and a simulated instrument for
+tests and demonstrations (mirat-sim).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON) # debug info stays in the build tree

@@ -5,6 +5,10 @@
 #   store [WHICH]          100,000 hourly records into SQLite and into a throwaway
 #                          PostgreSQL server; WHICH is "sqlite" or "postgresql" to
 #                          measure one of them alone
+#   fleet [METERS] [LATENCY_MS] [REPEATS]
+#                          a fleet round: 500 simulated meters, 20 ms replies,
+#                          mirat-read --jobs 1, 8, 32, 64 beside one process a
+#                          meter through xargs -P; wall time, peak memory, ratios
 #   monitor                the archive reading with the traffic monitor open against it closed
 #   chart                  opening and panning the chart of a 1300-record reading;
 #                          `chart --shots DIR` also leaves pictures of the chart and the trend
@@ -16,7 +20,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 mode=archive
 case "${1:-}" in
-  archive|store|monitor|chart|startup|shots) mode=$1; shift ;;
+  archive|store|fleet|monitor|chart|startup|shots) mode=$1; shift ;;
 esac
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -38,6 +42,9 @@ case "$mode" in
   store)
     cmake --build "$build" -j2 --target mirat-store-bench
     "$build/bench/mirat-store-bench" "$@" ;;
+  fleet)
+    cmake --build "$build" -j2 --target mirat-fleet-bench
+    "$build/bench/mirat-fleet-bench" "$@" ;;
   monitor)
     cmake --build "$build" -j2 --target mirat-monitor-bench
     QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bench/mirat-monitor-bench" "$@" ;;

@@ -21,6 +21,11 @@ for file in usr/bin/mirat-modbus usr/bin/mirat-read usr/bin/mirat-sim; do
 done
 [ -f "$root/usr/share/applications/mirat-modbus.desktop" ] || fail "desktop entry missing"
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/mirat-modbus.svg" ] || fail "icon missing"
+for file in usr/share/man/man1/mirat-read.1.gz usr/share/man/man1/mirat-sim.1.gz \
+  usr/share/doc/mirat-modbus/copyright usr/share/doc/mirat-modbus/changelog.gz usr/share/doc/mirat-modbus/README.md \
+  usr/lib/systemd/system/mirat-read@.service usr/lib/systemd/system/mirat-read@.timer; do
+  [ -f "$root/$file" ] || fail "$file missing"
+done
 depends="$(dpkg-deb -f "$deb" Depends)"
 for package in libqt6core6 libqt6network6 libqt6serialport6 libqt6gui6 libqt6widgets6 libqt6charts6; do
   [[ "$depends" == *"$package"* ]] || fail "Depends lacks $package: $depends"
@@ -36,4 +41,8 @@ grep -q -- "--demo" "$root/window-help.txt" || fail "mirat-modbus --help lists n
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/mirat-sim" --help >"$root/sim-help.txt" \
   || fail "mirat-sim --help failed"
 grep -q -- "--tcp" "$root/sim-help.txt" || fail "mirat-sim --help lists no --tcp"
+version="$(dpkg-deb -f "$deb" Version)"
+for program in mirat-read mirat-sim; do
+  [ "$("$root/usr/bin/$program" --version)" = "$program $version" ] || fail "$program --version is not $version"
+done
 echo "package-test: $(basename "$deb") unpacks and its programs run"

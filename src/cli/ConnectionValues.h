@@ -23,6 +23,10 @@ inline constexpr IntRange kRecordCountRange { 1, 65535 };
 inline constexpr IntRange kReplyTimeoutRange { 50, 600000 };
 inline constexpr IntRange kModemGuardRange { 20, 10000 };
 inline constexpr int kDefaultTcpPort = 502;
+// Fleet runs and the dial.
+inline constexpr IntRange kJobsRange { 1, 10000 };
+inline constexpr IntRange kDialTimeoutRange { 100, 600000 };
+inline constexpr int kShardCountMax = 100000;
 
 std::optional<UsageError> ParseInteger(const QString& option, const QString& text, IntRange range, int& out);
 // --data-bits 5..8 into the settings' index 0..3.

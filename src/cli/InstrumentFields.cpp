@@ -37,6 +37,31 @@ ReadingField FromList(const QString& key, const QString& caption, const QStringL
     return { key, caption, text, ok ? QJsonValue(number) : QJsonValue(text) };
 }
 
+// A choice as a stable code for programs, with its words beside it.
+ReadingField CodeField(const QString& key, const QString& caption, const QString& text, const QString& code)
+{
+    return { key, caption, text, code.isEmpty() ? QJsonValue() : QJsonValue(code), true };
+}
+
+ReadingField FromCodes(const QString& key, const QString& caption, const QStringList& items, int index,
+    std::initializer_list<const char*> codes)
+{
+    const QString text = InstrumentLists::ItemText(items, index);
+    const QString code = index >= 0 && index < int(codes.size()) && !text.isEmpty()
+        ? QString::fromLatin1(codes.begin()[index])
+        : QString();
+    return CodeField(key, caption, text, code);
+}
+
+// A list item that is a quantity ("50 мс", "18 В"): its number, its unit being in the key.
+ReadingField FromQuantities(const QString& key, const QString& caption, const QStringList& items, int index)
+{
+    const QString text = InstrumentLists::ItemText(items, index);
+    bool ok = false;
+    const int number = text.section(QLatin1Char(' '), 0, 0).toInt(&ok);
+    return { key, caption, text, ok ? QJsonValue(number) : QJsonValue() };
+}
+
 ReadingField FloatField(const QString& key, const QString& caption, float value, QChar decimalPoint)
 {
     return { key, caption, FloatText(value, decimalPoint), NumberValue(FloatText(value, QLatin1Char('.'))) };
@@ -45,6 +70,26 @@ ReadingField FloatField(const QString& key, const QString& caption, float value,
 ReadingField CountField(const QString& key, const QString& caption, const QString& text)
 {
     return { key, caption, text, QJsonValue(text.toLongLong()) };
+}
+
+// "Состояние: нет сигнала" as the code "no_signal" with its words beside.
+ReadingField StateField(const QString& labelText)
+{
+    ReadingField field = FromLabel(QStringLiteral("state"), labelText, QJsonValue());
+    field.value
+        = field.text.contains(QStringLiteral("нет сигнала")) ? QStringLiteral("no_signal") : QStringLiteral("normal");
+    field.textBeside = true;
+    return field;
+}
+
+// "Никогда" or "Через 5 минут": the minutes, none for never, and the words beside.
+ReadingField DisplayOffField(int index)
+{
+    const QString text = InstrumentLists::ItemText(InstrumentLists::DisplayOff(), index);
+    bool ok = false;
+    const int minutes = text.section(QLatin1Char(' '), 1, 1).toInt(&ok);
+    return { QStringLiteral("display_off_min"), QStringLiteral("Отключение дисплея"), text,
+        ok ? QJsonValue(minutes) : QJsonValue(), true };
 }
 
 } // namespace
@@ -63,16 +108,18 @@ ReadingFields CurrentDataFields(const CurrentData& d, QChar decimalPoint)
     return {
         FromLabel(QStringLiteral("serial_number"), t.serialNumber, int(d.SerialNumber)),
         FromLabel(
-            QStringLiteral("flow"), t.flow, NumberValue(FlowText(d.FlowRate, d.ForwardDecimals, QLatin1Char('.')))),
+            QStringLiteral("flow_m3h"), t.flow, NumberValue(FlowText(d.FlowRate, d.ForwardDecimals, QLatin1Char('.')))),
+        FromLabel(QStringLiteral("forward_total_m3"), t.forwardTotal,
+            NumberValue(TotalText(d.ForwardTotal, d.ForwardDecimals))),
+        FromLabel(QStringLiteral("reverse_total_m3"), t.reverseTotal,
+            NumberValue(TotalText(d.ReverseTotal, d.ReverseDecimals))),
+        FromLabel(QStringLiteral("work_time_h"), t.workTime, NumberValue(HoursText(d.WorkTime))),
+        FromLabel(QStringLiteral("run_time_h"), t.runTime, NumberValue(HoursText(d.RunTime))),
         FromLabel(
-            QStringLiteral("forward_total"), t.forwardTotal, NumberValue(TotalText(d.ForwardTotal, d.ForwardDecimals))),
-        FromLabel(
-            QStringLiteral("reverse_total"), t.reverseTotal, NumberValue(TotalText(d.ReverseTotal, d.ReverseDecimals))),
-        FromLabel(QStringLiteral("work_time"), t.workTime, NumberValue(HoursText(d.WorkTime))),
-        FromLabel(QStringLiteral("run_time"), t.runTime, NumberValue(HoursText(d.RunTime))),
-        FromLabel(QStringLiteral("pressure"), t.pressure, NumberValue(PressureText(d.Pressure, QLatin1Char('.')))),
-        FromLabel(QStringLiteral("state"), t.state, QJsonValue()),
-        FromLabel(QStringLiteral("time"), t.time, DeviceTimeIso(d.CurTime)),
+            QStringLiteral("pressure_kgf_cm2"), t.pressure, NumberValue(PressureText(d.Pressure, QLatin1Char('.')))),
+        StateField(t.state),
+        // The instrument keeps its own local time and says nothing of its zone.
+        FromLabel(QStringLiteral("device_time_local"), t.time, DeviceTimeIso(d.CurTime)),
         CountField(QStringLiteral("hourly_records"), QStringLiteral("Часовой архив, записей"), t.hourCount),
         CountField(QStringLiteral("daily_records"), QStringLiteral("Суточный архив, записей"), t.dayCount),
         CountField(QStringLiteral("monthly_records"), QStringLiteral("Месячный архив, записей"), t.monthCount),
@@ -83,16 +130,22 @@ ReadingFields ClockFields(const ClockData& clock)
 {
     const ClockShown shown = ShowClockFields(clock);
     return {
-        { QStringLiteral("time"), QStringLiteral("Часы прибора"), TimeText(clock), DeviceTimeIso(clock) },
-        FromList(QStringLiteral("day_of_week"), QStringLiteral("День недели"), InstrumentLists::DaysOfWeek(),
-            shown.dayOfWeekIndex),
+        { QStringLiteral("device_time_local"), QStringLiteral("Часы прибора"), TimeText(clock), DeviceTimeIso(clock) },
+        FromCodes(QStringLiteral("day_of_week"), QStringLiteral("День недели"), InstrumentLists::DaysOfWeek(),
+            shown.dayOfWeekIndex, { "sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday" }),
     };
 }
 
 ReadingField ClockDifferenceField(qint64 seconds)
 {
-    return { QStringLiteral("difference_seconds"), QStringLiteral("Расхождение с часами компьютера, с"),
+    return { QStringLiteral("clock_offset_s"), QStringLiteral("Расхождение с часами компьютера, с"),
         QString::number(seconds), QJsonValue(seconds) };
+}
+
+ReadingField ClockSetField()
+{
+    return { QStringLiteral("clock_set"), QStringLiteral("Часы прибора установлены"),
+        QStringLiteral("по часам компьютера"), true };
 }
 
 ReadingFields CommParamsFields(const CommParams& params)
@@ -101,11 +154,13 @@ ReadingFields CommParamsFields(const CommParams& params)
     return {
         { QStringLiteral("network_number"), QStringLiteral("Сетевой номер"), s.networkNumber,
             int(params.NetworkNumber) },
-        FromList(QStringLiteral("speed"), QStringLiteral("Скорость"), InstrumentLists::Speeds(), s.speedIndex),
+        FromList(QStringLiteral("speed_bps"), QStringLiteral("Скорость"), InstrumentLists::Speeds(), s.speedIndex),
         FromList(QStringLiteral("data_bits"), QStringLiteral("Биты данных"), InstrumentLists::DataBits(), s.dataBitsIndex),
-        FromList(QStringLiteral("parity"), QStringLiteral("Четность"), InstrumentLists::Parities(), s.parityIndex),
+        FromCodes(QStringLiteral("parity"), QStringLiteral("Четность"), InstrumentLists::Parities(), s.parityIndex,
+            { "none", "odd", "even", "mark", "space" }),
         FromList(QStringLiteral("stop_bits"), QStringLiteral("Стоп биты"), InstrumentLists::StopBits(), s.stopBitsIndex),
-        FromList(QStringLiteral("timeout"), QStringLiteral("Таймаут"), InstrumentLists::Timeouts(), s.timeoutIndex),
+        FromQuantities(
+            QStringLiteral("timeout_ms"), QStringLiteral("Таймаут"), InstrumentLists::Timeouts(), s.timeoutIndex),
         { QStringLiteral("ip_address"), QStringLiteral("IP адрес"), s.ipAddress, s.ipAddress },
         { QStringLiteral("tcp_port"), QStringLiteral("Порт"), s.tcpPort, int(params.TcpPort) },
     };
@@ -116,34 +171,34 @@ ReadingFields ConfigFields(const ConfigData& c, QChar decimalPoint)
     const ConfigShown s = ShowConfigFields(c, decimalPoint);
     return {
         { QStringLiteral("serial_number"), QStringLiteral("Зав. номер"), s.serialNumber, int(c.SerialNumber) },
-        FromList(QStringLiteral("diameter"), QStringLiteral("Условный диаметр, мм"), InstrumentLists::Diameters(),
+        FromList(QStringLiteral("diameter_mm"), QStringLiteral("Условный диаметр, мм"), InstrumentLists::Diameters(),
             s.diameterIndex),
         FloatField(QStringLiteral("conversion_coefficient"), QStringLiteral("Коэф. преобразования"),
             c.ConversionCoefficient, decimalPoint),
-        FloatField(QStringLiteral("max_flow"), QStringLiteral("Максимальный расход, м3/ч"), c.MaxFlow, decimalPoint),
+        FloatField(
+            QStringLiteral("max_flow_m3h"), QStringLiteral("Максимальный расход, м3/ч"), c.MaxFlow, decimalPoint),
         FromList(QStringLiteral("digit_count"), QStringLiteral("Число разрядов"), InstrumentLists::DigitCounts(),
             s.digitCountIndex),
-        FloatField(QStringLiteral("frequency_correction"), QStringLiteral("Коррекция частоты, Гц"),
+        FloatField(QStringLiteral("frequency_correction_hz"), QStringLiteral("Коррекция частоты, Гц"),
             c.FrequencyCorrection, decimalPoint),
-        FloatField(QStringLiteral("transition_frequency"), QStringLiteral("Переходная частота, Гц"),
+        FloatField(QStringLiteral("transition_frequency_hz"), QStringLiteral("Переходная частота, Гц"),
             c.TransitionFrequency, decimalPoint),
-        FloatField(QStringLiteral("zero_offset_voltage"), QStringLiteral("Напряжение смещения нуля, В"),
+        FloatField(QStringLiteral("zero_offset_voltage_v"), QStringLiteral("Напряжение смещения нуля, В"),
             c.ZeroOffsetVoltage, decimalPoint),
         FromList(QStringLiteral("division_coefficient"), QStringLiteral("Коэффициент деления"),
             InstrumentLists::Divisions(), s.divisionIndex),
         FromList(
             QStringLiteral("channel_count"), QStringLiteral("Число каналов"), InstrumentLists::Channels(), s.channelIndex),
-        FloatField(
-            QStringLiteral("min_frequency"), QStringLiteral("Минимальная частота, Гц"), c.MinFrequency, decimalPoint),
+        FloatField(QStringLiteral("min_frequency_hz"), QStringLiteral("Минимальная частота, Гц"), c.MinFrequency,
+            decimalPoint),
         FromList(QStringLiteral("capture_cycles"), QStringLiteral("Число циклов захвата"), InstrumentLists::CaptureCycles(),
             s.captureCyclesIndex),
-        FromList(QStringLiteral("probe_pulse"), QStringLiteral("Зондирующий импульс"), InstrumentLists::ProbePulses(),
-            s.probePulseIndex),
-        FromList(QStringLiteral("sensitivity"), QStringLiteral("Чувствительность"), InstrumentLists::Sensitivities(),
-            s.sensitivityIndex),
-        FromList(QStringLiteral("display_off"), QStringLiteral("Отключение дисплея"), InstrumentLists::DisplayOff(),
-            s.displayOffIndex),
-        FloatField(QStringLiteral("max_pressure"), QStringLiteral("Максимальное давление, кг/см2"), c.MaxPressure,
-            decimalPoint),
+        FromQuantities(QStringLiteral("probe_pulse_v"), QStringLiteral("Зондирующий импульс"),
+            InstrumentLists::ProbePulses(), s.probePulseIndex),
+        FromQuantities(QStringLiteral("sensitivity_mv"), QStringLiteral("Чувствительность"),
+            InstrumentLists::Sensitivities(), s.sensitivityIndex),
+        DisplayOffField(s.displayOffIndex),
+        FloatField(QStringLiteral("max_pressure_kgf_cm2"), QStringLiteral("Максимальное давление, кг/см2"),
+            c.MaxPressure, decimalPoint),
     };
 }

@@ -17,6 +17,8 @@ ReadingFields CurrentDataFields(const CurrentData& data, QChar decimalPoint);
 ReadingFields ClockFields(const ClockData& clock);
 // "Расхождение с часами компьютера, с": the instrument's clock minus the computer's.
 ReadingField ClockDifferenceField(qint64 seconds);
+// What clock --set-now did, told beside the clock it read back.
+ReadingField ClockSetField();
 ReadingFields CommParamsFields(const CommParams& params);
 ReadingFields ConfigFields(const ConfigData& config, QChar decimalPoint);
 

@@ -14,12 +14,18 @@ namespace {
 
 const QString kStoppedByOperator = QStringLiteral("Прервано пользователем");
 
+// "60 с", "0,5 с" would need the locale; a time under a second or not whole says its milliseconds.
+QString DialTimeText(int ms)
+{
+    return ms % 1000 == 0 ? QStringLiteral("%1 с").arg(ms / 1000) : QStringLiteral("%1 мс").arg(ms);
+}
+
 } // namespace
 
 LinkMeterReader::LinkMeterReader(StopRequest& stop, QChar decimalPoint)
     : decimalPoint_(decimalPoint)
 {
-    stop.onRequest([this] { onStop(); });
+    stopListening_ = stop.listen([this] { onStop(); });
     QObject::connect(&session_, &LinkSession::linkLost, &session_,
         [this](LinkKind, const LinkFailure& failure) { lostReason_ = LinkFailureReason(failure); });
 }
@@ -71,11 +77,12 @@ Task<std::optional<QString>> LinkMeterReader::openSerial(const MeterTarget& mete
         co_return SerialPortNotOpenText(meter.serialDevice, *reason);
     session_.setSerialAddress(static_cast<std::uint8_t>(s.NetAddr & 0xFF));
     ConfigureSerialPort(session_, s.Baudrate, s.Bits, s.Parity, s.StopBits);
-    if (s.Modem && !meter.modemNumber.isEmpty()) co_return co_await dial(meter.modemNumber);
+    if (s.Modem && !meter.modemNumber.isEmpty())
+        co_return co_await dial(meter.modemNumber, meter.dialTimeoutMs.value_or(kDialTimeoutMs));
     co_return std::nullopt;
 }
 
-Task<std::optional<QString>> LinkMeterReader::dial(const QString& number)
+Task<std::optional<QString>> LinkMeterReader::dial(const QString& number, int timeoutMs)
 {
     // The number holds dialing characters only; the option check saw to that.
     const QByteArray command = QByteArrayLiteral("ATD") + number.toLatin1() + '\r';
@@ -86,7 +93,7 @@ Task<std::optional<QString>> LinkMeterReader::dial(const QString& number)
         dialTimedOut_ = true;
         session_.abort();
     });
-    limit.start(kDialTimeoutMs);
+    limit.start(timeoutMs);
     modemCalled_ = true;
     const DialResult result = co_await session_.dialModem(command);
     limit.stop();
@@ -100,8 +107,7 @@ Task<std::optional<QString>> LinkMeterReader::dial(const QString& number)
             .arg(verdict.recognised ? ModemVerdictText(verdict) : QStringLiteral("нет соединения"), answer);
     }
     case DialEnd::Aborted:
-        co_return dialTimedOut_ ? QStringLiteral("Модем не ответил за %1 с").arg(kDialTimeoutMs / 1000)
-                                : kStoppedByOperator;
+        co_return dialTimedOut_ ? QStringLiteral("Модем не ответил за ") + DialTimeText(timeoutMs) : kStoppedByOperator;
     case DialEnd::LineLost:
         co_return QStringLiteral("Порт не открыт: ") + lostReason_;
     case DialEnd::NotConnected:

@@ -15,7 +15,8 @@
 // command line sets its own.
 class LinkMeterReader : public MeterReader {
 public:
-    // A modem that does not answer the dial command within this time is given up.
+    // A modem that does not answer the dial command within this time is given
+    // up, unless the meter sets its own (--dial-timeout).
     static constexpr int kDialTimeoutMs = 60000;
 
     // `decimalPoint` goes into the number texts as the window puts its locale's.
@@ -33,7 +34,7 @@ public:
 private:
     Task<std::optional<QString>> connectTcp(const MeterTarget& meter);
     Task<std::optional<QString>> openSerial(const MeterTarget& meter);
-    Task<std::optional<QString>> dial(const QString& number);
+    Task<std::optional<QString>> dial(const QString& number, int timeoutMs);
     void applyTiming(const MeterTarget& meter);
     // Ctrl-C ends a connection attempt or a dial; an exchange under way runs to its end.
     void onStop();
@@ -41,6 +42,7 @@ private:
     void endTrace();
 
     LinkSession session_;
+    StopRequest::Listening stopListening_;
     QChar decimalPoint_;
     bool modemCalled_ = false; // a dial went out: the modem must be told to hang up
     bool dialTimedOut_ = false;

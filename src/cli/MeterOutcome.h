@@ -2,6 +2,8 @@
 
 #include "cli/ReadingFields.h"
 
+#include <QDateTime>
+#include <QJsonArray>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +23,7 @@ struct MeterOutcome {
     int records = 0; // archive records read
     QStringList files; // reports written
     ReadingFields values;
+    QJsonArray archiveRecords; // with archive --json, the records read
 };
 
 // One row of the summary.
@@ -28,4 +31,6 @@ struct MeterSummary {
     QString name;
     MeterOutcome outcome;
     double seconds = 0;
+    int position = 0; // in the --targets file, from 0
+    QDateTime startedAt; // the computer's clock when the meter's turn began; invalid when it never began
 };

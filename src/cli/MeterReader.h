@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -42,3 +44,7 @@ public:
     // written, led by the meter's name. A reader without a wire has no frames.
     virtual void traceFramesTo(std::vector<TraceOutput*> outputs) { Q_UNUSED(outputs); }
 };
+
+// Makes the reader of one meter's turn: each meter of a run gets its own
+// connection, and a run holds at most as many as it reads at once.
+using MeterReaderFactory = std::function<std::unique_ptr<MeterReader>()>;

@@ -3,6 +3,7 @@
 #include "archive/ArchiveReader.h"
 #include "archive/ArchiveReportFile.h"
 #include "cli/ArchiveReadingOutput.h"
+#include "cli/ArchiveRecordsJson.h"
 #include "cli/CollectingReport.h"
 #include "cli/InstrumentFields.h"
 #include "cli/StoredArchiveReading.h"
@@ -98,15 +99,16 @@ Task<MeterOutcome> ReadOrSetClock(const ReadRequest& request, ReadContext& conte
     const QDateTime computer = QDateTime::currentDateTime();
     if (context.store) context.store->keepClock(*read.record, computer);
     ReadingFields values = ClockFields(*read.record);
-    if (request.setClockNow) {
-        const ClockData& c = *read.record;
-        const QDateTime device = AsWallClock(QDate(c.Year, c.Month, c.Day), QTime(c.Hour, c.Minute, c.Second));
-        if (!device.isValid())
-            co_return Ended(MeterResult::InstrumentFailed,
-                QStringLiteral("Часы прибора после установки показывают невозможное время: ") + TimeText(c));
+    const ClockData& c = *read.record;
+    const QDateTime device = AsWallClock(QDate(c.Year, c.Month, c.Day), QTime(c.Hour, c.Minute, c.Second));
+    if (device.isValid()) {
         const qint64 ms = AsWallClock(computer.date(), computer.time()).msecsTo(device);
         values.push_back(ClockDifferenceField(std::llround(double(ms) / 1000.0)));
+    } else if (request.setClockNow) {
+        co_return Ended(MeterResult::InstrumentFailed,
+            QStringLiteral("Часы прибора после установки показывают невозможное время: ") + TimeText(c));
     }
+    if (request.setClockNow) values.push_back(ClockSetField());
     co_return WithValues(std::move(values));
 }
 
@@ -174,7 +176,11 @@ Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& co
 
     MeterOutcome outcome;
     outcome.records = read.recordsRead;
-    outcome.values = { { QStringLiteral("records"), QStringLiteral("Прочитано записей"),
+    if (request.keepArchiveRecords && read.recordsRead > 0) {
+        outcome.archiveRecords = ArchiveRecordsJson(
+            request.archive, store->run(read.startIndex, read.recordsRead), data.ForwardDecimals, data.ReverseDecimals);
+    }
+    outcome.values = { { QStringLiteral("records_read"), QStringLiteral("Прочитано записей"),
         QString::number(read.recordsRead), read.recordsRead } };
     switch (read.end) {
     case ArchiveReadEnd::Completed:
@@ -208,6 +214,10 @@ Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& co
     }
     outcome.result = MeterResult::Read;
     outcome.files << saved.filePath;
+    // A report line tells the change between two consecutive records: one fewer than were read.
+    const int reportLines = read.recordsRead - 1;
+    outcome.values.push_back({ QStringLiteral("report_lines"), QStringLiteral("Строк данных в отчёте"),
+        QString::number(reportLines), reportLines });
     co_return outcome;
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 
-#include "cli/ReadingProgress.h"
 #include "cli/ExitCode.h"
 #include "cli/MeterOutcome.h"
 #include "cli/MeterReader.h"
 #include "cli/ReadOptions.h"
+#include "cli/ReadingProgress.h"
 #include "cli/StopRequest.h"
 #include "cli/StoreSession.h"
 
+#include <QString>
 #include <QtGlobal>
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -20,14 +22,37 @@ MonotonicClock SteadyClock();
 // True when the request writes report files, so the meter needs its folder.
 bool WritesReports(const ReadRequest& request);
 
-// Each meter in turn: its folder, connect, read, disconnect, one summary row.
-// A failed meter does not end the run; a stop request leaves the meters after
-// the current one unread.
-// `meterDone` hears each row as soon as it is known, for a live log. With a
+// What a run tells as it goes, from the event loop.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    // A meter's turn begins. Its archive reading shows its progress on what
+    // this returns, which must live until meterEnded.
+    virtual ReadingProgress& meterStarted(const MeterTarget& meter, std::size_t index) = 0;
+    // A meter's turn ended, or (after a stop) it will never begin. Each meter
+    // ends once; the values of its outcome are dropped after this call.
+    virtual void meterEnded(const MeterSummary& row, std::size_t index) = 0;
+};
+
+// The line a meter is reached over: its serial device (wherever a link or a
+// bare name points) or its TCP endpoint. Meters on one line are read one
+// after another, so a bus never has two masters.
+QString LineKey(const MeterTarget& meter);
+
+// How many meters a run reads at once: `jobs`, within what the open-file
+// limit leaves room for (a connection a meter, and its report files).
+int ConcurrentMeters(int jobs, long openFileLimit);
+
+// Reads the meters, up to ConcurrentMeters at once, each through a reader of
+// its own: its folder, connect, read, disconnect, one row. A free slot goes to
+// the first meter in the targets file's order whose line is free, so --jobs 1
+// reads them in that order. A failed meter does not end the run; after a stop
+// request no meter starts, the meters under way end their turns, and the rest
+// end as not started. The rows come in the targets file's order. With a
 // `store` (--db) each meter's turn is a reading run there, whatever its end.
 // Every argument must live until the task ends.
-Task<std::vector<MeterSummary>> RunMeters(const ReadOptions& options, MeterReader& reader, ReadingProgress& progress,
-    StopRequest& stop, const MonotonicClock& clock, std::function<void(const MeterSummary&)> meterDone = {},
+Task<std::vector<MeterSummary>> RunMeters(const ReadOptions& options, MeterReaderFactory makeReader,
+    RunObserver& observer, StopRequest& stop, const MonotonicClock& clock, long openFileLimit,
     StoreSession* store = nullptr);
 
 // One meter's result as the run's code, or the code of a --targets run.

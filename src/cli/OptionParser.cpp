@@ -20,10 +20,12 @@ const QStringList kValueOptions { QStringLiteral("--tcp"), QStringLiteral("--ser
     QStringLiteral("--address"), QStringLiteral("--delay"), QStringLiteral("--modem"), QStringLiteral("--settings"),
     QStringLiteral("--targets"), QStringLiteral("--out"), QStringLiteral("--count"), QStringLiteral("--timeout"),
     QStringLiteral("--modem-guard-ms"), QStringLiteral("--trace-file"), QStringLiteral("--db"),
-    QStringLiteral("--unit"), QStringLiteral("--rtu-tcp") };
+    QStringLiteral("--unit"), QStringLiteral("--rtu-tcp"),
+    // Fleet runs and the dial.
+    QStringLiteral("--jobs"), QStringLiteral("--shard"), QStringLiteral("--dial-timeout") };
 const QStringList kFlags { QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--help"),
     QStringLiteral("-h"), QStringLiteral("--set-now"), QStringLiteral("--report"), QStringLiteral("--trace"),
-    QStringLiteral("--full") };
+    QStringLiteral("--full"), QStringLiteral("--version") };
 // Options that only make sense on a serial line.
 const QStringList kSerialLineOptions { QStringLiteral("--baud"), QStringLiteral("--data-bits"),
     QStringLiteral("--parity"), QStringLiteral("--stop-bits"), QStringLiteral("--address"), QStringLiteral("--delay") };
@@ -70,13 +72,12 @@ std::optional<UsageError> Split(const QStringList& arguments, RawCommandLine& ra
 
 std::optional<UsageError> ParseRequest(const RawCommandLine& raw, ReadRequest& request)
 {
-    if (raw.words.isEmpty()) return Refusal(UsageProblem::MissingCommand, QStringLiteral("mirat-read"));
+    if (raw.words.isEmpty()) return Refusal(UsageProblem::MissingCommand, QString());
     static const QMap<QString, ReadCommand> kCommands { { QStringLiteral("current"), ReadCommand::Current },
         { QStringLiteral("clock"), ReadCommand::Clock }, { QStringLiteral("comm"), ReadCommand::Comm },
         { QStringLiteral("config"), ReadCommand::Config }, { QStringLiteral("archive"), ReadCommand::Archive } };
     const QString& command = raw.words[0];
-    if (!kCommands.contains(command))
-        return Refusal(UsageProblem::UnknownCommand, QStringLiteral("mirat-read"), command);
+    if (!kCommands.contains(command)) return Refusal(UsageProblem::UnknownCommand, QString(), command);
     request.command = kCommands.value(command);
     qsizetype used = 1;
     if (request.command == ReadCommand::Archive) {
@@ -134,7 +135,7 @@ std::optional<UsageError> CheckCombinations(const RawCommandLine& raw)
                 return Refusal(UsageProblem::ConflictsWith, option, QString(), QStringLiteral("--tcp"));
     }
     if (!has("--tcp") && !has("--rtu-tcp") && !has("--serial") && !has("--settings") && !has("--targets"))
-        return Refusal(UsageProblem::NoConnection, QStringLiteral("mirat-read"));
+        return Refusal(UsageProblem::NoConnection, QString());
     return std::nullopt;
 }
 
@@ -232,6 +233,48 @@ std::optional<UsageError> ApplyLineOptions(const RawCommandLine& raw, MeterTarge
     return std::nullopt;
 }
 
+// Fleet runs and the dial: --dial-timeout for every meter, --jobs and --shard for the run.
+std::optional<UsageError> ApplyDialTimeout(const RawCommandLine& raw, MeterTarget& meter)
+{
+    const QString option = QStringLiteral("--dial-timeout");
+    if (!raw.values.contains(option)) return std::nullopt;
+    int timeout = 0;
+    if (auto error = ParseInteger(option, raw.values.value(option), kDialTimeoutRange, timeout)) return error;
+    meter.dialTimeoutMs = timeout;
+    return std::nullopt;
+}
+
+std::optional<UsageError> ParseShard(const QString& text, int& index, int& count)
+{
+    const QStringList parts = text.split(QLatin1Char('/'));
+    bool indexOk = false;
+    bool countOk = false;
+    if (parts.size() == 2) {
+        index = parts[0].toInt(&indexOk);
+        count = parts[1].toInt(&countOk);
+    }
+    if (!indexOk || !countOk || count < 1 || count > kShardCountMax || index < 1 || index > count)
+        return Refusal(UsageProblem::BadShard, QStringLiteral("--shard"), text);
+    return std::nullopt;
+}
+
+std::optional<UsageError> ApplyFleetOptions(const RawCommandLine& raw, ReadOptions& options)
+{
+    const auto value = [&](const char* option) { return raw.values.value(QLatin1String(option)); };
+    const auto has = [&](const char* option) { return raw.values.contains(QLatin1String(option)); };
+    if (has("--jobs")) {
+        if (auto error = ParseInteger(QStringLiteral("--jobs"), value("--jobs"), kJobsRange, options.jobs))
+            return error;
+    }
+    if (!has("--shard")) return std::nullopt;
+    if (!options.manyMeters) return Refusal(UsageProblem::NeedsTargets, QStringLiteral("--shard"));
+    if (auto error = ParseShard(value("--shard"), options.shardIndex, options.shardCount)) return error;
+    // An empty shard (more shards than meters) is a run with nothing to do, not a refusal.
+    std::erase_if(options.meters,
+        [&](const MeterTarget& meter) { return meter.position % options.shardCount != options.shardIndex - 1; });
+    return std::nullopt;
+}
+
 std::optional<UsageError> ApplyConnection(const RawCommandLine& raw, MeterTarget& meter)
 {
     ConnectionSettingsData& s = meter.settings;
@@ -277,6 +320,7 @@ std::optional<UsageError> ParseMeters(const RawCommandLine& raw, ReadOptions& op
         if (auto error = LoadStoredSettings(raw.values.value(QStringLiteral("--settings")), meter)) return error;
     }
     if (auto error = ApplyLineOptions(raw, meter)) return error;
+    if (auto error = ApplyDialTimeout(raw, meter)) return error;
     if (!raw.values.contains(QStringLiteral("--targets"))) {
         if (auto error = ApplyConnection(raw, meter)) return error;
         options.meters = { meter };
@@ -326,12 +370,18 @@ std::variant<ReadOptions, UsageError> ParseReadOptions(const QStringList& argume
         options.help = true;
         return options;
     }
+    if (raw.flags.contains(QStringLiteral("--version"))) {
+        options.version = true;
+        return options;
+    }
     if (auto error = ParseRequest(raw, options.request)) return *error;
     if (auto error = CheckCombinations(raw)) return *error;
     if (auto error = ParseMeters(raw, options)) return *error;
     if (auto error = ParseStoreOption(raw.values.value(QStringLiteral("--db")), raw.flags, options)) return *error;
+    if (auto error = ApplyFleetOptions(raw, options)) return *error;
     if (raw.values.contains(QStringLiteral("--out"))) options.outDir = raw.values.value(QStringLiteral("--out"));
     options.json = raw.flags.contains(QStringLiteral("--json"));
+    options.request.keepArchiveRecords = options.json && options.request.command == ReadCommand::Archive;
     options.quiet = raw.flags.contains(QStringLiteral("--quiet"));
     options.traceToErrorStream = raw.flags.contains(QStringLiteral("--trace"));
     options.traceFile = raw.values.value(QStringLiteral("--trace-file"));

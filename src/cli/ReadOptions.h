@@ -21,6 +21,7 @@ struct ReadRequest {
     bool storeReadings = false; // --db: readings go into the store, archives are read incrementally
     bool fullArchive = false; // archive --full: the whole archive again, whatever the store holds
     bool writeArchiveReport = false; // archive --report: with --db the report is written only when asked
+    bool keepArchiveRecords = false; // archive --json: the records themselves go out too
 
     bool operator==(const ReadRequest&) const = default;
 };
@@ -38,6 +39,12 @@ struct MeterTarget {
     // listens (its S12 register); 1000 ms when empty.
     std::optional<int> modemGuardMs;
 
+    // Fleet runs and the dial.
+    // The meter's place among the meters of the --targets file, from 0.
+    int position = 0;
+    // --dial-timeout: how long a modem may take to answer the dial; 60 s when empty.
+    std::optional<int> dialTimeoutMs;
+
     bool operator==(const MeterTarget&) const = default;
 };
 
@@ -53,4 +60,10 @@ struct ReadOptions {
     bool traceToErrorStream = false; // --trace: every frame on standard error
     QString traceFile; // --trace-file: every frame appended to this file
     std::optional<StoreLocation> store; // --db
+
+    // Fleet runs and --version.
+    bool version = false;
+    int jobs = 16; // --jobs: meters read at once (meters on one serial line still one after another)
+    int shardIndex = 1; // --shard K/N: only the meters at positions K-1 modulo N; K from 1
+    int shardCount = 1;
 };

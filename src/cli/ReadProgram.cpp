@@ -1,42 +1,20 @@
 #include "cli/ReadProgram.h"
 
+#include "cli/DescriptorLimit.h"
 #include "cli/ExportCommand.h"
 #include "cli/FrameTrace.h"
 #include "cli/HelpText.h"
+#include "cli/JsonLines.h"
 #include "cli/OptionParser.h"
-#include "cli/ReadingOutput.h"
+#include "cli/RunOutput.h"
 #include "cli/SummaryTable.h"
 
 #include <QBuffer>
-#include <QJsonDocument>
+#include <QCoreApplication>
 
 #include <memory>
 
 namespace {
-
-bool Failed(const MeterSummary& row)
-{
-    return row.outcome.result != MeterResult::Read;
-}
-
-void PrintValues(QTextStream& out, const MeterSummary& row)
-{
-    out << ReadingText(row.outcome.values);
-    for (const QString& file : row.outcome.files)
-        out << QStringLiteral("Файл отчёта: %1\n").arg(file);
-}
-
-void PrintJson(QTextStream& out, const QJsonObject& object)
-{
-    out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
-}
-
-QString FailureLine(const MeterSummary& row)
-{
-    const QString who = row.name.isEmpty() ? QStringLiteral("mirat-read") : row.name;
-    const QString why = row.outcome.message.isEmpty() ? MeterResultText(row.outcome.result) : row.outcome.message;
-    return QStringLiteral("%1: %2\n").arg(who, why);
-}
 
 // The export writes bytes (a report is Windows-1251), past the text stream's encoding.
 int RunExport(const QStringList& arguments, const ProgramStreams& streams)
@@ -56,8 +34,8 @@ int RunExport(const QStringList& arguments, const ProgramStreams& streams)
 
 } // namespace
 
-Task<int> RunReadProgram(
-    QStringList arguments, const ProgramStreams& streams, MeterReader* reader, StopRequest& stop, MonotonicClock clock)
+Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, MeterReaderFactory makeReader,
+    StopRequest& stop, MonotonicClock clock)
 {
     if (IsExportCommand(arguments)) co_return RunExport(arguments, streams);
     auto parsed = ParseReadOptions(arguments);
@@ -70,7 +48,11 @@ Task<int> RunReadProgram(
         streams.out << HelpText();
         co_return ToProcessCode(ExitCode::AllRead);
     }
-    if (!reader) {
+    if (options.version) {
+        streams.out << QStringLiteral("mirat-read %1\n").arg(QCoreApplication::applicationVersion());
+        co_return ToProcessCode(ExitCode::AllRead);
+    }
+    if (!makeReader) {
         streams.err << QStringLiteral("mirat-read: эта сборка не умеет соединяться с приборами\n");
         co_return ToProcessCode(ExitCode::NotConnected);
     }
@@ -88,9 +70,6 @@ Task<int> RunReadProgram(
         storeSession = std::make_unique<StoreSession>(*store, options.request);
     }
 
-    // The trace's lines and a progress bar redrawn in place would cut into each other.
-    ReadingProgress progress(
-        streams.err, ChooseProgressStyle(options.quiet, streams.errorIsTerminal && !options.traceToErrorStream));
     TraceOutput traceToErrorStream(streams.err);
     std::unique_ptr<TraceOutput> traceFile;
     if (!options.traceFile.isEmpty()) {
@@ -105,32 +84,25 @@ Task<int> RunReadProgram(
     std::vector<TraceOutput*> traceOutputs;
     if (options.traceToErrorStream) traceOutputs.push_back(&traceToErrorStream);
     if (traceFile) traceOutputs.push_back(traceFile.get());
-    reader->traceFramesTo(traceOutputs);
-    const auto meterDone = [&](const MeterSummary& row) {
-        if (Failed(row)) {
-            streams.err << FailureLine(row);
-            streams.err.flush();
-        } else if (options.manyMeters && !options.json && !row.outcome.values.empty()) {
-            streams.out << QStringLiteral("[%1]\n").arg(row.name);
-            PrintValues(streams.out, row);
-            streams.out.flush();
-        }
+    // Every meter's reader traces to the same outputs, each line led by its meter's name.
+    const MeterReaderFactory tracingReaders = [&makeReader, &traceOutputs] {
+        std::unique_ptr<MeterReader> reader = makeReader();
+        reader->traceFramesTo(traceOutputs);
+        return reader;
     };
+    // The trace's lines and a progress line redrawn in place would cut into each other.
+    RunOutput output(options, streams.out, streams.err, streams.errorIsTerminal && !options.traceToErrorStream);
+    const qint64 started = clock();
     const std::vector<MeterSummary> rows
-        = co_await RunMeters(options, *reader, progress, stop, clock, meterDone, storeSession.get());
-    reader->traceFramesTo({}); // the outputs end with this run
+        = co_await RunMeters(options, tracingReaders, output, stop, clock, OpenFileLimit(), storeSession.get());
     const ExitCode code = RunExitCode(rows, options.manyMeters);
+    output.finish();
 
     if (options.manyMeters) {
         if (options.json)
-            PrintJson(streams.out, SummaryJson(rows, ToProcessCode(code)));
+            streams.out << JsonLine(SummaryJson(rows, clock() - started, ToProcessCode(code)));
         else
             streams.out << QLatin1Char('\n') << SummaryText(rows);
-    } else if (!rows.empty()) {
-        if (options.json)
-            PrintJson(streams.out, MeterJson(rows.front()));
-        else if (!Failed(rows.front()))
-            PrintValues(streams.out, rows.front());
     }
     streams.out.flush();
     streams.err.flush();

@@ -14,9 +14,9 @@ struct ProgramStreams {
 };
 
 // The whole of mirat-read after start-up: checks the command line, then reads
-// each meter through `reader` and prints what it got. Without a reader (a
-// build that cannot reach instruments) every check still runs and the run
-// ends with the "could not connect" code. Ends with the process's exit code.
-// Every argument must live until the task ends.
-Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, MeterReader* reader, StopRequest& stop,
-    MonotonicClock clock);
+// the meters, each through a reader `makeReader` gives it, and prints what it
+// got. Without a factory (a build that cannot reach instruments) every check
+// still runs and the run ends with the "could not connect" code. Ends with the
+// process's exit code. Every argument must live until the task ends.
+Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, MeterReaderFactory makeReader,
+    StopRequest& stop, MonotonicClock clock);

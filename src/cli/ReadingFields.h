@@ -10,7 +10,8 @@ struct ReadingField {
     QString key; // JSON name: "flow", "forward_total"
     QString label; // the window's caption: "Расход"
     QString text; // the window's text: "12,60"
-    QJsonValue value; // a number where the instrument sends one, else the text
+    QJsonValue value; // a number where the instrument sends one, a stable code for a choice, else the text
+    bool textBeside = false; // JSON also carries the text as "<key>_text" (a code's words)
 };
 
 using ReadingFields = std::vector<ReadingField>;

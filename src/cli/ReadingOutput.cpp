@@ -11,7 +11,10 @@ QString ReadingText(const ReadingFields& fields)
 QJsonObject ReadingJson(const ReadingFields& fields)
 {
     QJsonObject object;
-    for (const ReadingField& field : fields)
-        if (!object.contains(field.key)) object.insert(field.key, field.value);
+    for (const ReadingField& field : fields) {
+        if (object.contains(field.key)) continue;
+        object.insert(field.key, field.value);
+        if (field.textBeside) object.insert(field.key + QStringLiteral("_text"), field.text);
+    }
     return object;
 }

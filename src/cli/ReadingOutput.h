@@ -7,5 +7,6 @@
 
 // "Расход: 12,60", one line a value, in the order read.
 QString ReadingText(const ReadingFields& fields);
-// {"flow": 12.6, ...}; a key met twice keeps its first value.
+// {"flow_m3h": 12.6, "state": "normal", "state_text": "норм. работа", ...};
+// a key met twice keeps its first value.
 QJsonObject ReadingJson(const ReadingFields& fields);

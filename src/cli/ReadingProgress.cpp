@@ -9,14 +9,23 @@ ProgressStyle ChooseProgressStyle(bool quiet, bool errorStreamIsTerminal)
 }
 
 ReadingProgress::ReadingProgress(QTextStream& stream, ProgressStyle style, int barWidth)
-    : stream_(stream)
+    : stream_(&stream)
     , style_(style)
     , barWidth_(std::max(1, barWidth))
 {
 }
 
+ReadingProgress::ReadingProgress(std::function<void(int recordsRead)> recordsRead)
+    : recordsRead_(std::move(recordsRead))
+{
+}
+
 void ReadingProgress::begin(const QString& meter, int wanted)
 {
+    if (recordsRead_) {
+        recordsRead_(0);
+        return;
+    }
     meter_ = meter.isEmpty() ? QStringLiteral("Архив") : meter;
     wanted_ = std::max(0, wanted);
     drawnCells_ = -1;
@@ -26,23 +35,31 @@ void ReadingProgress::begin(const QString& meter, int wanted)
 
 void ReadingProgress::advance(int read)
 {
+    if (recordsRead_) {
+        recordsRead_(read);
+        return;
+    }
     if (style_ == ProgressStyle::Bar) drawBar(read, false);
 }
 
 void ReadingProgress::end(int read)
 {
+    if (recordsRead_) {
+        recordsRead_(read);
+        return;
+    }
     switch (style_) {
     case ProgressStyle::Bar:
         drawBar(read, true);
-        stream_ << '\n';
+        *stream_ << '\n';
         break;
     case ProgressStyle::Lines:
-        stream_ << QStringLiteral("%1: прочитано записей %2 из %3\n").arg(meter_).arg(read).arg(wanted_);
+        *stream_ << QStringLiteral("%1: прочитано записей %2 из %3\n").arg(meter_).arg(read).arg(wanted_);
         break;
     case ProgressStyle::Silent:
         return;
     }
-    stream_.flush();
+    stream_->flush();
 }
 
 void ReadingProgress::drawBar(int read, bool last)
@@ -54,7 +71,7 @@ void ReadingProgress::drawBar(int read, bool last)
     if (cells == drawnCells_ && (shown == drawnRead_ || !countMatters)) return;
     drawnCells_ = cells;
     drawnRead_ = shown;
-    stream_ << '\r' << meter_ << QStringLiteral(" [") << QString(cells, QLatin1Char('#'))
-            << QString(barWidth_ - cells, QLatin1Char('.')) << QStringLiteral("] ") << shown << '/' << wanted_;
-    stream_.flush();
+    *stream_ << '\r' << meter_ << QStringLiteral(" [") << QString(cells, QLatin1Char('#'))
+             << QString(barWidth_ - cells, QLatin1Char('.')) << QStringLiteral("] ") << shown << '/' << wanted_;
+    stream_->flush();
 }

@@ -2,23 +2,22 @@
 
 #include "cli/StopRequest.h"
 
-#include <QTimer>
+#include <memory>
 
 // Turns Ctrl-C (and a scheduler's SIGTERM) into a stop request. A signal
-// handler may only set a flag, so a timer on the event loop, which also runs
-// while an exchange waits, carries it to the request. A second Ctrl-C ends
-// the program at once, as the operator then expects.
+// handler may only note the signal; the event loop learns of it when it comes
+// and wakes for nothing else, so a run that waits on a silent meter sleeps.
+// A second Ctrl-C ends the program at once, as the operator then expects.
+// One watch at a time in a process.
 class StopSignals {
 public:
-    explicit StopSignals(StopRequest& stop, int pollIntervalMs = 100);
+    explicit StopSignals(StopRequest& stop);
     ~StopSignals(); // restores the handlers found before
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
+    struct Watch; // how this system carries a signal to the event loop
+
 private:
-    using Handler = void (*)(int);
-    StopRequest& stop_;
-    QTimer poll_;
-    Handler previousInterrupt_ = nullptr;
-    Handler previousTerminate_ = nullptr;
+    std::unique_ptr<Watch> watch_;
 };

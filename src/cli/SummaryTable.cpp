@@ -1,9 +1,5 @@
 #include "cli/SummaryTable.h"
 
-#include "cli/ReadingOutput.h"
-
-#include <QJsonArray>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,12 +9,6 @@ namespace {
 QString SecondsText(double seconds)
 {
     return QString::number(seconds, 'f', 1);
-}
-
-// Seconds kept to tenths, as the table shows them.
-double RoundedSeconds(double seconds)
-{
-    return std::round(seconds * 10.0) / 10.0;
 }
 
 } // namespace
@@ -83,25 +73,4 @@ QString SummaryText(const std::vector<MeterSummary>& rows)
         text += line + QLatin1Char('\n');
     }
     return text;
-}
-
-QJsonObject MeterJson(const MeterSummary& row)
-{
-    return QJsonObject {
-        { QStringLiteral("meter"), row.name },
-        { QStringLiteral("result"), MeterResultKey(row.outcome.result) },
-        { QStringLiteral("records"), row.outcome.records },
-        { QStringLiteral("seconds"), RoundedSeconds(row.seconds) },
-        { QStringLiteral("message"), row.outcome.message },
-        { QStringLiteral("files"), QJsonArray::fromStringList(row.outcome.files) },
-        { QStringLiteral("values"), ReadingJson(row.outcome.values) },
-    };
-}
-
-QJsonObject SummaryJson(const std::vector<MeterSummary>& rows, int exitCode)
-{
-    QJsonArray meters;
-    for (const MeterSummary& row : rows)
-        meters.append(MeterJson(row));
-    return QJsonObject { { QStringLiteral("meters"), meters }, { QStringLiteral("exit_code"), exitCode } };
 }

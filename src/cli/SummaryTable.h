@@ -2,7 +2,6 @@
 
 #include "cli/MeterOutcome.h"
 
-#include <QJsonObject>
 #include <QString>
 
 #include <vector>
@@ -14,7 +13,3 @@ QString MeterResultKey(MeterResult result);
 
 // Columns Прибор, Результат, Записей, Секунд, Причина; one row a meter.
 QString SummaryText(const std::vector<MeterSummary>& rows);
-// {"meters": [{"meter", "result", "records", "seconds", "message", "files", "values"}], "exit_code": n}
-QJsonObject SummaryJson(const std::vector<MeterSummary>& rows, int exitCode);
-// One meter's object as it appears in SummaryJson.
-QJsonObject MeterJson(const MeterSummary& row);

@@ -95,6 +95,7 @@ std::variant<std::vector<MeterTarget>, UsageError> ParseTargets(const QString& t
         if (folders.contains(folder))
             return Refusal(UsageProblem::DuplicateName, kOption, meter.name, QString(), int(i + 1));
         folders.insert(folder);
+        meter.position = int(meters.size());
         meters.push_back(meter);
     }
     if (meters.empty()) return Refusal(UsageProblem::NoMeters, kOption);

@@ -13,5 +13,5 @@
 //   name,serial:DEVICE[,baud[,address]][,modem:NUMBER]
 // Blank lines and lines starting with "#" are skipped. Every meter starts
 // from `defaults` (the line options of the command line), so a line names
-// only what differs.
+// only what differs. Each meter's position counts the meters before it, from 0.
 std::variant<std::vector<MeterTarget>, UsageError> ParseTargets(const QString& text, const MeterTarget& defaults);

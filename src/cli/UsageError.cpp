@@ -88,6 +88,10 @@ QString Reason(const UsageError& e)
         return QStringLiteral("ожидается дата ГГГГ-ММ-ДД, дано %1").arg(Quoted(e.value));
     case UsageProblem::DatesReversed:
         return QStringLiteral("дата позже даты %1").arg(e.detail);
+    case UsageProblem::BadShard:
+        return QStringLiteral("ожидается K/N (часть K из N, 1 <= K <= N), дано %1").arg(Quoted(e.value));
+    case UsageProblem::NeedsTargets:
+        return QStringLiteral("применяется только вместе с --targets");
     }
     return {};
 }
@@ -96,6 +100,9 @@ QString Reason(const UsageError& e)
 
 QString UsageErrorText(const UsageError& error)
 {
+    // A refusal of the whole command line (no command, no connection) names no option:
+    // the program's name before it is enough.
+    if (error.option.isEmpty()) return Reason(error);
     const QString where
         = error.line > 0 ? QStringLiteral("%1, строка %2").arg(error.option).arg(error.line) : error.option;
     return QStringLiteral("%1: %2").arg(where, Reason(error));

@@ -32,11 +32,14 @@ enum class UsageProblem {
     NeedsStore, // an option that only means something with --db
     NotADate, // value: what was given instead of YYYY-MM-DD
     DatesReversed, // detail: the other date option
+    // Fleet runs.
+    BadShard, // value: what was given instead of K/N
+    NeedsTargets, // an option for a --targets run given without one
 };
 
 struct UsageError {
     UsageProblem problem = UsageProblem::UnknownOption;
-    QString option; // "--baud", "archive", "--targets"
+    QString option; // "--baud", "archive", "--targets"; empty for the command line as a whole
     QString value; // what was given, when there was something
     QString detail; // range, choices, the other option or the system's reason
     int line = 0; // line of a --targets or --settings file, from 1

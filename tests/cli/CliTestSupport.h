@@ -3,12 +3,15 @@
 #include "cli/OptionParser.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <variant>
+#include <vector>
 
 namespace clitest {
 
@@ -46,6 +49,28 @@ inline UsageError Refused(const QStringList& arguments)
         return {};
     }
     return std::get<UsageError>(parsed);
+}
+
+// The objects of --json output, one a line; a line that is not an object fails the test.
+inline std::vector<QJsonObject> JsonLines(const QString& text)
+{
+    std::vector<QJsonObject> objects;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
+        EXPECT_TRUE(document.isObject()) << line.toStdString();
+        objects.push_back(document.object());
+    }
+    return objects;
+}
+
+// The object of one meter among JSON lines, by name; empty when it is missing.
+inline QJsonObject JsonMeter(const std::vector<QJsonObject>& lines, const QString& name)
+{
+    for (const QJsonObject& line : lines)
+        if (line.value(QStringLiteral("type")).toString() == QStringLiteral("meter")
+            && line.value(QStringLiteral("meter")).toString() == name)
+            return line;
+    return {};
 }
 
 // Test names may hold letters, digits and "_" only.

@@ -8,7 +8,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <limits>
+
 using namespace clitest;
+using Script = ScriptedMeterReader::Script;
 
 namespace {
 
@@ -20,13 +23,17 @@ MeterTarget Meter(const char* name)
     return meter;
 }
 
+// The meters in this order, one after another (--jobs 1).
 ReadOptions ManyMeters(std::initializer_list<const char*> names, ReadCommand command = ReadCommand::Current)
 {
     ReadOptions options;
     options.manyMeters = true;
+    options.jobs = 1;
     options.request.command = command;
-    for (const char* name : names)
+    for (const char* name : names) {
         options.meters.push_back(Meter(name));
+        options.meters.back().position = int(options.meters.size()) - 1;
+    }
     return options;
 }
 
@@ -37,17 +44,33 @@ MonotonicClock SteppingClock(qint64 stepMs)
     return [now, stepMs] { return *now += stepMs; };
 }
 
+// Notes the order in which meters end; shows no progress.
+class EndingOrder : public RunObserver {
+public:
+    ReadingProgress& meterStarted(const MeterTarget&, std::size_t) override { return progress_; }
+    void meterEnded(const MeterSummary& row, std::size_t index) override
+    {
+        ended << row.name;
+        EXPECT_EQ(row.position, int(index));
+    }
+    QStringList ended;
+
+private:
+    QString text_;
+    QTextStream stream_ { &text_ };
+    ReadingProgress progress_ { stream_, ProgressStyle::Silent };
+};
+
 class MeterRunnerTest : public ::testing::Test {
 protected:
-    std::vector<MeterSummary> run(const ReadOptions& options, const MonotonicClock& clock = SteppingClock(1500))
+    std::vector<MeterSummary> run(
+        const ReadOptions& options, const MonotonicClock& clock = SteppingClock(1500), long openFileLimit = 1024)
     {
-        return Await(RunMeters(options, reader_, progress_, stop_, clock));
+        return Await(RunMeters(options, reader_.factory(), observer_, stop_, clock, openFileLimit));
     }
 
     ScriptedMeterReader reader_;
-    QString progressText_;
-    QTextStream progressStream_ { &progressText_ };
-    ReadingProgress progress_ { progressStream_, ProgressStyle::Silent };
+    EndingOrder observer_;
     StopRequest stop_;
 };
 
@@ -224,5 +247,154 @@ TEST_P(SingleMeterExitCode, FollowsItsResult)
 
 INSTANTIATE_TEST_SUITE_P(MeterRunner, SingleMeterExitCode, ::testing::ValuesIn(kSingleMeterCodes),
     [](const ::testing::TestParamInfo<SingleMeterCode>& info) { return std::string(info.param.name); });
+
+// Meters each on its own TCP endpoint, so that any of them may be read at once.
+ReadOptions SeparateMeters(int count, int jobs)
+{
+    ReadOptions options;
+    options.manyMeters = true;
+    options.jobs = jobs;
+    for (int i = 0; i < count; ++i) {
+        MeterTarget meter = Meter("");
+        meter.name = QStringLiteral("m%1").arg(i);
+        meter.settings.EthernetPort = 1502 + i;
+        meter.position = i;
+        options.meters.push_back(meter);
+    }
+    return options;
+}
+
+TEST_F(MeterRunnerTest, ReadsAtMostJobsMetersAtOnceAndKeepsTheFileOrderInTheRows)
+{
+    ReadOptions options = SeparateMeters(10, 3);
+    for (int i = 0; i < 10; ++i) {
+        Script& script = reader_.scripts[options.meters[i].name];
+        script.outcome = ReadOutcome(i + 1);
+        script.readMs = 5 + 5 * ((10 - i) % 4); // later meters often end first
+    }
+    const std::vector<MeterSummary> rows = run(options);
+
+    EXPECT_EQ(reader_.mostConnected, 3);
+    EXPECT_EQ(reader_.readersAlive, 0);
+    ASSERT_EQ(rows.size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(rows[i].name, options.meters[i].name);
+        EXPECT_EQ(rows[i].outcome.records, i + 1);
+        EXPECT_EQ(rows[i].outcome.result, MeterResult::Read);
+        EXPECT_TRUE(rows[i].startedAt.isValid());
+    }
+    // They did overlap: the order of their ends is not the file's.
+    QStringList fileOrder;
+    for (const MeterTarget& meter : options.meters)
+        fileOrder << meter.name;
+    EXPECT_NE(observer_.ended, fileOrder);
+}
+
+TEST_F(MeterRunnerTest, JobsFarAboveTheMetersReadsThemAllAtOnce)
+{
+    ReadOptions options = SeparateMeters(4, 10000);
+    for (const MeterTarget& meter : options.meters)
+        reader_.scripts[meter.name] = { std::nullopt, ReadOutcome(1), {}, 20 };
+    const std::vector<MeterSummary> rows = run(options);
+    EXPECT_EQ(reader_.mostConnected, 4);
+    EXPECT_EQ(RunExitCode(rows, true), ExitCode::AllRead);
+}
+
+TEST_F(MeterRunnerTest, MetersOnOneSerialLineTakeTurnsWhileOthersGoOn)
+{
+    QTemporaryDir dir;
+    // One bus under two names: the device and a link to it, as /dev/serial/by-id gives.
+    const QString device = dir.filePath(QStringLiteral("ttyBUS"));
+    ASSERT_TRUE(WriteFile(device, ""));
+    const QString alias = dir.filePath(QStringLiteral("by-id-bus"));
+    ASSERT_TRUE(QFile::link(device, alias));
+    ReadOptions options = SeparateMeters(6, 16);
+    for (int i : { 0, 2, 3, 5 }) {
+        options.meters[i].settings.Type = 0;
+        options.meters[i].serialDevice = i % 2 ? alias : device;
+    }
+    for (const MeterTarget& meter : options.meters)
+        reader_.scripts[meter.name] = { std::nullopt, ReadOutcome(1), {}, 15 };
+
+    const std::vector<MeterSummary> rows = run(options);
+
+    // Between a bus meter's connect and its disconnect no other bus meter connects.
+    const QStringList bus { "m0", "m2", "m3", "m5" };
+    QString onTheBus;
+    QStringList busOrder;
+    for (const QString& call : reader_.calls) {
+        const QString step = call.section(QLatin1Char(' '), 0, 0);
+        const QString name = call.section(QLatin1Char(' '), 1);
+        if (!bus.contains(name)) continue;
+        if (step == QStringLiteral("connect")) {
+            EXPECT_TRUE(onTheBus.isEmpty()) << name.toStdString() << " while " << onTheBus.toStdString();
+            onTheBus = name;
+            busOrder << name;
+        } else if (step == QStringLiteral("disconnect")) {
+            onTheBus.clear();
+        }
+    }
+    EXPECT_EQ(busOrder, bus); // in the file's order
+    // The two TCP meters and the bus went on side by side.
+    EXPECT_EQ(reader_.mostConnected, 3);
+    EXPECT_EQ(RunExitCode(rows, true), ExitCode::AllRead);
+}
+
+TEST_F(MeterRunnerTest, ACtrlCLetsTheMetersUnderWayEndAndStartsNoOther)
+{
+    ReadOptions options = SeparateMeters(6, 2);
+    for (const MeterTarget& meter : options.meters)
+        reader_.scripts[meter.name] = { std::nullopt, ReadOutcome(3), {}, 30 };
+    reader_.scripts[QStringLiteral("m1")].duringRead = [](StopRequest& stop) { stop.request(); };
+
+    const std::vector<MeterSummary> rows = run(options);
+
+    // m0 was under way with m1 and ends its reading; nothing after them begins.
+    EXPECT_FALSE(reader_.calls.contains(QStringLiteral("connect m2")));
+    EXPECT_EQ(reader_.calls.filter(QStringLiteral("disconnect")).size(), 2);
+    EXPECT_EQ(reader_.readersAlive, 0);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0].outcome.result, MeterResult::Read);
+    for (std::size_t i = 2; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].outcome.result, MeterResult::NotStarted) << i;
+        EXPECT_FALSE(rows[i].startedAt.isValid());
+    }
+    EXPECT_EQ(observer_.ended.size(), 6);
+    EXPECT_EQ(RunExitCode(rows, true), ExitCode::Stopped);
+}
+
+TEST_F(MeterRunnerTest, AnEmptyShardEndsAtOnceWithNoRows)
+{
+    ReadOptions options = SeparateMeters(0, 16);
+    EXPECT_TRUE(run(options).empty());
+    EXPECT_EQ(RunExitCode({}, true), ExitCode::AllRead);
+}
+
+TEST(ConcurrentMeters, JobsStayWithinTheOpenFileLimit)
+{
+    struct Case {
+        int jobs;
+        long limit;
+        int expected;
+    };
+    for (const Case& c : { Case { 16, 1024, 16 }, Case { 256, 1024, 240 }, Case { 256, 524288, 256 }, Case { 8, 10, 1 },
+             Case { 10000, std::numeric_limits<long>::max(), 10000 } })
+        EXPECT_EQ(ConcurrentMeters(c.jobs, c.limit), c.expected) << c.jobs << " within " << c.limit;
+}
+
+TEST(LineKey, OneBusOrEndpointIsOneLine)
+{
+    MeterTarget a = Meter("a");
+    a.settings.IP_Addr = QStringLiteral("Meter-7.Example");
+    MeterTarget b = a;
+    b.settings.IP_Addr = QStringLiteral("meter-7.example");
+    EXPECT_EQ(LineKey(a), LineKey(b));
+    b.settings.EthernetPort = 503;
+    EXPECT_NE(LineKey(a), LineKey(b));
+    MeterTarget serial = Meter("s");
+    serial.settings.Type = 0;
+    serial.serialDevice = QStringLiteral("/dev/ttyS0");
+    EXPECT_NE(LineKey(serial), LineKey(a));
+}
 
 } // namespace

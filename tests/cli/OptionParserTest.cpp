@@ -65,6 +65,10 @@ const BadCommandLine kBadCommandLines[] = {
     { "extra_argument", { "current", "now", "--tcp", "h" }, "now" },
     { "settings_file_missing", { "current", "--settings", "/nonexistent/Mirat_modbus.ini" }, "--settings" },
     { "targets_file_missing", { "current", "--targets", "/nonexistent/targets.csv" }, "--targets" },
+    { "jobs_zero", { "current", "--tcp", "h", "--jobs", "0" }, "--jobs" },
+    { "jobs_not_a_number", { "current", "--tcp", "h", "--jobs", "many" }, "--jobs" },
+    { "shard_without_targets", { "current", "--tcp", "h", "--shard", "1/2" }, "--shard" },
+    { "dial_timeout_too_short", { "current", "--serial", "/dev/ttyS0", "--dial-timeout", "5" }, "--dial-timeout" },
 };
 
 class BadOption : public ::testing::TestWithParam<BadCommandLine> { };
@@ -81,9 +85,12 @@ TEST_P(BadOption, IsRefusedNamingItWithTheUsageCode)
     QTextStream outStream(&out);
     QTextStream errStream(&err);
     StopRequest stop;
-    const int code = Await(RunReadProgram(arguments, { outStream, errStream, false }, nullptr, stop, SteadyClock()));
+    const int code = Await(RunReadProgram(arguments, { outStream, errStream, false }, {}, stop, SteadyClock()));
     EXPECT_EQ(code, ToProcessCode(ExitCode::Usage));
     EXPECT_TRUE(err.contains(QString::fromUtf8(GetParam().named))) << err.toStdString();
+    // The program's name once, before the reason.
+    EXPECT_TRUE(err.startsWith(QStringLiteral("mirat-read: "))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("mirat-read: mirat-read"))) << err.toStdString();
     EXPECT_TRUE(out.isEmpty());
 }
 
@@ -257,6 +264,68 @@ TEST(TargetsOption, ABadLineIsRefusedWithItsNumber)
     EXPECT_EQ(error.line, 3);
     EXPECT_TRUE(UsageErrorText(error).startsWith(QStringLiteral("--targets, строка 3")))
         << UsageErrorText(error).toStdString();
+}
+
+// Five meters at positions 0..4.
+QString FiveMeters(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("meters.csv"));
+    EXPECT_TRUE(WriteFile(
+        path, "# five\na,tcp:10.0.0.1\nb,tcp:10.0.0.2\n\nc,serial:/dev/ttyS0\nd,tcp:10.0.0.4\ne,tcp:10.0.0.5\n"));
+    return path;
+}
+
+QStringList Names(const ReadOptions& options)
+{
+    QStringList names;
+    for (const MeterTarget& meter : options.meters)
+        names << meter.name;
+    return names;
+}
+
+TEST(ShardOption, TakesThePositionsThatLeaveKMinusOneModuloN)
+{
+    QTemporaryDir dir;
+    const QString path = FiveMeters(dir);
+    const auto shard = [&](const char* k) {
+        return Names(Accepted({ QStringLiteral("current"), QStringLiteral("--targets"), path, QStringLiteral("--shard"),
+            QString::fromUtf8(k) }));
+    };
+    // Comments and blank lines hold no position.
+    EXPECT_EQ(shard("1/2"), QStringList({ "a", "c", "e" }));
+    EXPECT_EQ(shard("2/2"), QStringList({ "b", "d" }));
+    EXPECT_EQ(shard("3/3"), QStringList({ "c" }));
+    EXPECT_EQ(shard("1/1"), QStringList({ "a", "b", "c", "d", "e" }));
+    // More shards than meters: the shards past the meters have nothing to read, and that is no error.
+    EXPECT_TRUE(shard("7/7").isEmpty());
+    const ReadOptions second
+        = Accepted({ QStringLiteral("current"), QStringLiteral("--targets"), path, QStringLiteral("--shard"), "2/2" });
+    ASSERT_EQ(second.meters.size(), 2u);
+    EXPECT_EQ(second.meters[1].position, 3);
+}
+
+TEST(ShardOption, AShardThatIsNotKOfNIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = FiveMeters(dir);
+    for (const char* bad : { "0/2", "3/2", "1/0", "a/b", "1", "1/2/3", "-1/2", "1/100001" }) {
+        const UsageError error
+            = Refused({ QStringLiteral("current"), QStringLiteral("--targets"), path, QStringLiteral("--shard"), bad });
+        EXPECT_EQ(error.problem, UsageProblem::BadShard) << bad;
+        EXPECT_TRUE(UsageErrorText(error).contains(QStringLiteral("--shard"))) << bad;
+    }
+}
+
+TEST(FleetOptions, JobsAndDialTimeoutAreKept)
+{
+    const ReadOptions plain = Accepted({ QStringLiteral("current"), QStringLiteral("--tcp"), QStringLiteral("h") });
+    EXPECT_EQ(plain.jobs, 16);
+    EXPECT_FALSE(plain.meters[0].dialTimeoutMs.has_value());
+    const ReadOptions set = Accepted({ QStringLiteral("current"), QStringLiteral("--serial"),
+        QStringLiteral("/dev/ttyS0"), QStringLiteral("--modem"), QStringLiteral("123"), QStringLiteral("--jobs"),
+        QStringLiteral("256"), QStringLiteral("--dial-timeout"), QStringLiteral("15000") });
+    EXPECT_EQ(set.jobs, 256);
+    EXPECT_EQ(set.meters[0].dialTimeoutMs, std::optional<int>(15000));
 }
 
 } // namespace

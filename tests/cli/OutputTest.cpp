@@ -2,12 +2,15 @@
 
 #include "cli/ExitCode.h"
 #include "cli/HelpText.h"
+#include "cli/JsonLines.h"
 #include "cli/ReadingOutput.h"
 #include "cli/SummaryTable.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 namespace {
 
@@ -61,30 +64,59 @@ TEST(ReadingOutput, ARepeatedKeyKeepsItsFirstValue)
     EXPECT_DOUBLE_EQ(ReadingJson(fields).value(QStringLiteral("flow")).toDouble(), 12.6);
 }
 
-TEST(Summary, JsonHasOneObjectAMeterAndTheExitCode)
+TEST(JsonLines, EachMeterIsOneLineWithStableCodesAndUnitsInTheKeys)
 {
-    const QJsonObject json = SummaryJson(SomeRows(), ToProcessCode(ExitCode::SomeMetersFailed));
-    // What a script reads is a real JSON document.
-    const QJsonDocument reparsed = QJsonDocument::fromJson(QJsonDocument(json).toJson());
-    ASSERT_TRUE(reparsed.isObject());
-    EXPECT_EQ(reparsed.object().value(QStringLiteral("exit_code")).toInt(), 6);
-    const QJsonArray meters = reparsed.object().value(QStringLiteral("meters")).toArray();
-    ASSERT_EQ(meters.size(), 2);
-    const QJsonObject first = meters[0].toObject();
+    std::vector<MeterSummary> rows = SomeRows();
+    rows[0].position = 4;
+    rows[0].startedAt = QDateTime(QDate(2026, 3, 1), QTime(2, 0, 5, 250), QTimeZone(3 * 3600));
+    const QString line = MeterJsonLine(rows[0]);
+    ASSERT_TRUE(line.endsWith(QLatin1Char('\n')));
+    EXPECT_EQ(line.count(QLatin1Char('\n')), 1) << line.toStdString();
+    const QJsonDocument parsed = QJsonDocument::fromJson(line.toUtf8());
+    ASSERT_TRUE(parsed.isObject());
+    const QJsonObject first = parsed.object();
     EXPECT_EQ(first.keys(),
-        QStringList(
-            { QStringLiteral("files"), QStringLiteral("message"), QStringLiteral("meter"), QStringLiteral("records"),
-                QStringLiteral("result"), QStringLiteral("seconds"), QStringLiteral("values") }));
+        QStringList({ QStringLiteral("duration_ms"), QStringLiteral("files"), QStringLiteral("message"),
+            QStringLiteral("meter"), QStringLiteral("position"), QStringLiteral("records_read"),
+            QStringLiteral("result"), QStringLiteral("result_text"), QStringLiteral("started_at"),
+            QStringLiteral("type"), QStringLiteral("values") }));
+    EXPECT_EQ(first.value(QStringLiteral("type")).toString(), QStringLiteral("meter"));
     EXPECT_EQ(first.value(QStringLiteral("meter")).toString(), QStringLiteral("Котельная"));
+    EXPECT_EQ(first.value(QStringLiteral("position")).toInt(), 4);
     EXPECT_EQ(first.value(QStringLiteral("result")).toString(), QStringLiteral("read"));
-    EXPECT_EQ(first.value(QStringLiteral("records")).toInt(), 120);
-    EXPECT_DOUBLE_EQ(first.value(QStringLiteral("seconds")).toDouble(), 14.3);
+    EXPECT_EQ(first.value(QStringLiteral("result_text")).toString(), QStringLiteral("прочитан"));
+    EXPECT_EQ(first.value(QStringLiteral("records_read")).toInt(), 120);
+    EXPECT_EQ(first.value(QStringLiteral("duration_ms")).toInt(), 14260);
+    EXPECT_EQ(first.value(QStringLiteral("started_at")).toString(), QStringLiteral("2026-03-01T02:00:05.250+03:00"));
     EXPECT_EQ(first.value(QStringLiteral("files")).toArray().size(), 1);
     EXPECT_EQ(first.value(QStringLiteral("values")).toObject().value(QStringLiteral("serial_number")).toInt(), 7);
-    const QJsonObject second = meters[1].toObject();
+
+    const QJsonObject second = MeterJson(rows[1]);
     EXPECT_EQ(second.value(QStringLiteral("result")).toString(), QStringLiteral("instrument_failed"));
     EXPECT_EQ(second.value(QStringLiteral("message")).toString(), QStringLiteral("Устройство не отвечает!"));
     EXPECT_TRUE(second.value(QStringLiteral("values")).toObject().isEmpty());
+    // A meter that never began has no start time at all, not an empty one.
+    EXPECT_FALSE(second.contains(QStringLiteral("started_at")));
+}
+
+TEST(JsonLines, TheSummaryCountsEachKindOfEnd)
+{
+    std::vector<MeterSummary> rows = SomeRows();
+    rows.push_back(rows[1]);
+    rows.back().outcome.result = MeterResult::NotStarted;
+    rows.push_back(rows[0]);
+    rows.back().outcome.result = MeterResult::Stopped;
+    rows.back().outcome.records = 5;
+    const QJsonObject summary = SummaryJson(rows, 61500, ToProcessCode(ExitCode::Stopped));
+    EXPECT_EQ(summary.value(QStringLiteral("type")).toString(), QStringLiteral("summary"));
+    EXPECT_EQ(summary.value(QStringLiteral("meters")).toInt(), 4);
+    EXPECT_EQ(summary.value(QStringLiteral("read")).toInt(), 1);
+    EXPECT_EQ(summary.value(QStringLiteral("failed")).toInt(), 1);
+    EXPECT_EQ(summary.value(QStringLiteral("not_started")).toInt(), 1);
+    EXPECT_EQ(summary.value(QStringLiteral("stopped")).toInt(), 1);
+    EXPECT_EQ(summary.value(QStringLiteral("records_read")).toInt(), 125);
+    EXPECT_EQ(summary.value(QStringLiteral("duration_ms")).toInt(), 61500);
+    EXPECT_EQ(summary.value(QStringLiteral("exit_code")).toInt(), 130);
 }
 
 TEST(Summary, TableHasAHeaderAndOneAlignedRowAMeter)
@@ -131,7 +163,8 @@ TEST(Help, ListsEveryExitCodeAndEveryOption)
     }
     for (const char* word : { "current", "clock", "--set-now", "comm", "config", "--report", "archive", "hourly",
              "daily", "monthly", "--count", "--tcp", "--serial", "--baud", "--data-bits", "--parity", "--stop-bits",
-             "--address", "--delay", "--modem", "--settings", "--targets", "--out", "--json", "--quiet", "--help" })
+             "--address", "--delay", "--modem", "--settings", "--targets", "--out", "--json", "--quiet", "--help",
+             "--jobs", "--shard", "--dial-timeout", "--version" })
         EXPECT_TRUE(help.contains(QLatin1String(word))) << word;
 }
 

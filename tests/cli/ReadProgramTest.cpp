@@ -73,10 +73,10 @@ TEST(ReadProgramProcess, ABadOptionGivesTwoAndNamesIt)
 
 class ReadProgramInProcess : public ::testing::Test {
 protected:
-    int run(const QStringList& arguments, MeterReader* reader)
+    int run(const QStringList& arguments, ScriptedMeterReader* reader)
     {
-        return Await(
-            RunReadProgram(arguments, { outStream_, errStream_, false }, reader, stop_, [] { return qint64(0); }));
+        return Await(RunReadProgram(arguments, { outStream_, errStream_, false },
+            reader ? reader->factory() : MeterReaderFactory(), stop_, [] { return qint64(0); }));
     }
     QString writeTargets(const QByteArray& text)
     {
@@ -107,7 +107,10 @@ TEST_F(ReadProgramInProcess, ATargetsRunWithASilentMeterGivesSixAndTheSummary)
         &reader);
 
     EXPECT_EQ(code, ToProcessCode(ExitCode::SomeMetersFailed));
-    EXPECT_EQ(err_, QStringLiteral("two: Устройство не отвечает!\n"));
+    // Off a terminal each meter has its line as it ends.
+    EXPECT_TRUE(err_.contains(QStringLiteral("two: Устройство не отвечает!\n"))) << err_.toStdString();
+    EXPECT_TRUE(err_.contains(QStringLiteral("one: прочитан, записей 24\n"))) << err_.toStdString();
+    EXPECT_EQ(err_.count(QLatin1Char('\n')), 3) << err_.toStdString();
     const QStringList lines = out_.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4) << out_.toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Прибор")));
@@ -125,14 +128,16 @@ TEST_F(ReadProgramInProcess, JsonSummaryOfATargetsRun)
         = run({ QStringLiteral("current"), QStringLiteral("--targets"), targets, QStringLiteral("--json") }, &reader);
 
     EXPECT_EQ(code, 6);
-    const QJsonDocument json = QJsonDocument::fromJson(out_.toUtf8());
-    ASSERT_TRUE(json.isObject()) << out_.toStdString();
-    EXPECT_EQ(json.object().value(QStringLiteral("exit_code")).toInt(), 6);
-    const QJsonArray meters = json.object().value(QStringLiteral("meters")).toArray();
-    ASSERT_EQ(meters.size(), 2);
-    EXPECT_EQ(meters[0].toObject().value(QStringLiteral("result")).toString(), QStringLiteral("not_connected"));
-    EXPECT_EQ(meters[0].toObject().value(QStringLiteral("message")).toString(), QStringLiteral("Connection refused"));
-    EXPECT_EQ(meters[1].toObject().value(QStringLiteral("result")).toString(), QStringLiteral("read"));
+    const std::vector<QJsonObject> lines = JsonLines(out_);
+    ASSERT_EQ(lines.size(), 3u) << out_.toStdString();
+    EXPECT_EQ(lines[2].value(QStringLiteral("type")).toString(), QStringLiteral("summary"));
+    EXPECT_EQ(lines[2].value(QStringLiteral("exit_code")).toInt(), 6);
+    const QJsonObject one = JsonMeter(lines, QStringLiteral("one"));
+    EXPECT_EQ(one.value(QStringLiteral("result")).toString(), QStringLiteral("not_connected"));
+    EXPECT_EQ(one.value(QStringLiteral("message")).toString(), QStringLiteral("Connection refused"));
+    EXPECT_EQ(one.value(QStringLiteral("position")).toInt(), 0);
+    EXPECT_EQ(
+        JsonMeter(lines, QStringLiteral("two")).value(QStringLiteral("result")).toString(), QStringLiteral("read"));
 }
 
 TEST_F(ReadProgramInProcess, ASingleMeterPrintsItsValuesForPeopleOrAsJson)
@@ -151,7 +156,11 @@ TEST_F(ReadProgramInProcess, ASingleMeterPrintsItsValuesForPeopleOrAsJson)
                       QStringLiteral("--json") },
                   &reader),
         0);
-    const QJsonObject json = QJsonDocument::fromJson(out_.toUtf8()).object();
+    // One meter, one line: the same object a --targets run gives each meter.
+    const std::vector<QJsonObject> lines = JsonLines(out_);
+    ASSERT_EQ(lines.size(), 1u) << out_.toStdString();
+    const QJsonObject& json = lines.front();
+    EXPECT_EQ(json.value(QStringLiteral("type")).toString(), QStringLiteral("meter"));
     EXPECT_EQ(json.value(QStringLiteral("result")).toString(), QStringLiteral("read"));
     EXPECT_EQ(json.value(QStringLiteral("values")).toObject().value(QStringLiteral("serial_number")).toInt(), 7);
 }

@@ -178,13 +178,6 @@ TEST_P(ExitCodes, CaseGivesItsCodeAndMessage)
 INSTANTIATE_TEST_SUITE_P(Cases, ExitCodes, ::testing::ValuesIn(kExitCodeCases),
     [](const ::testing::TestParamInfo<ExitCodeCase>& info) { return std::string(info.param.name); });
 
-QJsonObject MeterRow(const QJsonArray& meters, const QString& name)
-{
-    for (const QJsonValue& row : meters)
-        if (row.toObject().value("meter").toString() == name) return row.toObject();
-    return {};
-}
-
 TEST(TargetsRun, TwoMetersReadOneSilentGivesSixWithinTheTimeOut)
 {
     Stage stage;
@@ -216,18 +209,19 @@ TEST(TargetsRun, TwoMetersReadOneSilentGivesSixWithinTheTimeOut)
     }
     EXPECT_FALSE(QFile::exists(QDir(out).filePath(QStringLiteral("silent/") + name)));
 
-    const QJsonObject summary = QJsonDocument::fromJson(run.out.toUtf8()).object();
-    EXPECT_EQ(summary.value("exit_code").toInt(), 6);
-    const QJsonArray meters = summary.value("meters").toArray();
-    ASSERT_EQ(meters.size(), 3) << run.out.toStdString();
-    EXPECT_EQ(MeterRow(meters, "first").value("result").toString(), QStringLiteral("read"));
-    EXPECT_EQ(MeterRow(meters, "second").value("result").toString(), QStringLiteral("read"));
-    const QJsonObject silentRow = MeterRow(meters, "silent");
+    const std::vector<QJsonObject> objects = JsonLines(run.out);
+    ASSERT_EQ(objects.size(), 4u) << run.out.toStdString();
+    EXPECT_EQ(objects.back().value("type").toString(), QStringLiteral("summary"));
+    EXPECT_EQ(objects.back().value("exit_code").toInt(), 6);
+    EXPECT_EQ(objects.back().value("meters").toInt(), 3);
+    EXPECT_EQ(JsonMeter(objects, "first").value("result").toString(), QStringLiteral("read"));
+    EXPECT_EQ(JsonMeter(objects, "second").value("result").toString(), QStringLiteral("read"));
+    const QJsonObject silentRow = JsonMeter(objects, "silent");
     EXPECT_NE(silentRow.value("result").toString(), QStringLiteral("read"));
     EXPECT_EQ(silentRow.value("message").toString(), ExchangeErrorText(ExchangeError::Timeout));
     // The silent meter costs one reply time-out, not the window's three seconds.
-    EXPECT_GE(silentRow.value("seconds").toDouble(), kTimeoutMs / 1000.0 - 0.05);
-    EXPECT_LT(silentRow.value("seconds").toDouble(), 3.0);
+    EXPECT_GE(silentRow.value("duration_ms").toInt(), kTimeoutMs - 50);
+    EXPECT_LT(silentRow.value("duration_ms").toInt(), 3000);
     EXPECT_TRUE(run.err.contains(QStringLiteral("silent: ") + ExchangeErrorText(ExchangeError::Timeout)))
         << run.err.toStdString();
 }

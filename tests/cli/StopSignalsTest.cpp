@@ -14,7 +14,7 @@ TEST(StopSignals, CtrlCOnlyRequestsAStopWhichTheEventLoopDelivers)
     int heard = 0;
     stop.onRequest([&] { ++heard; });
     {
-        StopSignals watch(stop, 5);
+        StopSignals watch(stop);
         std::raise(SIGINT);
         // The handler itself touches nothing but its flag.
         EXPECT_FALSE(stop.requested());
@@ -26,7 +26,7 @@ TEST(StopSignals, CtrlCOnlyRequestsAStopWhichTheEventLoopDelivers)
 TEST(StopSignals, TerminateIsAStopRequestToo)
 {
     StopRequest stop;
-    StopSignals watch(stop, 5);
+    StopSignals watch(stop);
     std::raise(SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor([&] { return stop.requested(); }, 2000));
 }
@@ -34,7 +34,7 @@ TEST(StopSignals, TerminateIsAStopRequestToo)
 TEST(StopSignals, NoSignalNoRequest)
 {
     StopRequest stop;
-    StopSignals watch(stop, 5);
+    StopSignals watch(stop);
     QTest::qWait(30);
     EXPECT_FALSE(stop.requested());
 }

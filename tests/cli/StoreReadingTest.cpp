@@ -501,8 +501,12 @@ TEST(StoreReadingShared, TwoProcessesStoreEveryRecordExactlyOnce)
     int stored = 0;
     for (QProcess& reader : readers) {
         EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
-        const QJsonArray rows
-            = QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value("meters").toArray();
+        // JSON Lines: one object a meter, then the summary.
+        QJsonArray rows;
+        for (const QByteArray& line : reader.readAllStandardOutput().split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.value("type") == "meter") rows.append(object);
+        }
         ASSERT_EQ(rows.size(), kMeters);
         for (const QJsonValue row : rows)
             stored += row.toObject().value("values").toObject().value("records_stored").toInt();

@@ -16,6 +16,7 @@
 #include "instrument/NumberTexts.h"
 #include "instrument/ShownFields.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,8 +70,12 @@ TEST_P(SubcommandOverLink, CurrentAsJsonCarriesNumbers)
     const QJsonObject values = QJsonDocument::fromJson(run.out.toUtf8()).object().value("values").toObject();
     EXPECT_EQ(values.value("serial_number").toInt(), data.SerialNumber);
     EXPECT_EQ(values.value("hourly_records").toInt(), data.HourRecordCount - 1);
-    EXPECT_DOUBLE_EQ(values.value("pressure").toDouble(), PressureText(data.Pressure, QLatin1Char('.')).toDouble());
-    EXPECT_EQ(values.value("time").toString(), QStringLiteral("2014-03-05T07:08:09"));
+    EXPECT_DOUBLE_EQ(
+        values.value("pressure_kgf_cm2").toDouble(), PressureText(data.Pressure, QLatin1Char('.')).toDouble());
+    EXPECT_EQ(values.value("device_time_local").toString(), QStringLiteral("2014-03-05T07:08:09"));
+    // A state is a code for programs, with its words beside it.
+    EXPECT_EQ(values.value("state").toString(), QStringLiteral("normal"));
+    EXPECT_EQ(values.value("state_text").toString(), QStringLiteral("норм. работа"));
 }
 
 TEST_P(SubcommandOverLink, ClockPrintsTheInstrumentsClock)
@@ -83,6 +88,16 @@ TEST_P(SubcommandOverLink, ClockPrintsTheInstrumentsClock)
     EXPECT_TRUE(lines.contains(QStringLiteral("День недели: ")
         + InstrumentLists::ItemText(InstrumentLists::DaysOfWeek(), ShowClockFields(clock).dayOfWeekIndex)))
         << run.out.toStdString();
+    // Without --set-now too the offset from the computer's clock is shown; this clock stands in 2014.
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 expected = QDateTime(now.date(), now.time(), Qt::UTC)
+                                .secsTo(QDateTime(QDate(clock.Year, clock.Month, clock.Day),
+                                    QTime(clock.Hour, clock.Minute, clock.Second), Qt::UTC));
+    const QString prefix = QStringLiteral("Расхождение с часами компьютера, с: ");
+    const QStringList difference = lines.filter(prefix);
+    ASSERT_EQ(difference.size(), 1) << run.out.toStdString();
+    EXPECT_LE(std::abs(difference.front().mid(prefix.size()).toLongLong() - expected), 5);
+    EXPECT_TRUE(lines.filter(QStringLiteral("установлены")).isEmpty()) << run.out.toStdString();
 }
 
 TEST_P(SubcommandOverLink, ClockSetNowLeavesTheInstrumentWithinTwoSecondsOfTheComputer)
@@ -106,6 +121,20 @@ TEST_P(SubcommandOverLink, ClockSetNowLeavesTheInstrumentWithinTwoSecondsOfTheCo
     bool number = false;
     EXPECT_LE(std::abs(difference.front().mid(prefix.size()).toInt(&number)), 2);
     EXPECT_TRUE(number);
+    EXPECT_TRUE(Lines(run.out).contains(QStringLiteral("Часы прибора установлены: по часам компьютера")))
+        << run.out.toStdString();
+}
+
+TEST_P(SubcommandOverLink, CommAsJsonGivesCodesAndQuantitiesWithTheirUnits)
+{
+    const ReaderRun run = RunReader(args({ "comm", "--json" }));
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QJsonObject values = QJsonDocument::fromJson(run.out.toUtf8()).object().value("values").toObject();
+    const QStringList parities { "none", "odd", "even", "mark", "space" };
+    EXPECT_TRUE(parities.contains(values.value("parity").toString())) << run.out.toStdString();
+    EXPECT_FALSE(values.value("parity_text").toString().isEmpty());
+    EXPECT_TRUE(values.value("timeout_ms").isDouble()) << run.out.toStdString();
+    EXPECT_TRUE(values.value("speed_bps").isDouble()) << run.out.toStdString();
 }
 
 TEST_P(SubcommandOverLink, CommPrintsTheCommunicationParameters)
@@ -213,7 +242,7 @@ TEST(ReaderLocale, NumbersTakeTheUsersDecimalSeparatorInTextButNotInJson)
     const ReaderRun json = RunReader(arguments, QStringLiteral("ru_RU.UTF-8"));
     ASSERT_EQ(json.code, 0) << json.err.toStdString();
     const QJsonObject values = QJsonDocument::fromJson(json.out.toUtf8()).object().value("values").toObject();
-    EXPECT_TRUE(values.value("pressure").isDouble());
+    EXPECT_TRUE(values.value("pressure_kgf_cm2").isDouble());
 }
 
 } // namespace

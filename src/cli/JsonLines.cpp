@@ -1,0 +1,79 @@
+#include "cli/JsonLines.h"
+
+#include "cli/ReadingOutput.h"
+#include "cli/SummaryTable.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace {
+
+// The computer's local time with its offset from UTC, to the millisecond.
+QString IsoTime(const QDateTime& time)
+{
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+QJsonObject MeterJson(const MeterSummary& row)
+{
+    QJsonObject object {
+        { QStringLiteral("type"), QStringLiteral("meter") },
+        { QStringLiteral("meter"), row.name },
+        { QStringLiteral("position"), row.position },
+        { QStringLiteral("result"), MeterResultKey(row.outcome.result) },
+        { QStringLiteral("result_text"), MeterResultText(row.outcome.result) },
+        { QStringLiteral("message"), row.outcome.message },
+        { QStringLiteral("duration_ms"), qint64(std::llround(row.seconds * 1000.0)) },
+        { QStringLiteral("records_read"), row.outcome.records },
+        { QStringLiteral("files"), QJsonArray::fromStringList(row.outcome.files) },
+        { QStringLiteral("values"), ReadingJson(row.outcome.values) },
+    };
+    if (row.startedAt.isValid()) object.insert(QStringLiteral("started_at"), IsoTime(row.startedAt));
+    if (!row.outcome.archiveRecords.isEmpty()) object.insert(QStringLiteral("records"), row.outcome.archiveRecords);
+    return object;
+}
+
+QJsonObject SummaryJson(const std::vector<MeterSummary>& rows, qint64 durationMs, int exitCode)
+{
+    int read = 0;
+    int stopped = 0;
+    int notStarted = 0;
+    qint64 records = 0;
+    for (const MeterSummary& row : rows) {
+        records += row.outcome.records;
+        switch (row.outcome.result) {
+        case MeterResult::Read:
+            ++read;
+            break;
+        case MeterResult::Stopped:
+            ++stopped;
+            break;
+        case MeterResult::NotStarted:
+            ++notStarted;
+            break;
+        default:
+            break;
+        }
+    }
+    const int failed = int(rows.size()) - read - stopped - notStarted;
+    return QJsonObject {
+        { QStringLiteral("type"), QStringLiteral("summary") },
+        { QStringLiteral("meters"), int(rows.size()) },
+        { QStringLiteral("read"), read },
+        { QStringLiteral("failed"), failed },
+        { QStringLiteral("stopped"), stopped },
+        { QStringLiteral("not_started"), notStarted },
+        { QStringLiteral("records_read"), records },
+        { QStringLiteral("duration_ms"), durationMs },
+        { QStringLiteral("exit_code"), exitCode },
+    };
+}
+
+QString JsonLine(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
+}
