@@ -20,6 +20,9 @@ namespace fs = std::filesystem;
 const std::set<std::string> kGuardedFiles = {
     "QuitOnStopSignalsPosix.cpp", // built on UNIX only; QuitOnStopSignalsPortable.cpp elsewhere
     "cli/Terminal.cpp", // the POSIX half stands under #ifdef Q_OS_WIN ... #else
+    // Their POSIX halves stand under #ifdef Q_OS_UNIX; their *Portable.cpp twins under #ifndef.
+    "cli/StopSignalsPosix.cpp",
+    "cli/DescriptorLimitPosix.cpp",
     "text/FileReplace.cpp", // fsync under #if defined(Q_OS_UNIX), _commit on Windows, nothing elsewhere
     // The simulator's pseudo-terminal line and its program's signal pipe: the
     // demo needs neither, and on a system without them runs over TCP alone.
