@@ -306,8 +306,15 @@ struct FaultCase {
 const FaultCase kFaults[] = {
     { "TcpExceptionReply", SimulatorLink::Tcp, [](sim::FaultPlan& f) { f.exceptionFunction = 4; }, "Button1",
         { "Ошибка устройства!" }, "Ошибка чтения" },
-    // Over TCP a reply that never comes ends the read without a box; the status keeps its progress text.
-    { "TcpSilence", SimulatorLink::Tcp, [](sim::FaultPlan& f) { f.dropEvery = 1; }, "Button1", {}, "Чтение данных" },
+    // A silent instrument over TCP is told as on the serial line: a box, and panel 1 leaves its progress text.
+    { "TcpSilence", SimulatorLink::Tcp, [](sim::FaultPlan& f) { f.dropEvery = 1; }, "Button1",
+        { "Устройство не отвечает!" }, "Ошибка чтения" },
+    { "TcpSilenceUnderClock", SimulatorLink::Tcp, [](sim::FaultPlan& f) { f.dropEvery = 1; }, "ReadTime_Button",
+        { "Устройство не отвечает!" }, "Ошибка чтения" },
+    { "TcpSilenceUnderConfigWrite", SimulatorLink::Tcp, [](sim::FaultPlan& f) { f.dropEvery = 1; }, "WriteConf_Button",
+        { "Устройство не отвечает!" }, "Ошибка записи" },
+    { "TcpSilenceUnderCommParamsWrite", SimulatorLink::Tcp, [](sim::FaultPlan& f) { f.dropEvery = 1; }, "Button6",
+        { "Устройство не отвечает!" }, "Ошибка записи" },
     { "SerialExceptionReply", SimulatorLink::Pty, [](sim::FaultPlan& f) { f.exceptionFunction = 3; }, "ReadConf_Button",
         { "Ошибка устройства!" }, "Ошибка чтения" },
     { "SerialCorruptCrc", SimulatorLink::Pty, [](sim::FaultPlan& f) { f.corruptCrcEvery = 1; }, "Button1",
