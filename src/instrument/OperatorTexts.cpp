@@ -183,3 +183,25 @@ QString ModemHangUpText(ModemHangUpStep step)
     }
     return {};
 }
+
+QString StaleValuesTitleMark()
+{
+    return QStringLiteral(" (прежние данные)");
+}
+
+QString StaleValuesTip()
+{
+    return QStringLiteral("Значения прочитаны до этого подключения, возможно из другого прибора");
+}
+
+QString UnreadCommParamsWriteQuestion()
+{
+    return QStringLiteral(
+        "Параметры коммуникации не считаны из прибора при этом подключении. Записать в прибор показанные значения?");
+}
+
+QString UnreadConfigWriteQuestion()
+{
+    return QStringLiteral(
+        "Конфигурация не считана из прибора при этом подключении. Записать в прибор показанные значения?");
+}

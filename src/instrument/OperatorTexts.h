@@ -49,3 +49,11 @@ QString LinkFailureReason(const LinkFailure& failure);
 QString ModemVerdictText(const ModemVerdict& verdict);
 // Status panel 1 as the modem hangs up.
 QString ModemHangUpText(ModemHangUpStep step);
+
+// The window's values of an earlier connection, shown greyed until this one
+// reads them: the mark after the box's title and the tip on each value.
+QString StaleValuesTitleMark();
+QString StaleValuesTip();
+// The questions before writing values this connection never read.
+QString UnreadCommParamsWriteQuestion();
+QString UnreadConfigWriteQuestion();
