@@ -10,6 +10,8 @@
 #include "ui/MessageBox.h"
 #include "ui/WindowReport.h"
 
+#include <QTimer>
+
 // The "Установка времени и даты" box: reading and setting the instrument's clock.
 
 Detached TForm1::ReadTime_ButtonClick()
@@ -33,8 +35,11 @@ Detached TForm1::WriteTime_ButtonClick()
     const OperationGate::Hold turn = co_await TakeTurn();
     if (!turn) co_return;
     if (!CheckClockInput()) co_return;
-    // The fields' start-up values are never sent by one stray click.
-    if (!clockFieldsSet_ && !AskYesNo(ClockWriteQuestion(ClockData_))) co_return;
+    // The fields' start-up values, or a clock of an earlier connection, are
+    // never sent by one stray click; the computer's time still followed is set on purpose.
+    const bool followingComputer
+        = computerClockTimer_ && computerClockTimer_->isActive() && ClockFieldsShow(computerClockShown_);
+    if (!clockFieldsSet_ && !followingComputer && !AskYesNo(ClockWriteQuestion(ClockData_))) co_return;
     WindowReport report(*this);
     co_await WriteClock(exchange(), report, ClockData_);
 }

@@ -1,5 +1,6 @@
 #include "common/MessageRecorder.h"
 #include "common/ProgramWindows.h"
+#include "common/QuestionAnswers.h"
 #include "common/SimulatorWindows.h"
 #include "common/StillInstrument.h"
 #include "common/TemporaryWorkingDir.h"
@@ -150,7 +151,12 @@ TEST_P(InstrumentDataWithSimulator, ClockWrittenIsReadBack)
     setText("Month_Edit", "02");
     setText("Year_Edit", "2014");
     list("DayOfWeek_ComboBox")->setCurrentIndex(5);
-    click("WriteTime_Button");
+    {
+        // Fields neither read nor typed since connecting are written after a yes.
+        const QuestionAnswers yes(true);
+        click("WriteTime_Button");
+        EXPECT_EQ(yes.asked(), QStringList { "Записать в прибор время 09:07:05 14.02.2014?" });
+    }
     EXPECT_EQ(form1->panelText(1), "Запись выполнена");
     EXPECT_EQ(simulator.instrument().deviceTime().date(), QDate(2014, 2, 14));
     EXPECT_EQ(simulator.instrument().deviceTime().time(), QTime(9, 7, 5));
@@ -166,7 +172,8 @@ TEST_P(InstrumentDataWithSimulator, ClockWrittenIsReadBack)
     EXPECT_EQ(text("Month_Edit"), "02");
     EXPECT_EQ(text("Year_Edit"), "2014");
     EXPECT_EQ(list("DayOfWeek_ComboBox")->currentText(), "Пятница");
-    EXPECT_EQ(form1->panelText(1), "Данные считаны");
+    // The simulator's clock now runs from what was written, years behind the computer's.
+    EXPECT_TRUE(form1->panelText(1).startsWith("Данные считаны. Расхождение: -")) << form1->panelText(1).toStdString();
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
