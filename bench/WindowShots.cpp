@@ -6,10 +6,12 @@
 //   mirat-window-shots DIR
 
 #include "app/AppState.h"
+#include "sim/Instrument.h"
 #include "sim/Simulator.h"
 #include "ui/Application.h"
 #include "ui/ArchiveChart.h"
 #include "ui/Mirat_Modbus.h"
+#include "ui/TrendWindow.h"
 
 #include <QDir>
 #include <QElapsedTimer>
