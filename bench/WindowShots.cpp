@@ -6,10 +6,12 @@
 //   mirat-window-shots DIR
 
 #include "app/AppState.h"
+#include "sim/Instrument.h"
 #include "sim/Simulator.h"
 #include "ui/Application.h"
 #include "ui/ArchiveChart.h"
 #include "ui/Mirat_Modbus.h"
+#include "ui/TrendWindow.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,6 +47,21 @@ QPushButton* Button(TForm1& window, const char* name)
     return window.findChild<QPushButton*>(QString::fromLatin1(name));
 }
 
+bool OperationEnds(AppState& state)
+{
+    RunUntil([] { return false; }, 50);
+    return RunUntil([&] { return !state.Link.operationRunning(); }, 60000);
+}
+
+bool Connect(TForm1& window, AppState& state, quint16 port)
+{
+    state.ConnectionSettings.Type = 1;
+    state.applyLinkSettings();
+    state.Link.connectTcp(QStringLiteral("127.0.0.1"), port);
+    // The window hears of the connection as from its own dialog.
+    return RunUntil([&] { return Button(window, "Button1")->isEnabled(); }, 5000);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -61,6 +78,9 @@ int main(int argc, char** argv)
     QTemporaryDir start;
 
     sim::Simulator simulator;
+    // A history long enough for a chart of 1300 hours.
+    while (simulator.instrument().recordCount(sim::ArchiveKind::Hourly) < 1400)
+        simulator.appendHourlyRecords();
     const quint16 port = simulator.startTcp();
     AppState state;
     TForm1 window(state, start.path());
@@ -69,26 +89,46 @@ int main(int argc, char** argv)
 
     Button(window, "ComputerTime_Button")->click();
     Save(window, shots.filePath("main-computer-time.png"));
+    if (QWidget* clockBox = window.findChild<QWidget*>(QStringLiteral("GroupBox8")))
+        Save(*clockBox, shots.filePath("clock-computer-time.png"));
 
-    state.ConnectionSettings.Type = 1;
-    state.applyLinkSettings();
-    state.Link.connectTcp(QStringLiteral("127.0.0.1"), port);
-    if (!RunUntil([&] { return Button(window, "Button1")->isEnabled(); }, 5000)) {
+    if (!Connect(window, state, port)) {
         std::fprintf(stderr, "no connection to the simulated instrument\n");
         return 1;
     }
-    window.setInstrumentSerial(1234);
     Button(window, "Button1")->click();
+    OperationEnds(state);
+    Button(window, "ReadTime_Button")->click();
+    OperationEnds(state);
+    Save(window, shots.filePath("main-clock-read.png"));
     Button(window, "ReadConf_Button")->click();
-    window.findChild<QLineEdit*>(QStringLiteral("HourNum_Edit"))->setText(QStringLiteral("48"));
-    Button(window, "Button2")->click();
-    Save(window, shots.filePath("main-connected.png"));
+    OperationEnds(state);
 
-    const int count = window.currentData().HourRecordCount;
-    if (ArchiveChart* chart = window.ShowArchiveChart(ArchiveKind::Hourly, count - 1 - 48, 49)) {
+    // Twenty polls, a little apart.
+    window.setPollPeriodMs(100);
+    Button(window, "Poll_Button")->click();
+    RunUntil([&] { return window.hasTrendWindow() && window.trendWindow().points().size() >= 20; }, 30000);
+    Button(window, "Poll_Button")->click();
+    OperationEnds(state);
+    window.trendWindow().resize(900, 500);
+    Save(window.trendWindow(), shots.filePath("trend-20-polls.png"));
+    window.trendWindow().close();
+
+    window.findChild<QLineEdit*>(QStringLiteral("HourNum_Edit"))->setText(QStringLiteral("1299"));
+    Button(window, "Button2")->click();
+    OperationEnds(state);
+    Save(window, shots.filePath("main-connected.png"));
+    Button(window, "HourChart_Button")->click();
+    if (ArchiveChart* chart = window.archiveChart(ArchiveKind::Hourly)) {
         chart->resize(1000, 600);
-        Save(*chart, shots.filePath("chart-48-hours.png"));
+        Save(*chart, shots.filePath("chart-1300-hourly.png"));
+        chart->close();
     }
+
+    // Connected again: what the window shows is the earlier connection's until read.
+    state.Link.closeTcp();
+    window.DisconnectClick();
+    if (Connect(window, state, port)) Save(window, shots.filePath("main-earlier-values.png"));
     state.Link.closeTcp();
     return 0;
 }

@@ -48,3 +48,16 @@ QString ClockOffsetText(std::optional<std::int64_t> seconds)
     const QString sign = *seconds > 0 ? QStringLiteral("+") : QString();
     return QStringLiteral("Расхождение: ") + sign + QString::number(*seconds) + QStringLiteral(" с");
 }
+
+QString ClockReadStatusText(const QString& readStatus, std::optional<std::int64_t> seconds)
+{
+    return readStatus + QStringLiteral(". ") + ClockOffsetText(seconds);
+}
+
+QString ClockWriteQuestion(const ClockData& clock)
+{
+    const auto two = [](int value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); };
+    return QStringLiteral("Записать в прибор время %1:%2:%3 %4.%5.%6?")
+        .arg(two(clock.Hour), two(clock.Minute), two(clock.Second), two(clock.Day), two(clock.Month),
+            QString::number(clock.Year).rightJustified(4, QLatin1Char('0')));
+}

@@ -33,3 +33,11 @@ std::optional<std::int64_t> ClockOffsetFromComputer(const DeviceTime& device);
 // "Расхождение: 0 с". A device time that is no real date gives
 // "Расхождение: неизвестно (время прибора неверно)".
 QString ClockOffsetText(std::optional<std::int64_t> seconds);
+
+// Status panel 1 after a clock read: the read's own status and the offset,
+// "Данные считаны. Расхождение: +12 с".
+QString ClockReadStatusText(const QString& readStatus, std::optional<std::int64_t> seconds);
+
+// The question before a clock write whose fields were neither read nor
+// filled since connecting: "Записать в прибор время 00:00:00 01.01.2000?"
+QString ClockWriteQuestion(const ClockData& clock);

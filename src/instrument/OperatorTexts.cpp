@@ -10,13 +10,13 @@ QString ExchangeFailureMessage(ExchangeError error)
     switch (error) {
     case ExchangeError::NotConnected:
     case ExchangeError::NoAnswer:
+    case ExchangeError::Timeout:
         return QStringLiteral("Устройство не отвечает!");
     case ExchangeError::CrcError:
         return QStringLiteral("Ошибка CRC!");
     case ExchangeError::Busy:
         return ExchangeBusyMessage();
     case ExchangeError::None:
-    case ExchangeError::Timeout:
     case ExchangeError::WrongTransactionId:
     case ExchangeError::WrongProtocolId:
     case ExchangeError::WrongUnitId:
@@ -27,6 +27,28 @@ QString ExchangeFailureMessage(ExchangeError error)
         break;
     }
     return {};
+}
+
+bool ExchangeFailureEndsOperation(ExchangeError error)
+{
+    switch (error) {
+    case ExchangeError::NotConnected:
+    case ExchangeError::NoAnswer:
+    case ExchangeError::Timeout:
+    case ExchangeError::CrcError:
+    case ExchangeError::BadRequest:
+    case ExchangeError::WrongTransactionId:
+    case ExchangeError::WrongProtocolId:
+    case ExchangeError::WrongUnitId:
+    case ExchangeError::WrongLength:
+        return true;
+    case ExchangeError::None:
+    case ExchangeError::Busy:
+    case ExchangeError::Interrupted:
+    case ExchangeError::LineLost:
+        break;
+    }
+    return false;
 }
 
 namespace {
@@ -59,8 +81,6 @@ QString ExchangeErrorText(ExchangeError error)
     switch (error) {
     case ExchangeError::NotConnected:
         return QStringLiteral("Порт не открыт");
-    case ExchangeError::Timeout:
-        return ExchangeFailureMessage(ExchangeError::NoAnswer);
     case ExchangeError::Interrupted:
         return QStringLiteral("Обмен прерван");
     case ExchangeError::LineLost:
@@ -167,4 +187,26 @@ QString ModemHangUpText(ModemHangUpStep step)
         return QStringLiteral("Соединение разорвано");
     }
     return {};
+}
+
+QString StaleValuesTitleMark()
+{
+    return QStringLiteral(" (прежние данные)");
+}
+
+QString StaleValuesTip()
+{
+    return QStringLiteral("Значения прочитаны до этого подключения, возможно из другого прибора");
+}
+
+QString UnreadCommParamsWriteQuestion()
+{
+    return QStringLiteral(
+        "Параметры коммуникации не считаны из прибора при этом подключении. Записать в прибор показанные значения?");
+}
+
+QString UnreadConfigWriteQuestion()
+{
+    return QStringLiteral(
+        "Конфигурация не считана из прибора при этом подключении. Записать в прибор показанные значения?");
 }

@@ -12,29 +12,11 @@ namespace {
 
 constexpr int kWriteReplyPduLength = 5; // function, start register, register count
 
-// The failures that end in the operation's failure status, as the serial line
-// always reported them. Over TCP a time-out or a bad header says nothing more
-// (panel 2 has the header's text); an interrupted exchange was the operator's
-// own doing, a lost line is reported by whoever watches the link, and a busy
-// link refuses without touching anything.
-bool showsFailureStatus(ExchangeError error)
-{
-    switch (error) {
-    case ExchangeError::NotConnected:
-    case ExchangeError::NoAnswer:
-    case ExchangeError::CrcError:
-    case ExchangeError::BadRequest:
-        return true;
-    default:
-        return false;
-    }
-}
-
 OperationOutcome exchangeFailed(OperationReport& report, ExchangeError error, const OperationTexts& texts)
 {
     const QString message = ExchangeFailureMessage(error);
     if (!message.isEmpty()) report.message(message);
-    if (showsFailureStatus(error)) report.status(QString::fromUtf8(texts.failure));
+    if (ExchangeFailureEndsOperation(error)) report.status(QString::fromUtf8(texts.failure));
     return { error };
 }
 

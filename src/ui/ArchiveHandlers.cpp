@@ -7,7 +7,6 @@
 #include "ui/ArchiveProgress.h"
 #include "ui/ArchiveWindowReport.h"
 #include "ui/MessageBox.h"
-#include "ui/OperationScope.h"
 
 #include <QProgressBar>
 
@@ -34,6 +33,7 @@ void TForm1::SetUpArchives()
     connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    SetUpArchiveCharts();
 }
 
 Detached TForm1::Button2Click()
@@ -55,8 +55,8 @@ Detached TForm1::ReadArchiveOf(ArchiveKind kind)
 {
     // The reading's pauses and exchanges let clicks run; no other operation may
     // start an exchange of its own in between.
-    const OperationScope scope(state_.Link);
-    if (!scope) co_return;
+    const OperationGate::Hold turn = co_await TakeTurn();
+    if (!turn) co_return;
 
     int count = 0;
     QLineEdit* numberEdit = nullptr;
@@ -83,11 +83,17 @@ Detached TForm1::ReadArchiveOf(ArchiveKind kind)
     // The report takes its serial number and decimals from the current data the reading started with.
     const ArchiveReportSettings reportSettings { CurrentData_.SerialNumber, CurrentData_.ForwardDecimals,
         CurrentData_.ReverseDecimals };
+    // The store is overwritten from here: the records an earlier chart button stood for go.
+    lastArchiveReading_.reset();
+    for (QPushButton* chart : { ui->HourChart_Button, ui->DayChart_Button, ui->MonthChart_Button })
+        chart->setEnabled(false);
     ArchiveWindowReport report(*this, std::move(controls), state_.AbortRequested, *archiveProgress_);
     const ArchiveReadOutcome read = co_await ReadArchive(exchange(), ArchiveStore_, request, report);
 
     // The report of the records read, as soon as there are two to make a line of.
     if (read.recordsRead < 2) co_return;
+    lastArchiveReading_ = ArchiveReading { kind, read.startIndex, read.recordsRead };
+    chartButton(kind)->setEnabled(true);
     const ArchiveReportResult saved = WriteArchiveReport(
         kind, ArchiveStore_, read.startIndex, read.recordsRead, reportSettings, startupDirectory());
     if (saved.saved())

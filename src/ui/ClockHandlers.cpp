@@ -3,30 +3,43 @@
 #include "ui_Mirat_Modbus.h"
 
 #include "instrument/ClockEntry.h"
+#include "instrument/ComputerClock.h"
 #include "instrument/InstrumentOperations.h"
 #include "instrument/ShownFields.h"
+#include "ui/FieldAtFault.h"
 #include "ui/MessageBox.h"
-#include "ui/OperationScope.h"
 #include "ui/WindowReport.h"
+
+#include <QTimer>
 
 // The "Установка времени и даты" box: reading and setting the instrument's clock.
 
 Detached TForm1::ReadTime_ButtonClick()
 {
-    const OperationScope scope(state_.Link);
-    if (!scope) co_return;
+    const OperationGate::Hold turn = co_await TakeTurn();
+    if (!turn) co_return;
     SetPanelsEnabled(false);
     WindowReport report(*this);
     const ReadResult<ClockData> result = co_await ReadClock(exchange(), report);
-    if (result.ok()) ShowClock(*result.record);
+    if (result.ok()) {
+        ShowClock(*result.record);
+        clockFieldsSet_ = true;
+        MarkValuesRead(ValueBox::Clock);
+        setPanelText(1, ClockReadStatusText(panelText(1), ClockOffsetFromComputer(*result.record)));
+    }
     SetPanelsEnabled(true);
 }
 
 Detached TForm1::WriteTime_ButtonClick()
 {
-    const OperationScope scope(state_.Link);
-    if (!scope) co_return;
+    const OperationGate::Hold turn = co_await TakeTurn();
+    if (!turn) co_return;
     if (!CheckClockInput()) co_return;
+    // The fields' start-up values, or a clock of an earlier connection, are
+    // never sent by one stray click; the computer's time still followed is set on purpose.
+    const bool followingComputer
+        = computerClockTimer_ && computerClockTimer_->isActive() && ClockFieldsShow(computerClockShown_);
+    if (!clockFieldsSet_ && !followingComputer && !AskYesNo(ClockWriteQuestion(ClockData_))) co_return;
     WindowReport report(*this);
     co_await WriteClock(exchange(), report, ClockData_);
 }
@@ -57,6 +70,12 @@ bool TForm1::CheckClockInput()
     const EntryCheck<ClockData> check = ::CheckClockInput(entry, ClockData_);
     // Fields accepted before a refusal stay stored.
     ClockData_ = check.stored;
-    if (!check.accepted()) ShowMessage(check.refusal);
+    if (!check.accepted()) {
+        ShowMessage(check.refusal);
+        FocusFieldAtFault(check.refusal,
+            { { "Ошибка ввода часа", ui->Hour_Edit }, { "Ошибка ввода минут", ui->Min_Edit },
+                { "Ошибка ввода секунд", ui->Sec_Edit }, { "Ошибка ввода даты", ui->Day_Edit },
+                { "Ошибка ввода месяца", ui->Month_Edit }, { "Ошибка ввода года", ui->Year_Edit } });
+    }
     return check.accepted();
 }

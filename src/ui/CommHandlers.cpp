@@ -4,9 +4,11 @@
 
 #include "instrument/CommParamsEntry.h"
 #include "instrument/InstrumentOperations.h"
+#include "instrument/OperatorTexts.h"
 #include "instrument/ShownFields.h"
+#include "text/IpAddressText.h"
+#include "ui/FieldAtFault.h"
 #include "ui/MessageBox.h"
-#include "ui/OperationScope.h"
 #include "ui/WindowReport.h"
 
 // The "Параметры коммуникации" box: the instrument's own RS-485 and TCP/IP
@@ -14,18 +16,28 @@
 
 Detached TForm1::Button5Click()
 {
-    const OperationScope scope(state_.Link);
-    if (!scope) co_return;
+    const OperationGate::Hold turn = co_await TakeTurn();
+    if (!turn) co_return;
     WindowReport report(*this);
     const ReadResult<CommParams> result = co_await ReadCommParams(exchange(), report);
-    if (result.ok()) ShowCommParams(*result.record);
+    if (result.ok()) {
+        ShowCommParams(*result.record);
+        MarkValuesRead(ValueBox::CommParams);
+    }
 }
 
 Detached TForm1::Button6Click()
 {
-    const OperationScope scope(state_.Link);
-    if (!scope) co_return;
+    const OperationGate::Hold turn = co_await TakeTurn();
+    if (!turn) co_return;
     if (!CheckCommParamsInput()) co_return;
+    // A leading zero makes an octet octal: the operator sees the address the instrument will take.
+    const QString octalQuestion = OctalAddressQuestion(ui->Edit1->text());
+    if (!octalQuestion.isEmpty() && !AskYesNo(octalQuestion)) {
+        ui->Edit1->setFocus(Qt::OtherFocusReason);
+        co_return;
+    }
+    if (!ValuesReadThisConnection(ValueBox::CommParams) && !AskYesNo(UnreadCommParamsWriteQuestion())) co_return;
     WindowReport report(*this);
     co_await WriteCommParams(exchange(), report, CommParams_);
 }
@@ -58,6 +70,13 @@ bool TForm1::CheckCommParamsInput()
     const EntryCheck<CommParams> check = ::CheckCommParamsInput(entry, CommParams_);
     // Fields accepted before a refusal stay stored.
     CommParams_ = check.stored;
-    if (!check.accepted()) ShowMessage(check.refusal);
+    if (!check.accepted()) {
+        ShowMessage(check.refusal);
+        FocusFieldAtFault(check.refusal,
+            { { "Ошибка ввода сетевого номера", ui->Edit3 }, { "Ошибка ввода скорости обмена", ui->ComboBox2 },
+                { "Ошибка ввода числа бит данных", ui->ComboBox3 }, { "Ошибка ввода бита четности", ui->ComboBox4 },
+                { "Ошибка ввода числа стоп-бит", ui->ComboBox5 }, { "Ошибка ввода номера порта", ui->Edit2 },
+                { "Ошибка ввода ip-адреса", ui->Edit1 }, { "Ошибка ввода таймаута", ui->ComboBox13 } });
+    }
     return check.accepted();
 }

@@ -17,6 +17,7 @@ void TForm1::ComputerTime_ButtonClick()
 {
     StopFollowingComputerClock();
     FollowComputerClock();
+    MarkClockFieldsSet();
 }
 
 void TForm1::FollowComputerClock()

@@ -5,18 +5,19 @@
 #include "instrument/ConfigEntry.h"
 #include "instrument/ConfigReportFile.h"
 #include "instrument/InstrumentOperations.h"
+#include "instrument/OperatorTexts.h"
 #include "instrument/ShownFields.h"
+#include "ui/FieldAtFault.h"
 #include "ui/LocaleDecimalPoint.h"
 #include "ui/MessageBox.h"
-#include "ui/OperationScope.h"
 #include "ui/WindowReport.h"
 
 // The "Конфигурация" box: the measuring configuration and its report file.
 
 Detached TForm1::ReadConf_ButtonClick()
 {
-    const OperationScope scope(state_.Link);
-    if (!scope) co_return;
+    const OperationGate::Hold turn = co_await TakeTurn();
+    if (!turn) co_return;
     SetPanelsEnabled(false);
     // The report may only be made from a configuration that was read whole.
     ui->Button11->setEnabled(false);
@@ -24,6 +25,7 @@ Detached TForm1::ReadConf_ButtonClick()
     const ReadResult<ConfigReading> result = co_await ReadConfig(exchange(), report);
     if (result.ok()) {
         ShowConfig(*result.record);
+        MarkValuesRead(ValueBox::Config);
         ui->Button11->setEnabled(true);
     }
     SetPanelsEnabled(true);
@@ -31,18 +33,19 @@ Detached TForm1::ReadConf_ButtonClick()
 
 Detached TForm1::WriteConf_ButtonClick()
 {
-    const OperationScope scope(state_.Link);
-    if (!scope) co_return;
+    const OperationGate::Hold turn = co_await TakeTurn();
+    if (!turn) co_return;
     if (!CheckConfigInput()) co_return;
+    if (!ValuesReadThisConnection(ValueBox::Config) && !AskYesNo(UnreadConfigWriteQuestion())) co_return;
     WindowReport report(*this);
     co_await WriteConfig(exchange(), report, ConfigWriteData_);
 }
 
-void TForm1::Button11Click()
+Detached TForm1::Button11Click()
 {
     // Sends nothing, but waits its turn like every other button while an exchange runs.
-    const OperationScope scope(state_.Link);
-    if (!scope) return;
+    const OperationGate::Hold turn = co_await TakeTurn();
+    if (!turn) co_return;
     const ConfigReportSaved saved
         = SaveConfigReport(startupDirectory(), ConfigData_, CurrentData_.CurTime, ui->ComboBox11->currentText());
     if (saved.ok())
@@ -96,6 +99,20 @@ bool TForm1::CheckConfigInput()
     const EntryCheck<ConfigWriteData> check = ::CheckConfigInput(entry, ConfigWriteData_, LocaleDecimalPoint());
     // Fields accepted before a refusal stay stored.
     ConfigWriteData_ = check.stored;
-    if (!check.accepted()) ShowMessage(check.refusal);
+    if (!check.accepted()) {
+        ShowMessage(check.refusal);
+        FocusFieldAtFault(check.refusal,
+            { { "Ошибка ввода заводского номера", ui->Edit4 }, { "Ошибка ввода условного диаметра", ui->ComboBox11 },
+                { "Ошибка ввода коэффициента преобразования", ui->Edit5 },
+                { "Ошибка ввода максимального расхода", ui->Edit6 }, { "Ошибка ввода числа разрядов", ui->ComboBox10 },
+                { "Ошибка ввода коррекции частоты", ui->Edit8 }, { "Ошибка ввода переходной частоты", ui->Edit9 },
+                { "Ошибка ввода смещения нуля", ui->Edit10 }, { "Ошибка ввода коэффициента деления", ui->ComboBox1 },
+                { "Ошибка ввода числа каналов", ui->ComboBox6 }, { "Ошибка ввода минимальной частоты", ui->Edit11 },
+                { "Ошибка ввода числа циклов захвата", ui->ComboBox7 },
+                { "Ошибка ввода вида зондирующего импульса", ui->ComboBox8 },
+                { "Ошибка ввода чувствительности", ui->ComboBox9 },
+                { "Ошибка ввода параметров отключения дисплея", ui->ComboBox12 },
+                { "Ошибка ввода максимального давления", ui->Edit7 } });
+    }
     return check.accepted();
 }

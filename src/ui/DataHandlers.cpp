@@ -5,15 +5,14 @@
 #include "instrument/CurrentDataTexts.h"
 #include "instrument/InstrumentOperations.h"
 #include "ui/LocaleDecimalPoint.h"
-#include "ui/OperationScope.h"
 #include "ui/WindowReport.h"
 
 // The "Данные" box: the current-data read and what it shows.
 
 Detached TForm1::Button1Click()
 {
-    const OperationScope scope(state_.Link);
-    if (!scope) co_return;
+    const OperationGate::Hold turn = co_await TakeTurn();
+    if (!turn) co_return;
     SetPanelsEnabled(false);
     WindowReport report(*this);
     const ReadResult<CurrentData> result = co_await ReadCurrentData(exchange(), report);
@@ -40,6 +39,8 @@ void TForm1::ShowCurrentData(const CurrentData& data)
     ui->DayNum_Edit->setText(texts.dayCount);
     ui->MonthNum_Edit->setText(texts.monthCount);
     ui->CurTime_Label->setText(texts.time);
+    setInstrumentSerial(data.SerialNumber);
+    MarkValuesRead(ValueBox::Data);
     ui->Button2->setEnabled(texts.hourArchiveReadable);
     ui->Button3->setEnabled(texts.dayArchiveReadable);
     ui->Button4->setEnabled(texts.monthArchiveReadable);

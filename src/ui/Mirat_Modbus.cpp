@@ -65,6 +65,7 @@ TForm1::TForm1(AppState& state, const ProgramPlaces& places, QWidget* parent)
     connect(ui->ReadConf_Button, &QPushButton::clicked, this, &TForm1::ReadConf_ButtonClick);
     connect(ui->WriteConf_Button, &QPushButton::clicked, this, &TForm1::WriteConf_ButtonClick);
     connect(ui->Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
+    connect(ui->Poll_Button, &QPushButton::toggled, this, &TForm1::Poll_ButtonToggled);
 
     LinkSession& link = state_.Link;
     connect(&link, &LinkSession::connected, this, &TForm1::ClientSocket1Connect);
@@ -78,6 +79,7 @@ TForm1::TForm1(AppState& state, const ProgramPlaces& places, QWidget* parent)
     });
     SetUpArchives();
     SetUpDailyUse();
+    SetUpEarlierValues();
     connect(ui->TrafficMonitor1, &QAction::triggered, this, &TForm1::TrafficMonitorClick);
 
     FormCreate();
@@ -87,6 +89,7 @@ TForm1::~TForm1()
 {
     // The link outlives this window: an operation still waiting on it ends
     // now, while the window is whole, and nothing reports to it afterwards.
+    StopPoll();
     state_.Link.abort();
     state_.Link.disconnect(this);
     state_.Link.closeTcp();
@@ -154,6 +157,8 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::FormClose()
 {
     // Whatever still waits on the link ends as interrupted, then the port and the socket close.
+    StopPoll();
+    ++connectionEnds_;
     state_.Link.abort();
     state_.Link.closeSerial();
     state_.Link.closeTcp();
@@ -174,7 +179,7 @@ QString TForm1::dialedNumber() const
 void TForm1::SetOperationButtonsEnabled(bool enabled)
 {
     for (QPushButton* button : { ui->Button1, ui->Button5, ui->Button6, ui->ReadTime_Button, ui->WriteTime_Button,
-             ui->ReadConf_Button, ui->WriteConf_Button })
+             ui->ReadConf_Button, ui->WriteConf_Button, ui->Poll_Button })
         button->setEnabled(enabled);
 }
 
@@ -184,12 +189,16 @@ void TForm1::EnterConnectedState(const QString& summary)
     ui->Disconnect->setVisible(true);
     setPanelText(0, summary);
     SetOperationButtonsEnabled(true);
+    MarkValuesOfEarlierConnection();
 }
 
 void TForm1::EnterDisconnectedState()
 {
+    StopPoll();
+    ++connectionEnds_;
+    clearInstrumentSerial();
     for (QPushButton* button : { ui->Button1, ui->Button2, ui->Button3, ui->Button4, ui->Button5, ui->Button6,
-             ui->ReadConf_Button, ui->WriteConf_Button, ui->ReadTime_Button, ui->WriteTime_Button })
+             ui->ReadConf_Button, ui->WriteConf_Button, ui->ReadTime_Button, ui->WriteTime_Button, ui->Poll_Button })
         button->setEnabled(false);
     ui->Disconnect->setVisible(false);
     ui->Connect->setVisible(true);
@@ -247,6 +256,7 @@ void TForm1::ClientSocket1Connect()
 {
     setPanelText(0, QStringLiteral("Подключено к ") + connectTarget_);
     SetOperationButtonsEnabled(true);
+    MarkValuesOfEarlierConnection();
     ui->Connect->setVisible(false);
     ui->Disconnect->setVisible(true);
 }

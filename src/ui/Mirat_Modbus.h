@@ -12,12 +12,14 @@
 #include "instrument/CurrentData.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TForm1;
@@ -26,6 +28,7 @@ class TAboutBox;
 class TForm2;
 class TForm3;
 class QProgressBar;
+class QPushButton;
 class QTimer;
 class ArchiveChart;
 class ArchiveProgress;
@@ -83,6 +86,10 @@ public:
     void AddTrendPoint(const QDateTime& when, const CurrentData& data);
     // The period the operator set for the poll, 1 to 3600 seconds.
     int pollPeriodSeconds() const;
+    // The poll's period in milliseconds in place of the operator's seconds
+    // (tests, the screenshots); 0 gives the operator's period back.
+    void setPollPeriodMs(int ms) { pollPeriodMsOverride_ = ms; }
+    bool polling() const { return polling_; }
     // Takes current data read elsewhere (the command line's reader, a test) as if read here.
     void SetCurrentData(const CurrentData& data) { CurrentData_ = data; }
     const ArchiveStore& archiveStore() const { return ArchiveStore_; }
@@ -118,7 +125,11 @@ public:
     Detached Button6Click();
     Detached ReadConf_ButtonClick();
     Detached WriteConf_ButtonClick();
-    void Button11Click();
+    Detached Button11Click();
+
+    // "Опрос": pressed, reads the current data now and then every period,
+    // into the labels and the trend; pressed again, stops.
+    void Poll_ButtonToggled(bool on);
 
     // Archives.
     Detached Button2Click();
@@ -138,6 +149,50 @@ private:
     void OnLinkLost(LinkKind kind, const LinkFailure& failure);
     void EndTcpConnection(const QString& message);
     bool modemTicked() const;
+
+    // The link for one operation: at once, or after the poll's exchange when
+    // that runs; otherwise refused with the busy notice. An empty hold: do not start.
+    Task<OperationGate::Hold> TakeTurn();
+    bool turnAwaited_ = false; // an operation waits for the poll's exchange
+    quint64 connectionEnds_ = 0; // counts disconnects and the close: an operation waiting across one does not start
+
+    // The values each box shows may be an earlier connection's, perhaps of
+    // another instrument: greyed and marked from the connection on until this
+    // one reads them, and written only after a question.
+    enum class ValueBox { Data, Clock, CommParams, Config };
+    void SetUpEarlierValues();
+    void MarkValuesOfEarlierConnection();
+    void MarkValuesRead(ValueBox box);
+    void MarkClockFieldsSet();
+    bool ValuesReadThisConnection(ValueBox box) const;
+    void ShowValuesAsEarlier(ValueBox box, bool earlier);
+    std::array<bool, 4> valuesRead_ {}; // by this connection
+    std::array<bool, 4> valuesFromInstrument_ {}; // the box shows what an instrument gave
+    std::array<QString, 4> boxTitles_;
+    bool clockFieldsSet_ = false; // the clock fields were read, filled or edited since connecting
+
+    // The poll of the current data.
+    void StartPoll();
+    void StopPoll();
+    Detached PollOnce(quint64 generation);
+    int pollPeriodMs() const;
+    QTimer* pollTimer_ = nullptr;
+    bool polling_ = false;
+    bool pollExchangeRunning_ = false;
+    quint64 pollGeneration_ = 0; // a poll of an earlier start ends without effect
+    int pollPeriodMsOverride_ = 0;
+    QElapsedTimer pollStarted_;
+
+    // The chart buttons follow the archive store: it holds the records of the last reading only.
+    void SetUpArchiveCharts();
+    struct ArchiveReading {
+        ArchiveKind kind = ArchiveKind::Hourly;
+        int startIndex = 0;
+        int recordsRead = 0;
+    };
+    std::optional<ArchiveReading> lastArchiveReading_;
+    void ShowLastArchiveChart(ArchiveKind kind);
+    QPushButton* chartButton(ArchiveKind kind) const;
     QString dialedNumber() const;
 
     AppState& state_;

@@ -44,6 +44,32 @@ ArchiveChart* TForm1::ShowArchiveChart(ArchiveKind kind, int startIndex, int rec
     return chart;
 }
 
+void TForm1::SetUpArchiveCharts()
+{
+    for (const ArchiveKind kind : { ArchiveKind::Hourly, ArchiveKind::Daily, ArchiveKind::Monthly })
+        connect(chartButton(kind), &QPushButton::clicked, this, [this, kind] { ShowLastArchiveChart(kind); });
+}
+
+QPushButton* TForm1::chartButton(ArchiveKind kind) const
+{
+    switch (kind) {
+    case ArchiveKind::Hourly:
+        return ui->HourChart_Button;
+    case ArchiveKind::Daily:
+        return ui->DayChart_Button;
+    case ArchiveKind::Monthly:
+        return ui->MonthChart_Button;
+    }
+    return ui->HourChart_Button;
+}
+
+void TForm1::ShowLastArchiveChart(ArchiveKind kind)
+{
+    // Only the kind read last is enabled; the check keeps a stale click harmless.
+    if (!lastArchiveReading_ || lastArchiveReading_->kind != kind) return;
+    ShowArchiveChart(kind, lastArchiveReading_->startIndex, lastArchiveReading_->recordsRead);
+}
+
 ArchiveChart* TForm1::archiveChart(ArchiveKind kind) const
 {
     return archiveCharts_[ChartSlot(kind)];

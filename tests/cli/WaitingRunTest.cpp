@@ -59,7 +59,7 @@ TEST(WaitingRun, AModemThatNeverAnswersIsGivenUpAfterTheDialTimeOut)
         = RunReader(Args({ "current", "--dial-timeout", "700" }) << meter.connectionArgs(), QStringLiteral("C"));
     EXPECT_EQ(run.code, 3) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("Модем не ответил за 700 мс"))) << run.err.toStdString();
-    EXPECT_GE(run.elapsedMs, 700);
+    EXPECT_GE(run.elapsedMs, 665); // Qt's coarse timers may fire up to 5% early
     // The dial's own minute is not waited, only the modem's hang-up guard times.
     EXPECT_LT(run.elapsedMs, 5000);
 }

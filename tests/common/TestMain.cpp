@@ -1,4 +1,5 @@
 #include "ui/Application.h"
+#include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -10,5 +11,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     Application app(argc, argv);
+    // A question no test expected would wait for a click forever: it fails the test and is answered "Нет".
+    SetQuestionHook([](const ShownMessage& question) {
+        ADD_FAILURE() << "unexpected question: " << question.text.toStdString();
+        return false;
+    });
     return RUN_ALL_TESTS();
 }

@@ -84,7 +84,9 @@ TEST_P(GatewayFrames, TheClockReadIsTheseBytesBothWays)
     ASSERT_EQ(peer.requests().size(), 1);
     EXPECT_EQ(HexOf(peer.requests()[0]), HexOf(Raw(c.request)));
     EXPECT_EQ(messages.texts(), *c.message ? QStringList { QString::fromUtf8(c.message) } : QStringList {});
-    EXPECT_EQ(windows.main().panelText(1), QString::fromUtf8(c.panel));
+    // A good read adds the offset from the computer's clock to its status.
+    EXPECT_TRUE(windows.main().panelText(1).startsWith(QString::fromUtf8(c.panel)))
+        << windows.main().panelText(1).toStdString();
     if (QString::fromUtf8(c.panel) == "Данные считаны") {
         EXPECT_EQ(Child<QLineEdit>(windows.main(), "Hour_Edit")->text(), "09");
         EXPECT_EQ(Child<QLineEdit>(windows.main(), "Year_Edit")->text(), "2014");

@@ -9,6 +9,7 @@
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
 #include "common/ProgramWindows.h"
+#include "common/QuestionAnswers.h"
 #include "common/TemporaryWorkingDir.h"
 #include "sim/Instrument.h"
 #include "sim/RegisterMap.h"
@@ -123,7 +124,12 @@ TEST_P(GatewayWindow, TheClockWrittenReachesTheChosenMeterAlone)
     setText("Day_Edit", "14");
     setText("Month_Edit", "02");
     setText("Year_Edit", "2014");
-    ASSERT_TRUE(windows->clickAndWait("WriteTime_Button"));
+    {
+        // Fields neither read nor typed since connecting are written after a yes.
+        const QuestionAnswers yes(true);
+        ASSERT_TRUE(windows->clickAndWait("WriteTime_Button"));
+        EXPECT_EQ(yes.asked(), QStringList { "Записать в прибор время 09:07:05 14.02.2014?" });
+    }
     EXPECT_EQ(windows->main().panelText(1), "Запись выполнена");
     EXPECT_EQ(simulator.instrument(1).deviceTime(), QDateTime(QDate(2014, 2, 14), QTime(9, 7, 5), Qt::UTC));
     EXPECT_EQ(simulator.instrument(0).deviceTime(), otherBefore);

@@ -1,5 +1,6 @@
 #include "common/MessageRecorder.h"
 #include "common/ProgramWindows.h"
+#include "common/QuestionAnswers.h"
 #include "common/SimulatorWindows.h"
 #include "common/StillInstrument.h"
 #include "common/TemporaryWorkingDir.h"
@@ -150,7 +151,12 @@ TEST_P(InstrumentDataWithSimulator, ClockWrittenIsReadBack)
     setText("Month_Edit", "02");
     setText("Year_Edit", "2014");
     list("DayOfWeek_ComboBox")->setCurrentIndex(5);
-    click("WriteTime_Button");
+    {
+        // Fields neither read nor typed since connecting are written after a yes.
+        const QuestionAnswers yes(true);
+        click("WriteTime_Button");
+        EXPECT_EQ(yes.asked(), QStringList { "Записать в прибор время 09:07:05 14.02.2014?" });
+    }
     EXPECT_EQ(form1->panelText(1), "Запись выполнена");
     EXPECT_EQ(simulator.instrument().deviceTime().date(), QDate(2014, 2, 14));
     EXPECT_EQ(simulator.instrument().deviceTime().time(), QTime(9, 7, 5));
@@ -166,7 +172,8 @@ TEST_P(InstrumentDataWithSimulator, ClockWrittenIsReadBack)
     EXPECT_EQ(text("Month_Edit"), "02");
     EXPECT_EQ(text("Year_Edit"), "2014");
     EXPECT_EQ(list("DayOfWeek_ComboBox")->currentText(), "Пятница");
-    EXPECT_EQ(form1->panelText(1), "Данные считаны");
+    // The simulator's clock now runs from what was written, years behind the computer's.
+    EXPECT_TRUE(form1->panelText(1).startsWith("Данные считаны. Расхождение: -")) << form1->panelText(1).toStdString();
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
@@ -306,8 +313,15 @@ struct FaultCase {
 const FaultCase kFaults[] = {
     { "TcpExceptionReply", SimulatorLink::Tcp, [](sim::FaultPlan& f) { f.exceptionFunction = 4; }, "Button1",
         { "Ошибка устройства!" }, "Ошибка чтения" },
-    // Over TCP a reply that never comes ends the read without a box; the status keeps its progress text.
-    { "TcpSilence", SimulatorLink::Tcp, [](sim::FaultPlan& f) { f.dropEvery = 1; }, "Button1", {}, "Чтение данных" },
+    // A silent instrument over TCP is told as on the serial line: a box, and panel 1 leaves its progress text.
+    { "TcpSilence", SimulatorLink::Tcp, [](sim::FaultPlan& f) { f.dropEvery = 1; }, "Button1",
+        { "Устройство не отвечает!" }, "Ошибка чтения" },
+    { "TcpSilenceUnderClock", SimulatorLink::Tcp, [](sim::FaultPlan& f) { f.dropEvery = 1; }, "ReadTime_Button",
+        { "Устройство не отвечает!" }, "Ошибка чтения" },
+    { "TcpSilenceUnderConfigWrite", SimulatorLink::Tcp, [](sim::FaultPlan& f) { f.dropEvery = 1; }, "WriteConf_Button",
+        { "Устройство не отвечает!" }, "Ошибка записи" },
+    { "TcpSilenceUnderCommParamsWrite", SimulatorLink::Tcp, [](sim::FaultPlan& f) { f.dropEvery = 1; }, "Button6",
+        { "Устройство не отвечает!" }, "Ошибка записи" },
     { "SerialExceptionReply", SimulatorLink::Pty, [](sim::FaultPlan& f) { f.exceptionFunction = 3; }, "ReadConf_Button",
         { "Ошибка устройства!" }, "Ошибка чтения" },
     { "SerialCorruptCrc", SimulatorLink::Pty, [](sim::FaultPlan& f) { f.corruptCrcEvery = 1; }, "Button1",

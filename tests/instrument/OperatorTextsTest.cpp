@@ -7,32 +7,36 @@
 
 namespace {
 
-TEST(OperatorTexts, EveryExchangeErrorHasItsBoxAndItsLogText)
+TEST(OperatorTexts, EveryExchangeErrorHasItsBoxItsLogTextAndItsStatus)
 {
     struct Case {
         ExchangeError error;
         const char* box; // what the window shows in a message box; empty: none
         const char* text; // the command line's and the logs' words
+        bool failureStatus; // the operation's failure text goes to status panel 1
     };
     const Case cases[] = {
-        { ExchangeError::None, "", "" },
-        { ExchangeError::NotConnected, "Устройство не отвечает!", "Порт не открыт" },
+        { ExchangeError::None, "", "", false },
+        { ExchangeError::NotConnected, "Устройство не отвечает!", "Порт не открыт", true },
         { ExchangeError::Busy, "Идет обмен с прибором. Дождитесь его окончания.",
-            "Идет обмен с прибором. Дождитесь его окончания." },
-        { ExchangeError::NoAnswer, "Устройство не отвечает!", "Устройство не отвечает!" },
-        { ExchangeError::CrcError, "Ошибка CRC!", "Ошибка CRC!" },
-        { ExchangeError::Timeout, "", "Устройство не отвечает!" },
-        { ExchangeError::WrongTransactionId, "", "Неправильный идентификатор пакета!" },
-        { ExchangeError::WrongProtocolId, "", "Неправильный идентификатор протокола!" },
-        { ExchangeError::WrongUnitId, "", "Неправильный идентификатор устройства!" },
-        { ExchangeError::WrongLength, "", "Неправильная длина пакета!" },
-        { ExchangeError::Interrupted, "", "Обмен прерван" },
-        { ExchangeError::LineLost, "", "Соединение с прибором разорвано" },
-        { ExchangeError::BadRequest, "", "Запрос не помещается в кадр" },
+            "Идет обмен с прибором. Дождитесь его окончания.", false },
+        { ExchangeError::NoAnswer, "Устройство не отвечает!", "Устройство не отвечает!", true },
+        { ExchangeError::CrcError, "Ошибка CRC!", "Ошибка CRC!", true },
+        // A silent instrument over TCP is told as on the serial line.
+        { ExchangeError::Timeout, "Устройство не отвечает!", "Устройство не отвечает!", true },
+        // Refused headers speak in panel 2; panel 1 still tells the operation failed.
+        { ExchangeError::WrongTransactionId, "", "Неправильный идентификатор пакета!", true },
+        { ExchangeError::WrongProtocolId, "", "Неправильный идентификатор протокола!", true },
+        { ExchangeError::WrongUnitId, "", "Неправильный идентификатор устройства!", true },
+        { ExchangeError::WrongLength, "", "Неправильная длина пакета!", true },
+        { ExchangeError::Interrupted, "", "Обмен прерван", false },
+        { ExchangeError::LineLost, "", "Соединение с прибором разорвано", false },
+        { ExchangeError::BadRequest, "", "Запрос не помещается в кадр", true },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ExchangeFailureMessage(c.error), QString::fromUtf8(c.box)) << c.text;
         EXPECT_EQ(ExchangeErrorText(c.error), QString::fromUtf8(c.text)) << c.text;
+        EXPECT_EQ(ExchangeFailureEndsOperation(c.error), c.failureStatus) << c.text;
     }
     EXPECT_EQ(ExchangeBusyMessage(), "Идет обмен с прибором. Дождитесь его окончания.");
 }

@@ -415,7 +415,7 @@ TEST_F(DailyUse, AReadOfTheInstrumentsClockEndsTheFollowing)
     EXPECT_EQ(text("Year_Edit"), "2014");
 }
 
-TEST_F(DailyUse, ThePollControlsWaitForTheirWiring)
+TEST_F(DailyUse, ThePollPeriodRunsFromOneSecondToAnHour)
 {
     auto* period = Child<QSpinBox>(*form1, "PollPeriod_SpinBox");
     ASSERT_NE(period, nullptr);

@@ -1,4 +1,5 @@
 #include "InstrumentWindowFixture.h"
+#include "common/QuestionAnswers.h"
 
 #include "instrument/OperatorTexts.h"
 
@@ -188,6 +189,7 @@ class OverlappingOperations : public InstrumentWindow, public ::testing::WithPar
 TEST_P(OverlappingOperations, TheSecondIsRefusedAndTouchesNothingWhileTheWindowKeepsRunning)
 {
     const OverlapCase& c = GetParam();
+    const QuestionAnswers yes(true); // the clock's start-up fields are written on purpose here
     connectSerial(); // the instrument stays silent
     form1->setPanelText(1, "");
 

@@ -158,7 +158,7 @@ TEST_F(InstrumentWindow, ClockReadFillsTheBoxAndTheWriteSendsTheEnteredTime)
     EXPECT_EQ(list("DayOfWeek_ComboBox")->currentText(), "Среда");
     EXPECT_EQ(text("Month_Edit"), "02");
     EXPECT_EQ(text("Year_Edit"), "2014");
-    EXPECT_EQ(form1->panelText(1), "Данные считаны");
+    EXPECT_TRUE(form1->panelText(1).startsWith("Данные считаны. Расхождение: -")) << form1->panelText(1).toStdString();
 
     click("WriteTime_Button"); // what was read goes back unchanged
     EXPECT_EQ(HexOf(peer.requests().last()), "01 10 00 08 00 07 0E 00 05 00 07 00 09 00 0E 00 03 00 02 07 DE 73 44");
