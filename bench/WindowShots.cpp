@@ -11,6 +11,7 @@
 #include "ui/Application.h"
 #include "ui/ArchiveChart.h"
 #include "ui/Mirat_Modbus.h"
+#include "ui/TrafficMonitor.h"
 #include "ui/TrendWindow.h"
 
 #include <QDir>
@@ -96,6 +97,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no connection to the simulated instrument\n");
         return 1;
     }
+    window.TrafficMonitorClick(); // open before the exchanges, so it lists them
     Button(window, "Button1")->click();
     OperationEnds(state);
     Button(window, "ReadTime_Button")->click();
@@ -103,6 +105,12 @@ int main(int argc, char** argv)
     Save(window, shots.filePath("main-clock-read.png"));
     Button(window, "ReadConf_Button")->click();
     OperationEnds(state);
+    if (TrafficMonitor* monitor = window.trafficMonitor()) {
+        monitor->resize(1100, 400);
+        RunUntil([&] { return monitor->heldFrameCount() == 0; }, 2000);
+        Save(*monitor, shots.filePath("traffic-monitor.png"));
+        monitor->close();
+    }
 
     // Twenty polls, a little apart.
     window.setPollPeriodMs(100);
