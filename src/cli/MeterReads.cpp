@@ -3,6 +3,7 @@
 #include "archive/ArchiveReader.h"
 #include "archive/ArchiveReportFile.h"
 #include "cli/ArchiveReadingOutput.h"
+#include "cli/ArchiveRecordCount.h"
 #include "cli/ArchiveRecordsJson.h"
 #include "cli/CollectingReport.h"
 #include "cli/InstrumentFields.h"
@@ -140,19 +141,6 @@ Task<MeterOutcome> ReadConfiguration(const ReadRequest& request, ReadContext& co
     co_return outcome;
 }
 
-std::int32_t CountRegister(const CurrentData& data, ArchiveKind kind)
-{
-    switch (kind) {
-    case ArchiveKind::Hourly:
-        return data.HourRecordCount;
-    case ArchiveKind::Daily:
-        return data.DayRecordCount;
-    case ArchiveKind::Monthly:
-        return data.MonthRecordCount;
-    }
-    return 0;
-}
-
 Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& context)
 {
     CollectingReport report;
@@ -164,7 +152,7 @@ Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& co
     if (context.store) co_return co_await ReadArchiveIntoStore(request, context, data);
     ArchiveReadRequest archive;
     archive.kind = request.archive;
-    archive.recordCount = CountRegister(data, request.archive);
+    archive.recordCount = ArchiveRecordCount(data, request.archive);
     // The window's edit with the whole count in it reads every record.
     archive.requestedText = QString::number(request.recordCount.value_or(archive.recordCount));
     archive.delayMs = context.meter.settings.Delay;

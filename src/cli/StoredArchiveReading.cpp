@@ -4,6 +4,7 @@
 #include "archive/ArchiveReportFile.h"
 #include "archive/ArchiveStore.h"
 #include "cli/ArchiveReadingOutput.h"
+#include "cli/ArchiveRecordCount.h"
 #include "store/ArchiveRecordTime.h"
 #include "store/IncrementalReading.h"
 #include "store/StoreTexts.h"
@@ -13,19 +14,6 @@
 #include <memory>
 
 namespace {
-
-std::int32_t CountRegister(const CurrentData& data, ArchiveKind kind)
-{
-    switch (kind) {
-    case ArchiveKind::Hourly:
-        return data.HourRecordCount;
-    case ArchiveKind::Daily:
-        return data.DayRecordCount;
-    case ArchiveKind::Monthly:
-        return data.MonthRecordCount;
-    }
-    return 0;
-}
 
 ReadingField CountField(const char* key, const char* label, int count)
 {
@@ -107,7 +95,7 @@ Task<MeterOutcome> ReadArchiveIntoStore(const ReadRequest& request, ReadContext&
     IncrementalReading reading(kind, *mark.value, request.fullArchive);
     ArchiveWalkRequest walk;
     walk.kind = kind;
-    walk.recordCount = CountRegister(data, kind);
+    walk.recordCount = ArchiveRecordCount(data, kind);
     walk.lowestIndex = request.recordCount ? ArchiveStartIndex(walk.recordCount, *request.recordCount) : 0;
     walk.delayMs = context.meter.settings.Delay;
 

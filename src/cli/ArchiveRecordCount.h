@@ -1,0 +1,9 @@
+#pragma once
+
+#include "archive/ArchiveKind.h"
+#include "instrument/CurrentData.h"
+
+#include <cstdint>
+
+// How many records the current data says the archive of `kind` holds.
+std::int32_t ArchiveRecordCount(const CurrentData& data, ArchiveKind kind);
