@@ -5,6 +5,7 @@
 
 #include "BareLoops.h"
 #include "BenchClock.h"
+#include "QuietReport.h"
 #include "SimulatorThread.h"
 
 #include "app/SerialPortSetup.h"
@@ -22,17 +23,6 @@ namespace {
 
 constexpr int kRecords = 1000;
 constexpr int kRounds = 5; // the program and the bare loop take turns; the median of each counts
-
-// The reading's report with nothing to show.
-class QuietReport : public ArchiveReadingReport {
-public:
-    void status(const QString&) override { }
-    void message(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-    void readingStarted() override { }
-    void progress(int, int) override { }
-    bool abortRequested() override { return false; }
-    void readingEnded() override { }
-};
 
 struct ProgramRun {
     BenchSample sample;

@@ -4,6 +4,7 @@
 // scripts/bench.sh monitor.
 
 #include "BenchClock.h"
+#include "QuietReport.h"
 #include "SimulatorThread.h"
 
 #include "app/SerialPortSetup.h"
@@ -21,16 +22,6 @@ namespace {
 
 constexpr int kRecords = 1000;
 constexpr int kRounds = 5; // closed and open take turns; the median of each counts
-
-class QuietReport : public ArchiveReadingReport {
-public:
-    void status(const QString&) override { }
-    void message(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-    void readingStarted() override { }
-    void progress(int, int) override { }
-    bool abortRequested() override { return false; }
-    void readingEnded() override { }
-};
 
 double MedianCpu(std::vector<BenchSample> samples)
 {
