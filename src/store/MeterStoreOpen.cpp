@@ -3,9 +3,11 @@
 #include "store/StoreConnection.h"
 #include "store/StoreSchema.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QThread>
 
 namespace {
 
@@ -189,10 +191,21 @@ StoreResult<std::unique_ptr<MeterStore>> MeterStore::open(const StoreLocation& l
             return Result::failed(connection->problem(StoreProblem::CannotOpen, QStringLiteral("нет такой папки")));
     }
     if (StoreError error = connection->connect(); Failed(error)) return Result::failed(error);
-    if (connection->isSqlite()) {
-        if (StoreError error = PrepareSqlite(*connection, options.readOnly); Failed(error))
-            return Result::failed(error);
+    const auto prepare = [&]() -> StoreError {
+        if (connection->isSqlite()) {
+            if (StoreError error = PrepareSqlite(*connection, options.readOnly); Failed(error)) return error;
+        }
+        return PrepareSchema(*connection, options.readOnly);
+    };
+    // While another program makes a new SQLite file into a store (its journal
+    // mode, its first tables), SQLite refuses at once rather than through its
+    // busy wait: try again until the wait is used up.
+    QDeadlineTimer deadline(options.lockWait);
+    StoreError error = prepare();
+    while (Failed(error) && error.problem == StoreProblem::Locked && connection->isSqlite() && !deadline.hasExpired()) {
+        QThread::msleep(20);
+        error = prepare();
     }
-    if (StoreError error = PrepareSchema(*connection, options.readOnly); Failed(error)) return Result::failed(error);
+    if (Failed(error)) return Result::failed(error);
     return { std::unique_ptr<MeterStore>(new MeterStore(std::move(connection))), {} };
 }
