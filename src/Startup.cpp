@@ -95,11 +95,20 @@ int RunProgram(int argc, char** argv)
 
         // Stopped by the system (logout, kill, the terminal closing), the program ends
         // as if the window were closed: settings saved, the demo's folder removed.
+        // A modem on line is hung up first: the window closes once it has, and the program ends then.
         int stopSignal = 0;
+        QObject::connect(&form1, &TForm1::closed, &app, [&stopSignal] {
+            if (stopSignal != 0) QCoreApplication::exit(128 + stopSignal);
+        });
         QuitOnStopSignals(&app, [&form1, &stopSignal](int signal) {
+            const bool askedBefore = stopSignal != 0;
             stopSignal = signal;
+            // A second signal does not wait for the modem.
+            if (askedBefore || !form1.isVisible()) {
+                QCoreApplication::exit(128 + signal);
+                return;
+            }
             form1.close();
-            QCoreApplication::exit(128 + signal);
         });
 
         // The other windows and the icon wait until the main window has appeared:

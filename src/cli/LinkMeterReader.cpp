@@ -49,7 +49,6 @@ void LinkMeterReader::applyTiming(const MeterTarget& meter)
 Task<std::optional<QString>> LinkMeterReader::connect(const MeterTarget& meter)
 {
     lostReason_.clear();
-    modemCalled_ = false;
     applyTiming(meter);
     startTrace(meter.name);
     if (meter.settings.Type != 0) co_return co_await connectTcp(meter);
@@ -94,7 +93,6 @@ Task<std::optional<QString>> LinkMeterReader::dial(const QString& number, int ti
         session_.abort();
     });
     limit.start(timeoutMs);
-    modemCalled_ = true;
     const DialResult result = co_await session_.dialModem(command);
     limit.stop();
 
@@ -136,9 +134,9 @@ Task<void> LinkMeterReader::disconnect()
         endTrace();
         co_return;
     }
-    // Also after a failed dial: the modem may have gone off-hook all the same.
-    if (modemCalled_ && session_.serialOpen()) co_await session_.hangUpModem([](ModemHangUpStep) {});
-    modemCalled_ = false;
+    // A dial that brought no call up was hung up as it ended; a call on line is ended here.
+    if (session_.modemCall() != ModemCall::None && session_.serialOpen())
+        co_await session_.hangUpModem([](ModemHangUpStep) { });
     session_.closeSerial();
     endTrace();
 }

@@ -44,7 +44,6 @@ private:
     LinkSession session_;
     StopRequest::Listening stopListening_;
     QChar decimalPoint_;
-    bool modemCalled_ = false; // a dial went out: the modem must be told to hang up
     bool dialTimedOut_ = false;
     QString lostReason_;
     std::vector<TraceOutput*> traceOutputs_;

@@ -177,7 +177,7 @@ private:
     std::map<QString, std::deque<std::size_t>> waiting_; // each line's meters not yet begun, in order
     std::set<std::size_t> ready_; // the first waiting meter of each line that is free
     int running_ = 0;
-    Waiter<bool> allEnded_;
+    Waiter<bool> allEnded_ { true };
 };
 
 } // namespace

@@ -24,10 +24,20 @@ LinkSession::LinkSession(QObject* parent)
 
 LinkSession::~LinkSession()
 {
-    // Whatever still waits ends now, while every part is still here to end it.
-    abort();
+    // Whatever still waits ends now and goes on at once, while every part is
+    // still here for it to touch; nothing it starts afterwards is taken.
+    closing_ = true;
+    abortNow();
     tcp_.disconnect(this);
     serialLine_.setFailureHandler({});
+}
+
+Transport& LinkSession::transportFor(LinkKind kind)
+{
+    for (Transport* transport : transports_) {
+        if (transport->kind() == kind) return *transport;
+    }
+    return serialRtu_;
 }
 
 void LinkSession::setTiming(const LinkTiming& timing)
@@ -36,6 +46,7 @@ void LinkSession::setTiming(const LinkTiming& timing)
     serialRtu_.setTimeouts(timing_.serial);
     networkRtu_.setTimeouts(timing_.networkRtu());
     modbusTcp_.setReplyTimeout(timing_.tcpReplyTimeoutMs);
+    modbusTcp_.setConnectTimeout(timing_.tcpConnectTimeoutMs);
 }
 
 std::optional<QString> LinkSession::openSerial(const QString& portName)
@@ -43,6 +54,7 @@ std::optional<QString> LinkSession::openSerial(const QString& portName)
     std::optional<QString> failure = serialLine_.open(portName);
     if (!failure) {
         serialRtu_.restart();
+        modem_.forgetCall();
         active_ = &serialRtu_;
     }
     return failure;
@@ -66,7 +78,7 @@ void LinkSession::closeSerial()
 
 void LinkSession::connectTcp(const QString& host, quint16 port, bool rtu)
 {
-    tcpTransport_ = rtu ? static_cast<Transport*>(&networkRtu_) : &modbusTcp_;
+    tcpTransport_ = &transportFor(rtu ? LinkKind::RtuOverTcp : LinkKind::Tcp);
     active_ = tcpTransport_;
     tcp_.connectTo(host, port, timing_.tcpConnectTimeoutMs);
 }
@@ -87,6 +99,7 @@ void LinkSession::onConnectFailed(const LinkFailure& failure)
 Task<std::optional<LinkFailure>> LinkSession::connection()
 {
     if (tcp_.connected()) co_return std::nullopt;
+    if (closing_) co_return LinkFailure { LinkFailure::Cause::Aborted, QString() };
     if (!tcp_.connecting()) co_return LinkFailure { LinkFailure::Cause::System, QString() };
     connection_.reset();
     co_return co_await connection_.wait();
@@ -99,55 +112,62 @@ void LinkSession::closeTcp()
 
 void LinkSession::setKind(LinkKind kind)
 {
-    switch (kind) {
-    case LinkKind::Serial:
-        active_ = &serialRtu_;
-        break;
-    case LinkKind::Tcp:
-    case LinkKind::RtuOverTcp:
-        // The framing is the one the connection was made for.
-        active_ = tcpTransport_;
-        break;
-    }
+    // Over TCP the framing is the one the connection was made for.
+    active_ = kind == LinkKind::Serial ? &serialRtu_ : tcpTransport_;
 }
 
 Task<ExchangeResult> LinkSession::exchange(std::span<const std::uint8_t> requestPdu, int expectedReplyPduLength)
 {
+    if (closing_) co_return ExchangeResult { ExchangeError::Interrupted, {} };
     co_return co_await active_->exchange(requestPdu, expectedReplyPduLength);
 }
 
 Task<bool> LinkSession::paceArchiveRequest(int delayMs)
 {
+    if (closing_) co_return false;
     if (!active_->pacesArchiveRequests() || delayMs <= 0) co_return true;
     co_return co_await pause_.wait(delayMs);
 }
 
 Task<DialResult> LinkSession::dialModem(QByteArray command)
 {
-    co_return co_await modem_.dial(std::move(command), timing_.serial);
+    if (closing_) co_return DialResult { DialEnd::Aborted, {} };
+    DialResult result = co_await modem_.dial(std::move(command), timing_.serial);
+    // A dial that began and brought no call up, whatever ended it (its answer, a
+    // time-out, the operator), leaves no modem off-hook: it is ended before the
+    // caller hears how the dial went.
+    const ModemCall call = modem_.call();
+    if ((call == ModemCall::Dialling || call == ModemCall::Refused) && !closing_)
+        co_await modem_.hangUp(timing_.modemHangupPauseMs, timing_.serial, [](ModemHangUpStep) { });
+    co_return result;
 }
 
 Task<void> LinkSession::hangUpModem(std::function<void(ModemHangUpStep)> told)
 {
+    if (closing_) co_return;
     co_await modem_.hangUp(timing_.modemHangupPauseMs, timing_.serial, std::move(told));
+}
+
+void LinkSession::abortNow()
+{
+    abort();
+    for (Transport* transport : transports_)
+        transport->settleNow();
+    serialLine_.stream().settleNow();
+    modem_.settleNow();
+    pause_.settleNow();
+    connection_.settleNow();
 }
 
 void LinkSession::abort()
 {
-    // Each wait ended resumes its operation, which may start another wait at
-    // once; only the waits under way when the abort came are ended.
-    const bool paused = pause_.active();
-    const bool serialWaits = modem_.waiting();
-    const bool tcpReplyAwaited = modbusTcp_.awaitingReply();
-    const bool tcpStreamWaits = !tcp_.stream().idle();
-    const bool connectionAwaited = connection_.waiting();
-    // An exchange between two of its waits ends at its next step.
-    serialRtu_.interrupt();
-    modbusTcp_.interrupt();
-    networkRtu_.interrupt();
-    if (paused) pause_.abort();
-    if (serialWaits) modem_.abort();
-    if (tcpReplyAwaited) modbusTcp_.abort();
-    if (tcpStreamWaits) tcp_.stream().abort();
-    if (connectionAwaited) connection_.complete(LinkFailure { LinkFailure::Cause::Aborted, QString() });
+    // Nothing resumes inside this call (the coroutines go on from the event
+    // loop), so every part can simply end the wait it has under way.
+    for (Transport* transport : transports_)
+        transport->abort();
+    pause_.abort();
+    modem_.abort();
+    serialLine_.stream().abort();
+    tcp_.stream().abort();
+    connection_.overrule(LinkFailure { LinkFailure::Cause::Aborted, QString() });
 }

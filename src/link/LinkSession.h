@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,8 +26,14 @@
 // the observers of the frames; the windows and the command-line reader drive
 // it and show what it reports. Many sessions may run at once in one thread.
 //
+// Every wait on the link resumes its coroutine from the event loop (see
+// ResumeQueue): an abort, a close or the gate's hand-over ends the waits
+// under way and returns before any of them goes on.
+//
 // A session is destroyed from the event loop or its owner's code, never from
-// inside one of its own reports or an operation it resumes.
+// inside one of its own reports or an operation it resumes. Its destructor
+// ends every wait on it and resumes those coroutines at once, while all of it
+// is whole; whatever they ask of it afterwards is refused.
 class LinkSession : public QObject, public Exchange {
     Q_OBJECT
 
@@ -77,15 +84,25 @@ public:
     Task<bool> paceArchiveRequest(int delayMs) override;
 
     // Dials through the modem on the open serial line: sends `command` and
-    // collects the answer up to its line end (or a full buffer).
+    // collects the answer up to its line end (or a full buffer). A dial that
+    // brings no call up (refused, given up, aborted) is hung up before this
+    // ends; a lost line is the only end that leaves the modem as it was.
     Task<DialResult> dialModem(QByteArray command);
     bool dialing() const { return modem_.dialing(); }
-    // Puts the modem into command mode and hangs up, telling each acknowledged step.
+    // Where the call of the last dial stands; None once it was hung up.
+    ModemCall modemCall() const { return modem_.call(); }
+    // Ends the modem's call as its state needs (the escape from line, a dial
+    // stopped, or the hang-up alone), telling each acknowledged step.
     Task<void> hangUpModem(std::function<void(ModemHangUpStep)> told);
 
     // Ends every wait under way (an exchange, a pause, a dial, a connection
-    // attempt being awaited); each ends as interrupted.
+    // attempt being awaited); each ends as interrupted, and its operation goes
+    // on from the event loop once this call has returned.
     void abort();
+    // The same, but the operations go on at once, before this call returns:
+    // only for the owner of those operations (a window) while it is destroyed
+    // and still whole. Whatever they wait on next is not this session's.
+    void abortNow();
 
 signals:
     void progress(const LinkProgress& progress); // status panel 2
@@ -98,6 +115,7 @@ private:
     void report(const LinkProgress& step) { emit progress(step); }
     void onConnected();
     void onConnectFailed(const LinkFailure& failure);
+    Transport& transportFor(LinkKind kind);
 
     LinkTiming timing_;
     OperationGate gate_;
@@ -109,9 +127,12 @@ private:
     RtuTransport networkRtu_;
     ModemDialogue modem_;
     PauseTimer pause_;
+    // Every transport the exchanges may take, one entry each.
+    const std::array<Transport*, 3> transports_ { &serialRtu_, &modbusTcp_, &networkRtu_ };
     Transport* active_ = &serialRtu_;
     Transport* tcpTransport_ = &modbusTcp_; // Modbus TCP or RTU framing, as the last connectTcp chose
-    Waiter<std::optional<LinkFailure>> connection_;
+    Waiter<std::optional<LinkFailure>> connection_ { LinkFailure { LinkFailure::Cause::Aborted, QString() } };
+    bool closing_ = false; // being destroyed: no new wait begins
 };
 
 Q_DECLARE_METATYPE(LinkKind)

@@ -9,24 +9,19 @@ ModbusTcpTransport::ModbusTcpTransport(TcpChannel& channel, FrameObservers& obse
 {
     replyTimer_.setSingleShot(true);
     replyTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&replyTimer_, &QTimer::timeout, this, [this] { finish(ExchangeError::Timeout); });
+    connect(&replyTimer_, &QTimer::timeout, this, [this] {
+        // The reply may be in the system already, held back while the loop was busy elsewhere.
+        channel_.takeWaitingBytes();
+        finish(ExchangeError::Timeout);
+    });
     // Late and refused frames came off the wire too: whoever watches sees them.
     assembler_.setSetAsideWatcher([this](std::span<const std::uint8_t> frame) {
         observers_.tell(FrameDirection::Received, LinkKind::Tcp, FrameFormat::ModbusTcp, frame);
     });
     connect(&channel_.socket(), &QIODevice::readyRead, this, &ModbusTcpTransport::onReadyRead);
-    connect(&channel_.socket(), &QIODevice::aboutToClose, this, [this] {
-        if (!awaitingReply_) return;
-        if (!channel_.lost()) {
-            finish(ExchangeError::Interrupted); // our own closing
-            return;
-        }
-        // A dropped connection: the wait ends from the event loop, once whoever
-        // watches the link has heard why.
-        QTimer::singleShot(0, this, [this, exchange = transactionId_] {
-            if (exchange == transactionId_) finish(ExchangeError::LineLost);
-        });
-    });
+    // The wait's coroutine goes on from the event loop, by which time whoever watches the link has heard why.
+    connect(&channel_.socket(), &QIODevice::aboutToClose, this,
+        [this] { finish(channel_.lost() ? ExchangeError::LineLost : ExchangeError::Interrupted); });
 }
 
 ModbusTcpTransport::~ModbusTcpTransport()
@@ -37,12 +32,24 @@ ModbusTcpTransport::~ModbusTcpTransport()
 void ModbusTcpTransport::restart()
 {
     transactionId_ = 0;
+    resyncNeeded_ = false;
     assembler_.reset();
 }
 
 Task<ExchangeResult> ModbusTcpTransport::exchange(std::span<const std::uint8_t> requestPdu, int)
 {
-    if (awaitingReply_) co_return ExchangeResult { ExchangeError::Busy, {} };
+    if (awaitingReply_ || reopening_) co_return ExchangeResult { ExchangeError::Busy, {} };
+    const std::uint64_t interruptionsBefore = interruptions_;
+    if (resyncNeeded_ && channel_.connected()) {
+        resyncNeeded_ = false;
+        reopening_ = true;
+        const bool reopened = co_await channel_.reopen(connectTimeoutMs_);
+        reopening_ = false;
+        if (interruptions_ != interruptionsBefore) co_return ExchangeResult { ExchangeError::Interrupted, {} };
+        if (!reopened) co_return ExchangeResult { ExchangeError::LineLost, {} };
+        ++reconnections_;
+        restart();
+    }
     ++transactionId_;
     if (!channel_.connected())
         co_return ExchangeResult { channel_.lost() ? ExchangeError::LineLost : ExchangeError::NotConnected, {} };
@@ -50,7 +57,6 @@ Task<ExchangeResult> ModbusTcpTransport::exchange(std::span<const std::uint8_t> 
     if (length == 0) co_return ExchangeResult { ExchangeError::BadRequest, {} };
     const std::span<const std::uint8_t> request(request_.data(), static_cast<std::size_t>(length));
 
-    const std::uint64_t interruptionsBefore = interruptions_;
     awaitingReply_ = true;
     reply_.reset();
     // Frames of earlier requests may still be on their way; the assembler knows them.
@@ -63,6 +69,8 @@ Task<ExchangeResult> ModbusTcpTransport::exchange(std::span<const std::uint8_t> 
     onReadyRead(); // bytes already waiting
     ExchangeError error = co_await reply_.wait();
     if (interruptions_ != interruptionsBefore) error = ExchangeError::Interrupted;
+    // Part of a frame left on the stream, or bytes no frame explains: where the next frame starts is unknown.
+    if ((error == ExchangeError::Timeout && assembler_.held() > 0) || assembler_.outOfStep()) resyncNeeded_ = true;
 
     // The reply taken, or the part of one that came before the time-out (refused frames were told as they went).
     const bool judged = assembler_.status() == TcpReplyStatus::Ok || assembler_.status() == TcpReplyStatus::Incomplete;

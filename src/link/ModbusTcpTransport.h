@@ -16,6 +16,13 @@
 // Modbus TCP: the header in front of each request PDU, a transaction
 // identifier per request, and the reply collected off the socket's stream of
 // frames until it is whole, refused or overdue.
+//
+// When an exchange leaves the stream out of step (a reply cut by its time-out
+// with part of it received, a frame refused before all of it came), the
+// connection is opened anew before the next request: a server may still send
+// the rest of that frame, even after the reply to the next request, and no
+// reply may ever be made of the bytes of two. A time-out with nothing received
+// keeps the connection.
 class ModbusTcpTransport : public QObject, public Transport {
     Q_OBJECT
 
@@ -26,6 +33,9 @@ public:
     ~ModbusTcpTransport() override;
 
     void setReplyTimeout(int ms) { replyTimeoutMs_ = ms; }
+    void setConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
+    // Connections opened anew to put the stream back in step, since the start.
+    int reconnections() const { return reconnections_; }
     // The unit the requests are addressed to: 255 for the instrument itself, its bus address behind a gateway.
     void setUnitId(std::uint8_t unitId) { unitId_ = unitId; }
     std::uint16_t lastTransactionId() const { return transactionId_; }
@@ -39,6 +49,12 @@ public:
     {
         interrupt();
         finish(ExchangeError::Interrupted);
+        channel_.stopAwaitingReopen();
+    }
+    void settleNow() override
+    {
+        reply_.settleNow();
+        channel_.settleNow();
     }
     void interrupt() override { ++interruptions_; }
     void restart() override;
@@ -53,11 +69,15 @@ private:
     ProgressSink progress_;
     QTimer replyTimer_;
     int replyTimeoutMs_ = 3000;
+    int connectTimeoutMs_ = 10000;
+    int reconnections_ = 0;
+    bool resyncNeeded_ = false;
+    bool reopening_ = false;
     std::uint8_t unitId_ = kDirectTcpUnitId;
     std::uint16_t transactionId_ = 0;
     bool awaitingReply_ = false;
     std::uint64_t interruptions_ = 0;
-    Waiter<ExchangeError> reply_;
+    Waiter<ExchangeError> reply_ { ExchangeError::Interrupted };
     TcpReplyAssembler assembler_;
     std::array<std::uint8_t, kTcpFrameBufferSize> request_ {};
     std::array<std::uint8_t, 256> replyPdu_ {};

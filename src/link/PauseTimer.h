@@ -30,14 +30,17 @@ public:
         timer_.start(std::max(ms, 0));
         return done_.wait();
     }
+    // Cuts the pause short, also one that has just run its time but whose
+    // coroutine has not gone on yet.
     void abort()
     {
-        if (!timer_.isActive()) return;
         timer_.stop();
-        done_.complete(false);
+        done_.overrule(false);
     }
+    // Resumes now a pause an abort cut short; only while the timer's owner is destroyed.
+    void settleNow() { done_.settleNow(); }
 
 private:
     QTimer timer_;
-    Waiter<bool> done_;
+    Waiter<bool> done_ { false };
 };

@@ -47,12 +47,12 @@ Task<ExchangeResult> RtuTransport::exchange(std::span<const std::uint8_t> reques
 
     if (lineQuietNeeded_) {
         // The last request may still be answered: let that reply come and go first.
-        const TimedStream::End quiet
+        const TimedStream::Ended quiet
             = co_await stream.drain(timeouts_.readIntervalMs, timeouts_.readIntervalMs + timeouts_.readTotalConstantMs);
-        drained_ += stream.drained();
-        if (quiet == TimedStream::End::Aborted || interrupted())
+        drained_ += quiet.bytes;
+        if (quiet.end == TimedStream::End::Aborted || interrupted())
             co_return ExchangeResult { ExchangeError::Interrupted, {} };
-        if (quiet == TimedStream::End::Closed) co_return ExchangeResult { closedError(), {} };
+        if (quiet.end == TimedStream::End::Closed) co_return ExchangeResult { closedError(), {} };
         lineQuietNeeded_ = false;
     }
 
@@ -61,22 +61,22 @@ Task<ExchangeResult> RtuTransport::exchange(std::span<const std::uint8_t> reques
     // Whatever came before the request went out answers no request of ours.
     stream.discardInput();
     observers_.tell(FrameDirection::Sent, kind_, FrameFormat::Rtu, request);
-    const TimedStream::End written = co_await stream.write(request, timeouts_.writeTotalFor(frameLength));
-    if (written == TimedStream::End::Aborted || interrupted())
+    const TimedStream::Ended written = co_await stream.write(request, timeouts_.writeTotalFor(frameLength));
+    if (written.end == TimedStream::End::Aborted || interrupted())
         co_return ExchangeResult { ExchangeError::Interrupted, {} };
-    if (written == TimedStream::End::Closed) co_return ExchangeResult { closedError(), {} };
+    if (written.end == TimedStream::End::Closed) co_return ExchangeResult { closedError(), {} };
 
     progress_({ LinkProgress::Step::Waiting });
     if (interrupted()) co_return ExchangeResult { ExchangeError::Interrupted, {} };
-    const TimedStream::End read = co_await stream.read(std::span(reply_.data(), expectedFrame),
+    const TimedStream::Ended read = co_await stream.read(std::span(reply_.data(), expectedFrame),
         { timeouts_.readTotalFor(static_cast<int>(expectedFrame)), timeouts_.readIntervalMs }, RtuReplyFrameLength);
-    const std::span<const std::uint8_t> frame(reply_.data(), stream.received());
+    const std::span<const std::uint8_t> frame(reply_.data(), read.bytes);
     progress_({ LinkProgress::Step::Received, static_cast<int>(frame.size()) });
     if (!frame.empty()) observers_.tell(FrameDirection::Received, kind_, FrameFormat::Rtu, frame);
 
-    if (read == TimedStream::End::Aborted || interrupted())
+    if (read.end == TimedStream::End::Aborted || interrupted())
         co_return ExchangeResult { ExchangeError::Interrupted, {} };
-    if (read == TimedStream::End::Closed) co_return ExchangeResult { closedError(), {} };
+    if (read.end == TimedStream::End::Closed) co_return ExchangeResult { closedError(), {} };
 
     ExchangeError error = ExchangeError::None;
     switch (CheckRtuReply(frame)) {

@@ -41,6 +41,7 @@ public:
     }
     void interrupt() override { ++interruptions_; }
     void restart() override { lineQuietNeeded_ = false; }
+    void settleNow() override { channel_.stream().settleNow(); }
 
 private:
     ExchangeError closedError() const { return channel_.lost() ? ExchangeError::LineLost : ExchangeError::Interrupted; }

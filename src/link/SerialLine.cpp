@@ -98,3 +98,10 @@ void SerialLine::flushNow()
     port_.flush();
     port_.flush();
 }
+
+void SerialLine::takeWaitingBytes()
+{
+    if (!port_.isOpen()) return;
+    // A look that does not wait: the port calls finding nothing a time-out, which is no failure of the line.
+    if (!port_.waitForReadyRead(0) && port_.error() == QSerialPort::TimeoutError) port_.clearError();
+}

@@ -53,6 +53,7 @@ public:
     // Discards whatever waits in the receive and transmit buffers.
     void discardInput() override;
     void flushNow() override;
+    void takeWaitingBytes() override;
 
 private:
     void onError(QSerialPort::SerialPortError error);

@@ -22,6 +22,7 @@ namespace task_detail {
 
 struct PromiseBase {
     std::coroutine_handle<> continuation = std::noop_coroutine();
+    std::exception_ptr exception;
 
     struct FinalAwaiter {
         bool await_ready() const noexcept { return false; }
@@ -34,8 +35,13 @@ struct PromiseBase {
 
     std::suspend_always initial_suspend() const noexcept { return {}; }
     FinalAwaiter final_suspend() const noexcept { return {}; }
-    // Operations report failures as values; an exception here is a programming fault.
-    void unhandled_exception() const noexcept { std::terminate(); }
+    // Operations report failures as values; an exception is a fault of the
+    // program, carried to whoever awaits the task, up to the one handler.
+    void unhandled_exception() noexcept { exception = std::current_exception(); }
+    void rethrowIfFailed() const
+    {
+        if (exception) std::rethrow_exception(exception);
+    }
 };
 
 template <typename T> struct Promise;
@@ -85,28 +91,40 @@ template <typename T> struct Promise : PromiseBase {
     std::optional<T> value;
     Task<T> get_return_object() { return Task<T>(std::coroutine_handle<Promise>::from_promise(*this)); }
     template <typename U> void return_value(U&& result) { value.emplace(std::forward<U>(result)); }
-    T result() { return std::move(*value); }
+    T result()
+    {
+        rethrowIfFailed();
+        return std::move(*value);
+    }
 };
 
 template <> struct Promise<void> : PromiseBase {
     Task<void> get_return_object() { return Task<void>(std::coroutine_handle<Promise>::from_promise(*this)); }
     void return_void() const noexcept { }
-    void result() const noexcept { }
+    void result() const { rethrowIfFailed(); }
 };
 
 } // namespace task_detail
 
+// Where an exception that no coroutine caught ends: the program's one error
+// handler (the window shows it in its error box and goes on). Without one, it
+// is written to the standard error and the program ends.
+using UncaughtExceptionHandler = void (*)(std::exception_ptr);
+void SetUncaughtExceptionHandler(UncaughtExceptionHandler handler);
+void ReportUncaughtException(std::exception_ptr exception) noexcept;
+
 // A coroutine nobody awaits (a click handler): it runs at once until its first
 // wait, its caller goes on, and it frees itself at its end. Whatever it waits
 // on must end one day: every wait of the link does, by its reply, its
-// time-out, an abort or the link closing.
+// time-out, an abort or the link closing. An exception that escapes it goes
+// to the program's error handler, as one escaping a plain slot does.
 struct Detached {
     struct promise_type {
         Detached get_return_object() const noexcept { return {}; }
         std::suspend_never initial_suspend() const noexcept { return {}; }
         std::suspend_never final_suspend() const noexcept { return {}; }
         void return_void() const noexcept { }
-        void unhandled_exception() const noexcept { std::terminate(); }
+        void unhandled_exception() const noexcept { ReportUncaughtException(std::current_exception()); }
     };
 };
 

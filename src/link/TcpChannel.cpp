@@ -32,6 +32,10 @@ TcpChannel::TcpChannel()
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connected_ = true;
         lost_ = false;
+        if (reopening_) {
+            endReopening(true);
+            return;
+        }
         emit connectedNow();
     });
     // Before any reader takes them: the window shows how many bytes wait.
@@ -53,17 +57,52 @@ TcpChannel::~TcpChannel()
 void TcpChannel::connectTo(const QString& host, quint16 port, int timeoutMs)
 {
     if (socket_.state() != QAbstractSocket::UnconnectedState) abortQuietly();
+    endReopening(false);
+    host_ = host;
+    port_ = port;
     connected_ = false;
     lost_ = false;
     connectTimer_.start(timeoutMs);
     socket_.connectToHost(host, port);
 }
 
+Waiter<bool>::Awaiter TcpChannel::reopen(int timeoutMs)
+{
+    if (host_.isEmpty() || reopening_) return reopened_.ready(false);
+    abortQuietly();
+    connected_ = false;
+    lost_ = false;
+    reopening_ = true;
+    reopened_.reset();
+    auto awaiter = reopened_.wait();
+    connectTimer_.start(timeoutMs);
+    socket_.connectToHost(host_, port_);
+    return awaiter;
+}
+
+void TcpChannel::endReopening(bool connected)
+{
+    if (!reopening_) return;
+    reopening_ = false;
+    if (reopened_.waiting()) reopened_.complete(connected);
+}
+
 void TcpChannel::close()
 {
     connectTimer_.stop();
     connected_ = false;
+    endReopening(false);
     abortQuietly();
+}
+
+void TcpChannel::takeWaitingBytes()
+{
+    // A look that does not wait; what it finds is handed on through readyRead.
+    // Finding nothing, the socket reports a time-out: no failure of the connection.
+    if (socket_.state() != QAbstractSocket::ConnectedState) return;
+    peeking_ = true;
+    socket_.waitForReadyRead(0);
+    peeking_ = false;
 }
 
 void TcpChannel::discardInput()
@@ -75,18 +114,27 @@ void TcpChannel::onConnectTimeout()
 {
     if (socket_.state() == QAbstractSocket::ConnectedState) return;
     abortQuietly();
-    emit connectFailed({ LinkFailure::Cause::TimedOut, QString() });
+    const LinkFailure failure { LinkFailure::Cause::TimedOut, QString() };
+    if (reopening_) {
+        // The connection the link had is gone for good.
+        lost_ = true;
+        endReopening(false);
+        emit dropped(failure);
+        return;
+    }
+    emit connectFailed(failure);
 }
 
 void TcpChannel::onError(QAbstractSocket::SocketError error)
 {
-    if (closing_) return;
+    if (closing_ || (peeking_ && error == QAbstractSocket::SocketTimeoutError)) return;
     const LinkFailure failure = FailureOf(error, socket_.errorString());
     connectTimer_.stop();
-    const bool wasConnected = connected_;
+    const bool wasConnected = connected_ || reopening_;
     connected_ = false;
     lost_ = true;
     abortQuietly();
+    endReopening(false);
     if (wasConnected)
         emit dropped(failure);
     else

@@ -2,6 +2,7 @@
 
 #include "link/LinkEvents.h"
 #include "link/TimedStream.h"
+#include "link/Waiter.h"
 
 #include <QObject>
 #include <QTcpSocket>
@@ -21,6 +22,21 @@ public:
     void connectTo(const QString& host, quint16 port, int timeoutMs);
     // Our own closing: no failure is reported for it.
     void close();
+    // Opens the connection anew to the same host and port, quietly: no
+    // connectedNow() when it is up. True once it is; a failure to connect is
+    // reported as a drop. Ends false at once when closed meanwhile.
+    Waiter<bool>::Awaiter reopen(int timeoutMs);
+    // Ends the wait for a reopening (false); the attempt itself goes on quietly.
+    void stopAwaitingReopen()
+    {
+        if (reopened_.waiting()) reopened_.complete(false);
+    }
+    // Resumes now a wait that an abort ended; only while the channel's owner is destroyed.
+    void settleNow()
+    {
+        stream_.settleNow();
+        reopened_.settleNow();
+    }
     bool connected() const { return connected_; }
     bool connecting() const { return connectTimer_.isActive(); }
 
@@ -31,6 +47,7 @@ public:
     bool lost() const override { return lost_; }
     void discardInput() override;
     void flushNow() override { socket_.flush(); }
+    void takeWaitingBytes() override;
     TimedStream& stream() override { return stream_; }
 
 signals:
@@ -46,6 +63,7 @@ private:
     void onDisconnected();
     void onConnectTimeout();
     void abortQuietly();
+    void endReopening(bool connected);
 
     QTcpSocket socket_;
     QTimer connectTimer_;
@@ -53,4 +71,9 @@ private:
     bool connected_ = false;
     bool lost_ = false;
     bool closing_ = false;
+    bool reopening_ = false;
+    bool peeking_ = false; // takeWaitingBytes() is looking
+    QString host_;
+    quint16 port_ = 0;
+    Waiter<bool> reopened_ { false };
 };

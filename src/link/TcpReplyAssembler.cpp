@@ -14,7 +14,7 @@ void TcpReplyAssembler::reset()
     outstanding_.reset();
     size_ = 0;
     judged_ = 0;
-    skip_ = 0;
+    outOfStep_ = false;
     awaiting_ = false;
     status_ = TcpReplyStatus::Incomplete;
 }
@@ -42,15 +42,7 @@ std::span<std::uint8_t> TcpReplyAssembler::freeSpace()
 
 TcpReplyStatus TcpReplyAssembler::commit(std::size_t count)
 {
-    count = std::min(count, buffer_.size() - size_);
-    // The tail of a dropped frame comes off first.
-    const std::size_t skipped = std::min(count, skip_);
-    if (skipped > 0) {
-        std::memmove(buffer_.data() + size_, buffer_.data() + size_ + skipped, count - skipped);
-        skip_ -= skipped;
-        count -= skipped;
-    }
-    size_ += count;
+    size_ += std::min(count, buffer_.size() - size_);
     return judge();
 }
 
@@ -80,7 +72,7 @@ void TcpReplyAssembler::dropHead(std::size_t count)
 void TcpReplyAssembler::dropAll()
 {
     size_ = 0;
-    skip_ = 0;
+    outOfStep_ = true;
 }
 
 TcpReplyStatus TcpReplyAssembler::judge()
@@ -100,11 +92,10 @@ TcpReplyStatus TcpReplyAssembler::judge()
         }
         const std::size_t frameSize = kLengthFieldEnd + lengthField;
         if (id != transactionId_ && outstanding_.test(id)) {
-            // A late reply to an earlier request: off the stream, with whatever of it is still to come.
-            const std::size_t present = std::min(frameSize, size_);
-            if (setAside_) setAside_({ buffer_.data(), present });
-            skip_ += frameSize - present;
-            dropHead(present);
+            // A late reply to an earlier request: off the stream once all of it is in.
+            if (size_ < frameSize) return status_;
+            if (setAside_) setAside_({ buffer_.data(), frameSize });
+            dropHead(frameSize);
             ++lateDropped_;
             continue;
         }
@@ -115,19 +106,17 @@ TcpReplyStatus TcpReplyAssembler::judge()
             outstanding_.reset(transactionId_);
             break;
         }
-        // Bytes beyond the reply's length (the old rule): no boundary behind them can be trusted.
-        if (size_ > frameSize && status_ == TcpReplyStatus::WrongLength && id == transactionId_
-            && lengthField - 1 <= replyCapacity_) {
+        // A refused frame: only when all of it is here, and nothing beyond its
+        // length was sent as its own, does the stream stay in step.
+        const bool bytesBeyondItsLength = size_ > frameSize && status_ == TcpReplyStatus::WrongLength
+            && id == transactionId_ && lengthField - 1 <= replyCapacity_;
+        if (size_ < frameSize || bytesBeyondItsLength) {
             if (setAside_) setAside_({ buffer_.data(), size_ });
             dropAll();
             break;
         }
-        // A refused frame of known length leaves the stream in step: what is held of it goes
-        // now, the rest as it comes.
-        const std::size_t present = std::min(frameSize, size_);
-        if (setAside_) setAside_({ buffer_.data(), present });
-        skip_ += frameSize - present;
-        dropHead(present);
+        if (setAside_) setAside_({ buffer_.data(), frameSize });
+        dropHead(frameSize);
         break;
     }
     awaiting_ = false;

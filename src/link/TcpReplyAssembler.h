@@ -11,12 +11,14 @@
 // Collects the bytes of Modbus TCP replies as they come off the socket, over
 // as many segments as it takes, and judges the reply awaited now.
 //
-// The socket is one stream of frames, so no byte is ever thrown away blindly:
-// an abandoned reply (its time-out passed, or it was refused) stays in the
-// stream, and its own length field tells where the next frame starts. Every
-// request of the connection that got no accepted reply stays outstanding, and
-// a frame with its identifier is a late reply: it is dropped, whatever its
-// segments, and the wait goes on. Pure: no socket, so every path can be tested
+// The socket is one stream of frames, and no frame is ever made of the bytes
+// of two: every request of the connection that got no accepted reply stays
+// outstanding, and a frame with its identifier is a late reply, dropped once
+// all of it is in (the bytes behind it wait meanwhile). Where the stream
+// leaves doubt about where the next frame starts (a frame refused before all
+// of it came, bytes no header can explain), the assembler says it is out of
+// step and the connection must be opened anew; it never skips bytes on the
+// word of a length field alone. Pure: no socket, so every path can be tested
 // and fuzzed.
 class TcpReplyAssembler {
 public:
@@ -43,6 +45,11 @@ public:
     TcpReplyStatus status() const { return status_; }
     // Bytes held that may be the awaited reply (late frames not counted).
     std::size_t received() const;
+    // Bytes held of frames not judged yet, late ones included.
+    std::size_t held() const { return size_ - judged_; }
+    // Where the next frame starts is no longer known: only a new connection
+    // puts the stream in step again (reset()).
+    bool outOfStep() const { return outOfStep_; }
     std::size_t lateFramesDropped() const { return lateDropped_; }
     bool outstanding(std::uint16_t transactionId) const { return outstanding_.test(transactionId); }
     // The bytes of the judged frame (the reply frame once Ok), or those held so far.
@@ -58,7 +65,7 @@ private:
     std::array<std::uint8_t, kCapacity> buffer_ {};
     std::size_t size_ = 0;
     std::size_t judged_ = 0; // bytes at the head that belong to the frame judged last
-    std::size_t skip_ = 0; // bytes of a dropped frame still to come off the stream
+    bool outOfStep_ = false;
     std::uint16_t transactionId_ = 0;
     std::uint8_t unitId_ = kDirectTcpUnitId;
     std::size_t replyCapacity_ = 0;

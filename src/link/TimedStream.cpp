@@ -14,23 +14,21 @@ TimedStream::TimedStream(ByteChannel& device)
     connect(&device_.io(), &QIODevice::readyRead, this, &TimedStream::onReadyRead);
     connect(&device_.io(), &QIODevice::bytesWritten, this, &TimedStream::onBytesWritten);
     connect(&device_.io(), &QIODevice::aboutToClose, this, &TimedStream::onClosing);
-    connect(&interval_, &QTimer::timeout, this,
-        [this] { finish(state_ == State::Draining ? End::Complete : End::IntervalElapsed); });
-    connect(&total_, &QTimer::timeout, this, [this] { finish(End::TotalElapsed); });
+    connect(&interval_, &QTimer::timeout, this, &TimedStream::onIntervalElapsed);
+    connect(&total_, &QTimer::timeout, this, &TimedStream::onTotalElapsed);
 }
 
-Waiter<TimedStream::End>::Awaiter TimedStream::begin(State state)
+Waiter<TimedStream::Ended>::Awaiter TimedStream::begin(State state)
 {
     state_ = state;
-    ++waitsBegun_;
     done_.reset();
     return done_.wait();
 }
 
-Waiter<TimedStream::End>::Awaiter TimedStream::write(std::span<const std::uint8_t> bytes, int timeoutMs)
+Waiter<TimedStream::Ended>::Awaiter TimedStream::write(std::span<const std::uint8_t> bytes, int timeoutMs)
 {
-    if (state_ != State::Idle) return done_.ready(End::Busy);
-    if (!device_.io().isOpen()) return done_.ready(End::Closed);
+    if (state_ != State::Idle) return done_.ready({ End::Busy, 0 });
+    if (!device_.io().isOpen()) return done_.ready({ End::Closed, 0 });
     auto awaiter = begin(State::Writing);
     const qint64 handed
         = device_.io().write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
@@ -46,15 +44,15 @@ Waiter<TimedStream::End>::Awaiter TimedStream::write(std::span<const std::uint8_
     return awaiter;
 }
 
-Waiter<TimedStream::End>::Awaiter TimedStream::read(
+Waiter<TimedStream::Ended>::Awaiter TimedStream::read(
     std::span<std::uint8_t> buffer, ReadLimits limits, FrameLength frameLength)
 {
-    if (state_ != State::Idle) return done_.ready(End::Busy);
+    if (state_ != State::Idle) return done_.ready({ End::Busy, 0 });
     received_ = 0;
     buffer_ = buffer;
     frameLength_ = frameLength;
     intervalMs_ = std::max(limits.intervalMs, 0);
-    if (!device_.io().isOpen()) return done_.ready(End::Closed);
+    if (!device_.io().isOpen()) return done_.ready({ End::Closed, 0 });
     auto awaiter = begin(State::Reading);
     total_.start(std::max(limits.totalMs, 0));
     // Bytes that came while nobody read are the reply's first ones.
@@ -62,12 +60,12 @@ Waiter<TimedStream::End>::Awaiter TimedStream::read(
     return awaiter;
 }
 
-Waiter<TimedStream::End>::Awaiter TimedStream::drain(int quietMs, int limitMs)
+Waiter<TimedStream::Ended>::Awaiter TimedStream::drain(int quietMs, int limitMs)
 {
-    if (state_ != State::Idle) return done_.ready(End::Busy);
+    if (state_ != State::Idle) return done_.ready({ End::Busy, 0 });
     drained_ = 0;
     intervalMs_ = std::max(quietMs, 0);
-    if (!device_.io().isOpen()) return done_.ready(End::Closed);
+    if (!device_.io().isOpen()) return done_.ready({ End::Closed, 0 });
     auto awaiter = begin(State::Draining);
     total_.start(std::max(limitMs, 0));
     interval_.start(intervalMs_);
@@ -120,6 +118,28 @@ void TimedStream::takeBytes()
     if (any) interval_.start(intervalMs_);
 }
 
+void TimedStream::onIntervalElapsed()
+{
+    if (state_ != State::Reading && state_ != State::Draining) return;
+    // Bytes the system holds already arrived within the interval: they restart it.
+    const std::size_t before = state_ == State::Reading ? received_ : drained_;
+    device_.takeWaitingBytes();
+    takeBytes();
+    if (state_ == State::Idle) return;
+    const std::size_t after = state_ == State::Reading ? received_ : drained_;
+    if (after != before) return;
+    finish(state_ == State::Draining ? End::Complete : End::IntervalElapsed);
+}
+
+void TimedStream::onTotalElapsed()
+{
+    if (state_ == State::Reading || state_ == State::Draining) {
+        device_.takeWaitingBytes();
+        takeBytes();
+    }
+    finish(End::TotalElapsed);
+}
+
 void TimedStream::onBytesWritten()
 {
     if (state_ == State::Writing && device_.io().bytesToWrite() == 0) finish(End::Complete);
@@ -127,23 +147,28 @@ void TimedStream::onBytesWritten()
 
 void TimedStream::onClosing()
 {
-    if (state_ == State::Idle) return;
-    if (!device_.lost()) {
-        finish(End::Closed); // our own closing
+    // The wait's coroutine goes on from the event loop, by which time whoever
+    // watches the line has heard why it closed.
+    finish(End::Closed);
+}
+
+void TimedStream::abort()
+{
+    if (state_ != State::Idle) {
+        finish(End::Aborted);
         return;
     }
-    // A device that failed: the wait ends from the event loop, once whoever
-    // watches the line has heard why it closed.
-    QTimer::singleShot(0, this, [this, wait = waitsBegun_] {
-        if (wait == waitsBegun_) finish(End::Closed);
-    });
+    done_.overrule({ End::Aborted, 0 });
 }
 
 void TimedStream::finish(End end)
 {
     if (state_ == State::Idle) return;
+    const State ending = std::exchange(state_, State::Idle);
     interval_.stop();
     total_.stop();
-    state_ = State::Idle;
-    done_.complete(end);
+    std::size_t bytes = 0;
+    if (ending == State::Reading) bytes = received_;
+    if (ending == State::Draining) bytes = drained_;
+    done_.complete({ end, bytes });
 }

@@ -25,6 +25,10 @@ public:
     virtual void discardInput() = 0;
     // Hands buffered bytes to the system now.
     virtual void flushNow() = 0;
+    // Takes in, without waiting, what the system already holds for the device:
+    // bytes that came while the event loop was busy elsewhere. A time-out looks
+    // here before it fires; otherwise it would blame a peer that had answered.
+    virtual void takeWaitingBytes() = 0;
     // The timed reads and writes over it.
     virtual TimedStream& stream() = 0;
 };
@@ -46,6 +50,13 @@ public:
         Busy, // another read or write already waits on the stream
     };
 
+    // How a read, write or drain ended, and the bytes it put into the buffer
+    // (a read) or threw away (a drain).
+    struct Ended {
+        End end = End::Aborted;
+        std::size_t bytes = 0;
+    };
+
     // The read's limits: at the latest `totalMs` after it began, and
     // `intervalMs` after a byte that no other follows.
     struct ReadLimits {
@@ -63,20 +74,18 @@ public:
     void discardInput() { device_.discardInput(); }
 
     // Writes `bytes`, waiting at most `timeoutMs` for them to leave.
-    Waiter<End>::Awaiter write(std::span<const std::uint8_t> bytes, int timeoutMs);
+    Waiter<Ended>::Awaiter write(std::span<const std::uint8_t> bytes, int timeoutMs);
     // Reads into `buffer` until it is full (or `frameLength` says the frame
     // ended sooner), the interval passes after a byte, or the total time.
-    Waiter<End>::Awaiter read(std::span<std::uint8_t> buffer, ReadLimits limits, FrameLength frameLength = nullptr);
+    Waiter<Ended>::Awaiter read(std::span<std::uint8_t> buffer, ReadLimits limits, FrameLength frameLength = nullptr);
     // Reads and throws away until the line has been silent for `quietMs`, at most `limitMs`.
-    Waiter<End>::Awaiter drain(int quietMs, int limitMs);
+    Waiter<Ended>::Awaiter drain(int quietMs, int limitMs);
 
-    // Bytes the last read put into its buffer.
-    std::size_t received() const { return received_; }
-    // Bytes the last drain threw away.
-    std::size_t drained() const { return drained_; }
-
-    // Ends the wait under way with Aborted.
-    void abort() { finish(End::Aborted); }
+    // Ends the wait under way with Aborted, also one that has just ended but
+    // whose coroutine has not gone on yet: the abort wins over what came.
+    void abort();
+    // Resumes now a wait that an abort ended; only while the stream's owner is destroyed.
+    void settleNow() { done_.settleNow(); }
 
 private:
     enum class State { Idle, Writing, Reading, Draining };
@@ -84,16 +93,17 @@ private:
     void onReadyRead();
     void onBytesWritten();
     void onClosing();
+    void onIntervalElapsed();
+    void onTotalElapsed();
     void takeBytes();
     void finish(End end);
-    Waiter<End>::Awaiter begin(State state);
+    Waiter<Ended>::Awaiter begin(State state);
 
     ByteChannel& device_;
     QTimer interval_;
     QTimer total_;
     State state_ = State::Idle;
-    std::uint64_t waitsBegun_ = 0;
-    Waiter<End> done_;
+    Waiter<Ended> done_ { Ended { End::Aborted, 0 } };
 
     std::span<std::uint8_t> buffer_;
     std::size_t received_ = 0;

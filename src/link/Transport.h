@@ -27,4 +27,7 @@ public:
     virtual void interrupt() = 0;
     // A new connection: nothing sent before can still be answered on it.
     virtual void restart() = 0;
+    // Resumes now the waits an abort ended; only while the link is destroyed,
+    // while everything the waiting operations may touch is whole.
+    virtual void settleNow() = 0;
 };

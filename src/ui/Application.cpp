@@ -1,5 +1,6 @@
 #include "ui/Application.h"
 
+#include "link/Task.h"
 #include "ui/MessageBox.h"
 
 #include <QFont>
@@ -20,6 +21,19 @@ Application::Application(int& argc, char** argv)
     setFont(compact);
     // The desktop matches the running window to its menu entry and icon by this name.
     setDesktopFileName(QStringLiteral("mirat-modbus"));
+    // A handler that waits on the link is a coroutine: what escapes it is shown as from a plain slot.
+    SetUncaughtExceptionHandler(&ShowUncaughtException);
+}
+
+void ShowUncaughtException(std::exception_ptr exception)
+{
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::exception& error) {
+        ShowUncaughtError(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        ShowUncaughtError(QStringLiteral("Неизвестная ошибка"));
+    }
 }
 
 QIcon ProgramIcon()
@@ -34,10 +48,8 @@ bool Application::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        ShowUncaughtError(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        ShowUncaughtError(QStringLiteral("Неизвестная ошибка"));
+        ShowUncaughtException(std::current_exception());
     }
     return false;
 }

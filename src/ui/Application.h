@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <exception>
+
 // The application object: an exception that escapes an event handler is shown
 // to the operator in an error box, and the program goes on.
 class Application : public QApplication {
@@ -16,3 +18,6 @@ QIcon ProgramIcon();
 
 // Shows the standard error box for an exception that no handler caught.
 void ShowUncaughtError(const QString& what);
+// The same for the exception itself: the one handler of the program, for
+// plain slots and for the coroutines behind the buttons alike.
+void ShowUncaughtException(std::exception_ptr exception);

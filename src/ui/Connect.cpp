@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -41,8 +42,10 @@ TForm3::TForm3(AppState& state, QWidget* parent)
 
 TForm3::~TForm3()
 {
-    // A dial still waiting ends now, while the dialer is whole.
-    if (state_.Link.dialing()) state_.Link.abort();
+    // A dial still waiting ends now and its handler goes on at once, while the
+    // dialer is whole; the modem's hang-up that follows reports to nobody.
+    destroying_ = true;
+    if (state_.Link.dialing()) state_.Link.abortNow();
 }
 
 QString TForm3::phoneNumber() const
@@ -156,7 +159,9 @@ Detached TForm3::Connect_ButtonClick()
 
     ui->Memo1->appendPlainText(QStringLiteral(">>") + FromCp1251(command));
     setStatus(QStringLiteral("Ожидание ответа от модема..."));
+    const QPointer<TForm3> alive(this);
     const DialResult dial = co_await state_.Link.dialModem(command);
+    if (!alive || destroying_) co_return;
 
     switch (dial.end) {
     case DialEnd::Answered:

@@ -70,4 +70,5 @@ private:
     std::unique_ptr<Ui::TForm3> ui;
     AppState& state_;
     QString PhoneBookPath;
+    bool destroying_ = false;
 };

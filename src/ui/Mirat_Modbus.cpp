@@ -88,12 +88,19 @@ TForm1::TForm1(AppState& state, const ProgramPlaces& places, QWidget* parent)
 TForm1::~TForm1()
 {
     // The link outlives this window: an operation still waiting on it ends
-    // now, while the window is whole, and nothing reports to it afterwards.
+    // now and its handler goes on at once, while the window is whole; nothing
+    // reports to it afterwards.
+    destroying_ = true;
     StopPoll();
-    state_.Link.abort();
+    state_.Link.abortNow();
     state_.Link.disconnect(this);
     state_.Link.closeTcp();
     delete ui;
+}
+
+bool TForm1::Gone(const QPointer<TForm1>& window)
+{
+    return !window || window->destroying_;
 }
 
 void TForm1::attachWindows(TAboutBox* aboutBox, TForm3* dialer, TForm2* connectionDialog)
@@ -150,8 +157,46 @@ void TForm1::Button7Click()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // A modem still dialling or on line is hung up before the window goes: it
+    // would hold the telephone line for nobody.
+    if (!hungUpForClose_ && state_.Link.serialOpen()
+        && (state_.Link.dialing() || state_.Link.modemCall() != ModemCall::None)) {
+        event->ignore();
+        HangUpThenClose();
+        return;
+    }
     FormClose();
     event->accept();
+    emit closed();
+}
+
+void TForm1::EndOperationsOfThisConnection()
+{
+    // Whatever waits for its turn gives up once it has it, and what runs ends as interrupted.
+    StopPoll();
+    ++connectionEnds_;
+    SetOperationButtonsEnabled(false);
+    state_.Link.abort();
+}
+
+Detached TForm1::HangUpThenClose()
+{
+    if (hangingUpForClose_) co_return; // a second close while the first one hangs up
+    hangingUpForClose_ = true;
+    const QPointer<TForm1> alive(this);
+    // The dialogs give way (a dial under way is stopped and hung up as it ends).
+    if (Form3 && Form3->isVisible()) Form3->reject();
+    if (Form2 && Form2->isVisible()) Form2->reject();
+    EndOperationsOfThisConnection();
+    {
+        const OperationGate::Hold turn = co_await state_.Link.awaitOperation();
+        if (Gone(alive)) co_return;
+        if (state_.Link.serialOpen() && state_.Link.modemCall() != ModemCall::None)
+            co_await state_.Link.hangUpModem([this](ModemHangUpStep step) { setPanelText(1, ModemHangUpText(step)); });
+        if (Gone(alive)) co_return;
+    }
+    hungUpForClose_ = true;
+    close();
 }
 
 void TForm1::FormClose()
@@ -302,19 +347,26 @@ Detached TForm1::DisconnectClick()
         EndTcpConnection(QStringLiteral("Соединение разорвано"));
         co_return;
     }
-    if (!state_.Link.serialOpen()) co_return;
+    if (!state_.Link.serialOpen() || disconnecting_) co_return;
+    disconnecting_ = true;
+    const QPointer<TForm1> alive(this);
 
-    // An exchange still waiting on the line gives up; it is superseded, and its
-    // operation ends before the modem is told to hang up.
-    state_.Link.abort();
-    if (modemTicked()) {
-        // Holds the line like any operation, so that no click sends a request into the hang-up.
-        if (const OperationGate::Hold hangingUp = state_.Link.holdOperation())
+    // What runs gives up and what waits its turn does not start; the hang-up
+    // then takes its own turn at the link like any operation, so nothing is
+    // sent into it and it sends nothing into another.
+    EndOperationsOfThisConnection();
+    {
+        const OperationGate::Hold turn = co_await state_.Link.awaitOperation();
+        if (Gone(alive)) co_return;
+        if (modemTicked()) {
             co_await state_.Link.hangUpModem([this](ModemHangUpStep step) { setPanelText(1, ModemHangUpText(step)); });
-    } else {
-        setPanelText(1, QStringLiteral("Соединение разорвано"));
+            if (Gone(alive)) co_return;
+        } else {
+            setPanelText(1, QStringLiteral("Соединение разорвано"));
+        }
+        state_.Link.closeSerial();
     }
-    state_.Link.closeSerial();
+    disconnecting_ = false;
     setPanelText(0, QString());
     EnterDisconnectedState();
 }

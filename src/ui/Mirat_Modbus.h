@@ -10,6 +10,7 @@
 #include "instrument/CommParams.h"
 #include "instrument/ConfigData.h"
 #include "instrument/CurrentData.h"
+#include "ui/PollSchedule.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -89,7 +90,7 @@ public:
     // The poll's period in milliseconds in place of the operator's seconds
     // (tests, the screenshots); 0 gives the operator's period back.
     void setPollPeriodMs(int ms) { pollPeriodMsOverride_ = ms; }
-    bool polling() const { return polling_; }
+    bool polling() const;
     // Takes current data read elsewhere (the command line's reader, a test) as if read here.
     void SetCurrentData(const CurrentData& data) { CurrentData_ = data; }
     const ArchiveStore& archiveStore() const { return ArchiveStore_; }
@@ -136,6 +137,10 @@ public:
     Detached Button3Click();
     Detached Button4Click();
 
+signals:
+    // The window has closed for good (after a modem's hang-up, when one was needed).
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -148,6 +153,17 @@ private:
     void OnConnectFailed(const LinkFailure& failure);
     void OnLinkLost(LinkKind kind, const LinkFailure& failure);
     void EndTcpConnection(const QString& message);
+    // The start of every end of a connection: the poll stops, what waits for
+    // its turn will not start, what runs is aborted, the buttons go grey.
+    void EndOperationsOfThisConnection();
+    Detached HangUpThenClose();
+    // True when the window behind `window` is gone or being destroyed: a
+    // handler that resumes then touches nothing of it.
+    static bool Gone(const QPointer<TForm1>& window);
+    bool destroying_ = false;
+    bool disconnecting_ = false; // "Разорвать соединение" waits for its turn or hangs up
+    bool hangingUpForClose_ = false;
+    bool hungUpForClose_ = false;
     bool modemTicked() const;
 
     // The link for one operation: at once, or after the poll's exchange when
@@ -171,17 +187,13 @@ private:
     std::array<QString, 4> boxTitles_;
     bool clockFieldsSet_ = false; // the clock fields were read, filled or edited since connecting
 
-    // The poll of the current data.
+    // The poll of the current data, timed by its schedule.
     void StartPoll();
     void StopPoll();
-    Detached PollOnce(quint64 generation);
+    Task<bool> PollOnce(PollSchedule::Turn turn);
     int pollPeriodMs() const;
-    QTimer* pollTimer_ = nullptr;
-    bool polling_ = false;
-    bool pollExchangeRunning_ = false;
-    quint64 pollGeneration_ = 0; // a poll of an earlier start ends without effect
+    PollSchedule* poll_ = nullptr; // made on first use
     int pollPeriodMsOverride_ = 0;
-    QElapsedTimer pollStarted_;
 
     // The chart buttons follow the archive store: it holds the records of the last reading only.
     void SetUpArchiveCharts();

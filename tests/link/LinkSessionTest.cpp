@@ -1,6 +1,7 @@
 #include "link/LinkSession.h"
 #include "app/SerialPortSetup.h"
 #include "common/AwaitTask.h"
+#include "common/EventWait.h"
 #include "common/Hex.h"
 #include "common/PtyPair.h"
 #include "instrument/OperatorTexts.h"
@@ -304,6 +305,9 @@ TEST_F(LinkSessionTest, AnIdleSecondWithAnExchangeWaitingCostsNoCpu)
     EXPECT_TRUE(ended.empty());
     link.abort();
     serial.abort();
+    // The aborts return before either exchange goes on; both end at the next turn of the loop.
+    EXPECT_TRUE(ended.empty());
+    ASSERT_TRUE(RunEventsUntil([&] { return ended.size() == 2; }));
     EXPECT_EQ(ended, (std::vector { ExchangeError::Interrupted, ExchangeError::Interrupted }));
 }
 

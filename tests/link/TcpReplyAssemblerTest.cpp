@@ -74,18 +74,35 @@ TEST(TcpReplyAssembler, LateRepliesToUnansweredRequestsAreDroppedWhateverTheirSe
     }
 }
 
-TEST(TcpReplyAssembler, AnIdentifierNeverSentIsRefusedAndSkippedWhole)
+TEST(TcpReplyAssembler, AnIdentifierNeverSentIsRefusedAndDroppedWholeWhenAllOfItCame)
 {
     TcpReplyAssembler assembler;
     assembler.begin(4, kDirectTcpUnitId, 256);
     assembler.begin(6, kDirectTcpUnitId, 256);
     const QByteArray stray = frame(9, "03 02 AA BB");
-    EXPECT_EQ(feed(assembler, stray.left(8)), TcpReplyStatus::WrongId);
+    EXPECT_EQ(feed(assembler, stray), TcpReplyStatus::WrongId);
     EXPECT_TRUE(assembler.pdu().empty());
-    // The stray frame's tail comes with the next reply; the stream stays in step.
+    EXPECT_FALSE(assembler.outOfStep());
     assembler.begin(7, kDirectTcpUnitId, 256);
-    EXPECT_EQ(feed(assembler, stray.mid(8) + frame(7, "03 02 12 34")), TcpReplyStatus::Ok);
+    EXPECT_EQ(feed(assembler, frame(7, "03 02 12 34")), TcpReplyStatus::Ok);
     EXPECT_EQ(HexOf(pduOf(assembler)), "03 02 12 34");
+}
+
+// Only the length field says where a refused frame ends, and a server that
+// misbehaves may send anything there: the stream is out of step, and nothing
+// held is ever joined to what comes next.
+TEST(TcpReplyAssembler, AFrameRefusedBeforeAllOfItCameLeavesTheStreamOutOfStep)
+{
+    TcpReplyAssembler assembler;
+    assembler.begin(6, kDirectTcpUnitId, 256);
+    const QByteArray stray = frame(9, "03 02 AA BB");
+    EXPECT_EQ(feed(assembler, stray.left(8)), TcpReplyStatus::WrongId);
+    EXPECT_TRUE(assembler.outOfStep());
+    EXPECT_EQ(assembler.held(), 0u);
+    assembler.reset(); // a new connection
+    EXPECT_FALSE(assembler.outOfStep());
+    assembler.begin(1, kDirectTcpUnitId, 256);
+    EXPECT_EQ(feed(assembler, frame(1, "03 02 12 34")), TcpReplyStatus::Ok);
 }
 
 TEST(TcpReplyAssembler, ANewConnectionForgetsTheUnansweredRequests)
@@ -111,9 +128,9 @@ TEST(TcpReplyAssembler, EveryUnansweredRequestOfTheConnectionIsRemembered)
     EXPECT_EQ(feed(assembler, frame(2001, "03 02 AA BB")), TcpReplyStatus::WrongId);
 }
 
-// A reply cut by the time-out: its tail arrives while the next request waits,
-// and its length field tells where the next reply begins.
-TEST(TcpReplyAssembler, TheTailOfAnAbandonedReplyIsSkippedNotJoinedToTheNext)
+// A reply cut by the time-out whose tail follows it on the stream: the frame is
+// dropped once all of it came, and the next reply is taken whole.
+TEST(TcpReplyAssembler, AnAbandonedReplyIsDroppedWholeOnceItsTailCame)
 {
     for (const int cut : { 3, 6, 7, 9 }) {
         TcpReplyAssembler assembler;
@@ -123,8 +140,30 @@ TEST(TcpReplyAssembler, TheTailOfAnAbandonedReplyIsSkippedNotJoinedToTheNext)
         assembler.begin(2, kDirectTcpUnitId, 256); // the time-out passed; the next attempt goes out
         EXPECT_EQ(feed(assembler, abandoned.mid(cut)), TcpReplyStatus::Incomplete) << cut;
         EXPECT_EQ(assembler.received(), 0u) << cut;
+        EXPECT_EQ(assembler.held(), 0u) << cut;
         EXPECT_EQ(feed(assembler, frame(2, "03 04 01 02 03 04")), TcpReplyStatus::Ok) << cut;
         EXPECT_EQ(HexOf(pduOf(assembler)), "03 04 01 02 03 04") << cut;
+    }
+}
+
+// A server that answers the next request before it finished the last reply
+// (the head of one, all of the other, then the tail of the first): whatever
+// the assembler makes of it, it never takes a frame made of both.
+TEST(TcpReplyAssembler, RepliesInterleavedByTheServerAreNeverJoinedIntoOne)
+{
+    for (const int cut : { 3, 6, 7, 9, 12 }) {
+        TcpReplyAssembler assembler;
+        assembler.begin(1, kDirectTcpUnitId, 256);
+        const QByteArray first = frame(1, "03 04 AA BB CC DD");
+        const QByteArray second = frame(2, "03 04 01 02 03 04");
+        feed(assembler, first.left(cut));
+        assembler.begin(2, kDirectTcpUnitId, 256);
+        TcpReplyStatus status = feed(assembler, second);
+        if (status == TcpReplyStatus::Incomplete) status = feed(assembler, first.mid(cut));
+        if (status == TcpReplyStatus::Ok)
+            EXPECT_EQ(HexOf(pduOf(assembler)), "03 04 01 02 03 04") << cut;
+        else
+            EXPECT_TRUE(assembler.pdu().empty()) << cut;
     }
 }
 
