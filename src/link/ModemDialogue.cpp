@@ -116,8 +116,12 @@ Task<std::optional<QByteArray>> ModemDialogue::stopDialling(int answerWaitMs, Se
 Task<void> ModemDialogue::escapeToCommandMode(
     int guardTimeMs, SerialTimeouts timeouts, std::function<void(ModemHangUpStep)>& told)
 {
-    const bool silentBefore = co_await guard_.wait(guardTimeMs);
-    if (!silentBefore || !line_.isOpen()) co_return;
+    // The silence before the escape is also the line's: a late reply to an
+    // exchange given up on comes and goes first, so the modem's "OK" is what
+    // the answer read finds.
+    const TimedStream::Ended quiet
+        = co_await line_.stream().drain(guardTimeMs, guardTimeMs + timeouts.readTotalConstantMs);
+    if (quiet.end == TimedStream::End::Aborted || quiet.end == TimedStream::End::Closed || !line_.isOpen()) co_return;
     if (LineWaitEnded(co_await send(QByteArrayLiteral("+++"), timeouts))) co_return;
     const bool silentAfter = co_await guard_.wait(guardTimeMs);
     if (!silentAfter || !line_.isOpen()) co_return;

@@ -1,15 +1,19 @@
 #include "link/OperationGate.h"
 
-#include <QMetaObject>
+#include <algorithm>
 
 OperationGate::~OperationGate()
 {
-    // Whoever still waits learns that the gate is gone (an empty hold), and ends.
+    // Whoever still waits learns now, while the gate's owner is whole, that the
+    // gate is gone (an empty hold), and ends.
     held_ = true;
     while (!queue_.empty()) {
-        const Waiting next = queue_.front();
+        Acquire* next = queue_.front();
         queue_.pop_front();
-        next.handle.resume();
+        next->answered_ = true;
+        next->gate_ = nullptr;
+        next->node_.post(next->waiting_);
+        next->node_.resumeNow();
     }
 }
 
@@ -26,19 +30,28 @@ void OperationGate::release()
         held_ = false;
         return;
     }
-    // The gate passes straight to the first in line (nobody can take it in
-    // between); it goes on from the event loop, not inside the ending operation.
-    QMetaObject::invokeMethod(this, &OperationGate::handOver, Qt::QueuedConnection);
+    // Handed over here and now; the one in line goes on from the event loop.
+    Acquire* next = queue_.front();
+    queue_.pop_front();
+    next->handed_ = Hold(this);
+    next->answered_ = true;
+    next->node_.post(next->waiting_);
 }
 
-void OperationGate::handOver()
+OperationGate::Acquire::~Acquire()
 {
-    if (queue_.empty()) {
-        held_ = false;
-        return;
-    }
-    const Waiting next = queue_.front();
-    queue_.pop_front();
-    *next.result = Hold(this);
-    next.handle.resume();
+    // A frame destroyed while in line leaves the line; one handed the gate gives it back (handed_ goes).
+    if (gate_ && !answered_) std::erase(gate_->queue_, this);
+}
+
+void OperationGate::Acquire::await_suspend(std::coroutine_handle<> waiting)
+{
+    waiting_ = waiting;
+    gate_->queue_.push_back(this);
+}
+
+OperationGate::Hold OperationGate::Acquire::await_resume()
+{
+    if (answered_) return std::move(handed_);
+    return gate_ ? gate_->tryHold() : Hold {};
 }

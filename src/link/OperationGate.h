@@ -3,6 +3,8 @@
 #include <QObject>
 
 #ifndef Q_MOC_RUN // moc cannot parse the coroutine headers
+#include "link/ResumeQueue.h"
+
 #include <coroutine>
 #endif
 #include <deque>
@@ -55,35 +57,39 @@ public:
     Hold tryHold();
 
     // co_await gate.acquire(): the gate, once the operations before have ended;
-    // an empty hold when the gate goes away first.
-    class Acquire {
+    // an empty hold when the gate goes away first. The gate passes straight
+    // from the operation that ends to the first in line (nobody can take it in
+    // between), and that one goes on from the event loop.
+    class [[nodiscard]] Acquire {
     public:
         explicit Acquire(OperationGate& gate)
-            : gate_(gate)
+            : gate_(&gate)
         {
         }
-        bool await_ready() const noexcept { return !gate_.held_; }
-        void await_suspend(std::coroutine_handle<> waiting) { gate_.queue_.push_back({ waiting, &result_ }); }
-        Hold await_resume()
+        Acquire(Acquire&& other) noexcept
+            : gate_(std::exchange(other.gate_, nullptr))
         {
-            if (!result_) result_ = gate_.tryHold();
-            return std::move(result_);
         }
+        Acquire& operator=(Acquire&&) = delete;
+        ~Acquire();
+
+        bool await_ready() const noexcept { return !gate_ || !gate_->held_; }
+        void await_suspend(std::coroutine_handle<> waiting);
+        Hold await_resume();
 
     private:
-        OperationGate& gate_;
-        Hold result_;
+        friend class OperationGate;
+        OperationGate* gate_;
+        std::coroutine_handle<> waiting_;
+        Hold handed_;
+        bool answered_ = false; // handed the gate, or told it is gone
+        ResumeNode node_;
     };
     Acquire acquire() { return Acquire(*this); }
 
 private:
-    struct Waiting {
-        std::coroutine_handle<> handle;
-        Hold* result;
-    };
     void release();
-    void handOver();
 
     bool held_ = false;
-    std::deque<Waiting> queue_;
+    std::deque<Acquire*> queue_;
 };

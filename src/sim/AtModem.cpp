@@ -15,6 +15,8 @@ AtModem::AtModem(const ModemSettings& settings, QObject* parent)
     sinceLastByte_.start();
     escapeGuard_.setSingleShot(true);
     connect(&escapeGuard_, &QTimer::timeout, this, &AtModem::escapeGuardEnded);
+    dialAnswer_.setSingleShot(true);
+    connect(&dialAnswer_, &QTimer::timeout, this, &AtModem::dialAnswered);
 }
 
 QByteArray AtModem::Answer(const QString& word)
@@ -24,6 +26,15 @@ QByteArray AtModem::Answer(const QString& word)
 
 void AtModem::receiveFromLine(const QByteArray& bytes)
 {
+    if (dialling_ && !bytes.isEmpty()) {
+        // A modem that dials gives up at the first character it hears, and says so.
+        dialling_ = false;
+        dialAnswer_.stop();
+        heard_.append("stop");
+        emit toLine(Answer(QStringLiteral("NO CARRIER")));
+        sinceLastByte_.restart();
+        return;
+    }
     if (online_) {
         takeDataBytes(bytes);
     } else {
@@ -57,12 +68,15 @@ void AtModem::runCommand(const QByteArray& line)
     const int start = line.toUpper().indexOf("AT");
     if (start < 0) return;
     const QByteArray command = line.mid(start).trimmed().toUpper();
+    heard_.append(command);
     if (command.startsWith("ATD")) {
-        QByteArray out;
-        if (settings_.echoDialCommand) out = line.mid(start) + '\r';
-        if (!settings_.dialAnswer.isEmpty()) out += Answer(settings_.dialAnswer);
-        carrier_ = online_ = settings_.dialAnswer.startsWith(QLatin1String("CONNECT"));
-        emit toLine(out);
+        if (settings_.echoDialCommand) emit toLine(line.mid(start) + '\r');
+        dialling_ = true;
+        if (settings_.dialAnswer.isEmpty()) return; // dials until stopped
+        if (settings_.dialAnswerAfterMs > 0)
+            dialAnswer_.start(settings_.dialAnswerAfterMs);
+        else
+            dialAnswered();
         return;
     }
     // Other commands are answered without echo: the client's hang-up takes exactly the
@@ -76,6 +90,14 @@ void AtModem::runCommand(const QByteArray& line)
     } else {
         emit toLine(Answer(QStringLiteral("OK")));
     }
+}
+
+void AtModem::dialAnswered()
+{
+    if (!dialling_) return;
+    dialling_ = false;
+    carrier_ = online_ = settings_.dialAnswer.startsWith(QLatin1String("CONNECT"));
+    emit toLine(Answer(settings_.dialAnswer));
 }
 
 void AtModem::takeDataBytes(const QByteArray& bytes)
@@ -115,6 +137,7 @@ void AtModem::escapeGuardEnded()
         return;
     }
     online_ = false;
+    heard_.append("+++");
     emit toLine(Answer(QStringLiteral("OK")));
 }
 

@@ -260,6 +260,16 @@ ModemSettings& Simulator::modemSettings()
     return parts_->modem;
 }
 
+QList<QByteArray> Simulator::modemHeard() const
+{
+    return parts_->atModem ? parts_->atModem->heard() : QList<QByteArray> {};
+}
+
+bool Simulator::modemOffHook() const
+{
+    return parts_->atModem && parts_->atModem->offHook();
+}
+
 MeterStats Simulator::stats(int instrument) const
 {
     return parts_->meters.at(static_cast<std::size_t>(instrument))->stats;

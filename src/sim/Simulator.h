@@ -62,6 +62,10 @@ public:
     // Faults and modem behaviour may be changed while running; they apply to the next request.
     FaultPlan& faults();
     ModemSettings& modemSettings();
+    // What the modem in front of the serial line heard (see AtModem::heard), and
+    // whether it still holds the telephone line.
+    QList<QByteArray> modemHeard() const;
+    bool modemOffHook() const;
 
     // What the transports did for one instrument, and for all (with what reached none of them).
     MeterStats stats(int instrument) const;

@@ -230,6 +230,9 @@ int main(int argc, char* argv[])
         QStringLiteral("The modem's answer to ATD: CONNECT 9600 (default), NO CARRIER, BUSY, NO DIALTONE, ERROR, or "
                        "none for silence."),
         QStringLiteral("text"));
+    const QCommandLineOption modemDialMs(QStringLiteral("modem-dial-ms"),
+        QStringLiteral("How long the dial takes before the modem answers (default 0); a character meanwhile stops it."),
+        QStringLiteral("ms"));
     const QCommandLineOption modemNoEcho(
         QStringLiteral("modem-no-echo"), QStringLiteral("The modem does not echo the dial command."));
     const QCommandLineOption modemGuard(QStringLiteral("modem-guard-ms"),
@@ -264,7 +267,7 @@ int main(int argc, char* argv[])
         recordOptions.append(QCommandLineOption(QStringLiteral("%1-records").arg(QLatin1String(kind)),
             QStringLiteral("Start with N generated %1 records ending now (built-in history).").arg(QLatin1String(kind)),
             QStringLiteral("n")));
-    parser.addOptions({ tcp, rtuTcp, rtuPty, rtuDevice, baud, address, gap, modem, modemAnswer, modemNoEcho, modemGuard,
+    parser.addOptions({ tcp, rtuTcp, rtuPty, rtuDevice, baud, address, gap, modem, modemAnswer, modemDialMs, modemNoEcho, modemGuard,
         scenario, exception, faultRate, seed, meters, gateway, gatewayUnavailable, growHourly, capacity });
     parser.addOptions(recordOptions);
     QList<QCommandLineOption> faultOptions;
@@ -360,6 +363,8 @@ int main(int argc, char* argv[])
         const QString answer = parser.value(modemAnswer);
         setup.modem.dialAnswer = answer.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0 ? QString() : answer;
     }
+    if (parser.isSet(modemDialMs) && !ToInt(parser.value(modemDialMs), 0, 600'000, &setup.modem.dialAnswerAfterMs))
+        return Fail(QStringLiteral("--modem-dial-ms needs a number"));
     if (parser.isSet(modemNoEcho)) setup.modem.echoDialCommand = false;
     if (parser.isSet(modemGuard) && !ToInt(parser.value(modemGuard), 0, 60'000, &setup.modem.guardTimeMs))
         return Fail(QStringLiteral("--modem-guard-ms needs a number"));

@@ -356,16 +356,19 @@ Detached TForm1::DisconnectClick()
     // sent into it and it sends nothing into another.
     EndOperationsOfThisConnection();
     {
+        const bool modem = modemTicked();
         const OperationGate::Hold turn = co_await state_.Link.awaitOperation();
-        if (Gone(alive)) co_return;
-        if (modemTicked()) {
+        if (!alive) co_return;
+        if (modem) {
             co_await state_.Link.hangUpModem([this](ModemHangUpStep step) { setPanelText(1, ModemHangUpText(step)); });
-            if (Gone(alive)) co_return;
+            if (!alive) co_return;
         } else {
             setPanelText(1, QStringLiteral("Соединение разорвано"));
         }
+        // Also while the window is destroyed: the line is the program's, and the operator asked to close it.
         state_.Link.closeSerial();
     }
+    if (Gone(alive)) co_return;
     disconnecting_ = false;
     setPanelText(0, QString());
     EnterDisconnectedState();

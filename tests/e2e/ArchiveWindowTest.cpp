@@ -274,10 +274,11 @@ TEST_P(ClosingDuringAReading, EndsItCleanlyWithAWholeReportOfTheRecordsRead)
     const int indexAtClose = IndexUnderWay(form());
     form().close();
 
-    // Over there and then, not after a time-out.
-    EXPECT_FALSE(state.Link.operationRunning());
-    EXPECT_FALSE(state.Link.serialOpen());
-    EXPECT_FALSE(state.Link.tcpConnected());
+    // Over at the next turns of the event loop (through the modem, once it has hung up), not after a time-out.
+    ASSERT_TRUE(RunEventsUntil(
+        [&] { return !state.Link.operationRunning() && !state.Link.serialOpen() && !state.Link.tcpConnected(); },
+        2000));
+    EXPECT_FALSE(form().isVisible());
     // The record under way when the window closed was cut short; those before it form the report.
     EXPECT_EQ(reportBytes(sim::ArchiveKind::Hourly), expected(sim::ArchiveKind::Hourly, 0, indexAtClose));
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
@@ -342,7 +343,11 @@ TEST_F(ArchiveWindowWithSimulator, DisconnectingThroughTheModemDuringAReadingEnd
     ASSERT_TRUE(RunEventsUntil([&] { return IndexUnderWay(form()) >= 10; }, 10000));
     const int indexAtDisconnect = IndexUnderWay(form());
     windows->action("Disconnect")->trigger();
-    EXPECT_EQ(reportBytes(sim::ArchiveKind::Hourly), expected(sim::ArchiveKind::Hourly, 0, indexAtDisconnect))
+    ASSERT_TRUE(RunEventsUntil(
+        [&] {
+            return reportBytes(sim::ArchiveKind::Hourly) == expected(sim::ArchiveKind::Hourly, 0, indexAtDisconnect);
+        },
+        1000))
         << "reported before the hang-up begins";
     // The hang-up holds the line for its silences and the modem's answers.
     EXPECT_TRUE(state.Link.operationRunning());

@@ -245,7 +245,9 @@ TEST_F(LinkWithSimulator, DestroyingTheWindowsWhileADialWaitsEndsItWithNothingLe
 
     windows.reset();
     EXPECT_FALSE(state.Link.dialing());
-    EXPECT_FALSE(state.Link.operationRunning());
+    // The dial ended, the modem is stopped and hung up on the link the windows leave behind, and nothing is left.
+    ASSERT_TRUE(RunEventsUntil([&] { return !state.Link.operationRunning() && !simulator.modemOffHook(); }, 3000));
+    EXPECT_EQ(simulator.modemHeard(), (QList<QByteArray> { "ATD123", "stop", "ATH" }));
     QTest::qWait(100);
     EXPECT_FALSE(state.Link.operationRunning());
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();

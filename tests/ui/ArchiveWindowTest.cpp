@@ -1,4 +1,5 @@
 #include "archive/ArchiveReportFormat.h"
+#include "common/EventWait.h"
 #include "common/ArchiveWindowSupport.h"
 #include "common/MessageRecorder.h"
 #include "common/ProgramWindows.h"
@@ -238,8 +239,8 @@ TEST_F(ArchiveWindow, DisconnectingDuringAReadingEndsItWithTheRecordsReadReporte
     const int indexAtDisconnect = IndexUnderWay(form());
     windows->action("Disconnect")->trigger();
 
-    // Over at once, not after the reply time-out.
-    EXPECT_FALSE(state.Link.operationRunning());
+    // Over at the next turns of the event loop, not after the reply time-out.
+    ASSERT_TRUE(RunEventsUntil([&] { return !state.Link.operationRunning(); }, 500));
     EXPECT_TRUE(windows->disconnectedMenu());
     // The exchange cut short is no record: the run ends just before it, whole.
     EXPECT_EQ(reportBytes(hourly), expected(hourly, 0, indexAtDisconnect));

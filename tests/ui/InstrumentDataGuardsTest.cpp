@@ -1,4 +1,5 @@
 #include "InstrumentWindowFixture.h"
+#include "common/EventWait.h"
 #include "common/QuestionAnswers.h"
 
 #include "instrument/OperatorTexts.h"
@@ -269,8 +270,8 @@ TEST_P(InterruptedOperations, EndQuietlyWithNothingShownChanged)
     else
         windows->action("Disconnect")->trigger();
 
-    // Over at once, not after the time-outs.
-    EXPECT_FALSE(state.Link.operationRunning());
+    // Over at the next turns of the event loop, not after the time-outs.
+    ASSERT_TRUE(RunEventsUntil([&] { return !state.Link.operationRunning() && !state.Link.serialOpen(); }, 500));
     EXPECT_TRUE(messages.texts().isEmpty());
     EXPECT_EQ(WithoutButtons(snapshot()), before);
     EXPECT_FALSE(state.Link.serialOpen());

@@ -1,3 +1,4 @@
+#include "common/EventWait.h"
 #include "common/AwaitTask.h"
 #include "common/Hex.h"
 #include "common/MessageRecorder.h"
@@ -366,8 +367,9 @@ TEST_F(MainWindowTest, DisconnectingOrClosingWhileAnExchangeWaitsEndsItQuietly)
             form1->close();
         else
             form1->DisconnectClick();
-        // Ended there and then, not after its time-outs.
-        ASSERT_TRUE(result.has_value()) << closeWindow;
+        // Ended at the next turns of the event loop, not after its time-outs.
+        EXPECT_FALSE(result.has_value()) << "nothing goes on inside the click";
+        ASSERT_TRUE(RunEventsUntil([&] { return result.has_value() && !state.Link.serialOpen(); }, 500)) << closeWindow;
         EXPECT_EQ(result->error, ExchangeError::Interrupted) << closeWindow;
         EXPECT_FALSE(state.Link.serialOpen());
         if (!closeWindow) {

@@ -73,11 +73,15 @@ protected:
         numberBox()->setEditText(number);
         form->Connect_ButtonClick();
     }
-    // Dials and waits for the dial to end.
+    // Dials and waits for the dial to end, with the hang-up that follows a dial without a call.
     void dial(const QString& number)
     {
         startDial(number);
-        ASSERT_TRUE(RunEventsUntil([&] { return !state.Link.dialing(); }, 5000));
+        ASSERT_TRUE(dialEnded());
+    }
+    bool dialEnded()
+    {
+        return RunEventsUntil([&] { return !state.Link.dialing() && !state.Link.operationRunning(); }, 5000);
     }
 
     QComboBox* numberBox() const { return form->findChild<QComboBox*>("TelNum_ComboBox"); }
@@ -124,7 +128,8 @@ TEST_F(ModemDial, AnEmptyNumberSendsAtdAndCr)
     makeForm();
     modemSends(20, "\r\nNO CARRIER\r\n");
     dial("");
-    EXPECT_EQ(pty.drain(), QByteArray("ATD\r"));
+    // The dial brought no call: the modem is told to hang up as it ends.
+    EXPECT_EQ(pty.drain(), QByteArray("ATD\rATH\r"));
 }
 
 struct AnswerCase {
@@ -197,7 +202,16 @@ TEST_F(ModemDial, AFullReplyBufferIsJudgedWithoutWritingPastIt)
     EXPECT_TRUE(memo().endsWith(QStringLiteral("<<") + asShown(first256))) << memo().toStdString();
 }
 
-TEST_F(ModemDial, CancelEndsAWaitingReadAtOnce)
+// A modem stopped while it dials: a character ends its dial, "ATH" hangs up. The
+// modem here answers the hang-up at once, as a modem in command mode does.
+void AnswerTheHangUp(PtyPair& pty)
+{
+    pty.respond([&pty](const QByteArray& bytes) {
+        if (bytes.contains("ATH\r")) pty.send("\r\nOK\r\n");
+    });
+}
+
+TEST_F(ModemDial, CancelEndsAWaitingReadAtOnceAndHangsUp)
 {
     makeForm();
     // Real time-outs: without the abort the read under way would last up to 6 s.
@@ -206,30 +220,38 @@ TEST_F(ModemDial, CancelEndsAWaitingReadAtOnce)
     QTest::qWait(100);
     ASSERT_TRUE(state.Link.dialing());
     EXPECT_TRUE(state.Link.operationRunning()); // no other operation may start meanwhile
+    EXPECT_EQ(pty.drain(), QByteArray("ATD123\r"));
+    AnswerTheHangUp(pty);
 
+    QElapsedTimer timer;
+    timer.start();
     form->Button1Click();
-    EXPECT_FALSE(state.Link.dialing());
-    EXPECT_FALSE(state.Link.operationRunning());
+    EXPECT_TRUE(state.Link.dialing()) << "the dial goes on from the event loop, not inside the click";
+    ASSERT_TRUE(RunEventsUntil([&] { return !state.Link.dialing(); }, 1000));
+    EXPECT_LT(timer.elapsed(), 200);
     EXPECT_EQ(form->statusText(), kAborted);
     EXPECT_EQ(form->result(), ModalNone);
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(memo().contains(QStringLiteral("<<")));
+    ASSERT_TRUE(dialEnded());
+    EXPECT_EQ(state.Link.modemCall(), ModemCall::None);
 }
 
-TEST_F(ModemDial, ClosingTheWindowEndsAWaitingDialWithCancel)
+TEST_F(ModemDial, ClosingTheWindowEndsAWaitingDialWithCancelAndHangsUp)
 {
     makeForm();
     SetSerialTimeouts(state.Link, kStandardSerialTimeouts);
     startDial("123");
     QTest::qWait(100);
     ASSERT_TRUE(state.Link.dialing());
+    AnswerTheHangUp(pty);
 
     form->close();
-    EXPECT_FALSE(state.Link.dialing());
-    EXPECT_FALSE(state.Link.operationRunning());
     EXPECT_EQ(form->result(), ModalCancel);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(QFile::exists(phoneBookFile()));
+    ASSERT_TRUE(dialEnded());
+    EXPECT_EQ(state.Link.modemCall(), ModemCall::None);
 }
 
 TEST_F(ModemDial, APortClosedUnderTheDialEndsIt)
@@ -241,7 +263,7 @@ TEST_F(ModemDial, APortClosedUnderTheDialEndsIt)
     ASSERT_TRUE(state.Link.dialing());
 
     state.Link.closeSerial();
-    EXPECT_FALSE(state.Link.dialing());
+    ASSERT_TRUE(dialEnded());
     EXPECT_EQ(form->result(), ModalNone);
     EXPECT_EQ(form->statusText(), QString::fromUtf8("Порт не открыт"));
 }
@@ -254,9 +276,9 @@ TEST_F(ModemDial, ASecondClickWhileDiallingStartsNoSecondDial)
     QTest::qWait(30);
     ASSERT_TRUE(state.Link.dialing());
     form->Connect_ButtonClick();
-    ASSERT_TRUE(RunEventsUntil([&] { return !state.Link.dialing(); }, 5000));
+    ASSERT_TRUE(dialEnded());
 
-    EXPECT_EQ(pty.drain(), QByteArray("ATD42\r"));
+    EXPECT_EQ(pty.drain(), QByteArray("ATD42\rATH\r"));
     EXPECT_EQ(memo().count(QStringLiteral(">>")), 1);
     EXPECT_EQ(memo().count(QStringLiteral("<<")), 1);
     EXPECT_TRUE(messages.texts().isEmpty());
@@ -267,7 +289,7 @@ TEST_F(ModemDial, AnotherOperationUnderWayKeepsTheDialFromStarting)
     makeForm();
     const OperationGate::Hold otherOperation = state.Link.holdOperation();
     ASSERT_TRUE(otherOperation);
-    dial("42");
+    startDial("42");
 
     EXPECT_EQ(pty.receive(1, 100), QByteArray());
     EXPECT_EQ(form->statusText(), QString::fromUtf8("Порт занят другим обменом"));
@@ -297,7 +319,7 @@ TEST_F(ModemDial, ANumberTooLongForTheCommandBufferIsRefused)
     // The longest number that fits still goes out whole: 255 bytes with "ATD" and CR.
     modemSends(20, "\r\nBUSY\r\n");
     dial(QString(TForm3::kMaxNumberLength, '9'));
-    EXPECT_EQ(pty.receive(255, 500), "ATD" + QByteArray(TForm3::kMaxNumberLength, '9') + "\r");
+    EXPECT_EQ(pty.receive(259, 500), "ATD" + QByteArray(TForm3::kMaxNumberLength, '9') + "\rATH\r");
 }
 
 TEST_F(ModemDial, ExecReturnsOkOnConnectAndCancelWhenClosedEvenAfterAConnect)

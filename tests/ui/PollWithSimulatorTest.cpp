@@ -103,13 +103,13 @@ TEST_F(PollWithSimulator, TwentyPollsFillTheLabelsAndTheTrendUntilPressedAgain)
     EXPECT_EQ(text("Label6"), "Зав. номер: " + QString::number(simulator.serialNumber(0)));
     EXPECT_TRUE(text("Label1").startsWith("Расход: "));
     EXPECT_TRUE(button("Button2")->isEnabled()) << "the archive counts came with the polls";
-    EXPECT_EQ(form1->panelText(1), "Данные считаны");
     EXPECT_TRUE(form1->windowTitle().endsWith("зав. номер " + QString::number(simulator.serialNumber(0))));
 
     button("Poll_Button")->click();
     EXPECT_FALSE(form1->polling());
     EXPECT_FALSE(button("Poll_Button")->isChecked());
     ASSERT_TRUE(windows->operationEnds());
+    EXPECT_EQ(form1->panelText(1), "Данные считаны");
     const int sent = count(kCurrentData);
     QTest::qWait(10 * kPeriodMs);
     EXPECT_EQ(count(kCurrentData), sent) << "no poll after the second press";
@@ -120,6 +120,8 @@ TEST_F(PollWithSimulator, TwentyPollsFillTheLabelsAndTheTrendUntilPressedAgain)
 TEST_F(PollWithSimulator, AClockReadPressedDuringAPollsExchangeWaitsForItAndASecondClickIsRefused)
 {
     simulator.faults().replyDelayMs = 60; // each exchange takes a while
+    // Long enough between polls for the clock read's status to be seen before the next poll's.
+    form1->setPollPeriodMs(400);
     button("Poll_Button")->click();
     ASSERT_TRUE(pollExchangeUnderWay());
     const int pollsBefore = count(kCurrentData);
