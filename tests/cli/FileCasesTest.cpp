@@ -421,4 +421,43 @@ TEST_P(FileOption, IsWrittenReadOrRefusedAsTheRuleSaysAndNothingOutsideIsTouched
 INSTANTIATE_TEST_SUITE_P(Cases, FileOption, ::testing::ValuesIn(kFileCases),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
+// The trace file fills up during a fleet run: the run ends then, as a stop would,
+// the meters not yet begun stay unread, and the code is the failed write's.
+TEST(TraceFileThatFillsUp, EndsAFleetRunWithFiveAndTheReason)
+{
+    SimulatedMeter meter(Route::Tcp);
+    QTemporaryDir dir;
+    ASSERT_TRUE(meter.isValid() && dir.isValid());
+    QByteArray list;
+    constexpr int kMeters = 6;
+    for (int i = 1; i <= kMeters; ++i)
+        list += QStringLiteral("m%1,tcp:%2\n").arg(i).arg(meter.connectionArgs().at(1)).toUtf8();
+    const QString targets = QDir(dir.path()).filePath(QStringLiteral("meters.csv"));
+    ASSERT_TRUE(WriteFile(targets, list));
+    const QString trace = QDir(dir.path()).filePath(QStringLiteral("trace.log"));
+
+    const ReaderRun run = RunReader(
+        Args({ "current", "--json", "--jobs", "1", "--targets" }) << targets << QStringLiteral("--trace-file") << trace,
+        QStringLiteral("C"), {}, [](QProcess& process) {
+            process.setChildProcessModifier([] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit {};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = 0;
+                setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        });
+    EXPECT_EQ(run.code, 5) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("--trace-file: не удалось записать в файл %1: ").arg(trace)))
+        << run.err.toStdString();
+    const std::vector<QJsonObject> lines = JsonLines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().value(QStringLiteral("exit_code")).toInt(), 5);
+    EXPECT_EQ(JsonMeter(lines, QStringLiteral("m%1").arg(kMeters)).value(QStringLiteral("result")).toString(),
+        QStringLiteral("not_started"))
+        << run.out.toStdString();
+    EXPECT_LT(meter.sim().totalStats().requests, std::uint64_t(kMeters));
+    EXPECT_TRUE(FileBytes(trace).isEmpty());
+}
+
 } // namespace
