@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include "app/IniFile.h"
+#include "text/FileReplace.h"
 #include "text/IntegerText.h"
 
 #include <QDir>
@@ -21,6 +22,13 @@ std::int32_t readInteger(const IniFile& ini, const char* section, const char* ke
     const std::optional<std::string> text = ini.value(section, key);
     if (!text) return fallback;
     return StrToInt(std::string_view(*text)).value_or(fallback);
+}
+
+// A save reads the earlier file first, to keep its other lines; what the write
+// refuses (a FIFO, a device) must not be read either: it would hang or flood the read.
+bool mayBeSaved(const QString& path)
+{
+    return LinkedFileRefusal(path).isEmpty();
 }
 
 void writeInteger(IniFile& ini, const char* section, const char* key, std::int32_t value)
@@ -118,6 +126,7 @@ void LoadSettings(ConnectionSettingsData& settings, const QString& path)
 
 bool SaveSettings(const ConnectionSettingsData& settings, const QString& path)
 {
+    if (!mayBeSaved(path)) return false;
     IniFile ini = IniFile::load(path.toStdString());
     writeSettings(settings, ini);
     writeGatewaySettings(settings, ini);
@@ -150,6 +159,7 @@ void LoadSettings(ConnectionSettingsData& settings, ProgramSettings& program, co
 
 bool SaveSettings(const ConnectionSettingsData& settings, const ProgramSettings& program, const QString& path)
 {
+    if (!mayBeSaved(path)) return false;
     IniFile ini = IniFile::load(path.toStdString());
     writeSettings(settings, ini);
     writeProgramSettings(program, ini);

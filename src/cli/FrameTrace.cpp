@@ -1,5 +1,7 @@
 #include "cli/FrameTrace.h"
 
+#include "cli/TraceFileOpen.h"
+#include "cli/TraceFileWriter.h"
 #include "instrument/FrameDecoder.h"
 #include "instrument/FrameLine.h"
 
@@ -8,28 +10,41 @@ TraceOutput::TraceOutput(QTextStream& errorStream)
 {
 }
 
-TraceOutput::TraceOutput(std::unique_ptr<QFile> file)
+TraceOutput::TraceOutput(std::unique_ptr<TraceFileWriter> file)
     : file_(std::move(file))
 {
 }
 
+TraceOutput::~TraceOutput() = default;
+
 std::variant<std::unique_ptr<TraceOutput>, QString> TraceOutput::OpenFile(const QString& path)
 {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) return file->errorString();
-    return std::unique_ptr<TraceOutput>(new TraceOutput(std::move(file)));
+    auto opened = OpenTraceFile(path);
+    if (QString* reason = std::get_if<QString>(&opened)) return *reason;
+    auto writer = std::make_unique<TraceFileWriter>(std::move(std::get<std::unique_ptr<QFile>>(opened)));
+    return std::unique_ptr<TraceOutput>(new TraceOutput(std::move(writer)));
 }
 
 void TraceOutput::writeLine(const QString& line)
 {
     if (file_) {
-        // Unbuffered in effect: one write per line, so lines of several runs never mix mid-line.
-        file_->write((line + QLatin1Char('\n')).toUtf8());
-        file_->flush();
+        // Whole lines only: lines of several runs appending to one file never mix mid-line.
+        file_->append((line + QLatin1Char('\n')).toUtf8());
         return;
     }
     *stream_ << line << QLatin1Char('\n');
     stream_->flush();
+}
+
+void TraceOutput::onWriteFailure(std::function<void()> listener)
+{
+    if (file_) file_->onFailure(std::move(listener));
+}
+
+std::optional<QString> TraceOutput::finish()
+{
+    if (!file_) return std::nullopt;
+    return file_->finish();
 }
 
 FrameTrace::FrameTrace(std::vector<TraceOutput*> outputs, const QString& meterName)

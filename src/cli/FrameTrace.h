@@ -3,13 +3,16 @@
 #include "instrument/FrameSequence.h"
 #include "link/FrameObserver.h"
 
-#include <QFile>
 #include <QString>
 #include <QTextStream>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
+
+class TraceFileWriter;
 
 // Where --trace and --trace-file put their lines: standard error, or a file
 // opened for appending so that the runs of a night follow each other.
@@ -17,17 +20,23 @@ class TraceOutput {
 public:
     // Standard error, through the stream the program's other messages use.
     explicit TraceOutput(QTextStream& errorStream);
-    // The file, appended to; the system's reason when it cannot be opened.
+    // The file, appended to (see OpenTraceFile); why it cannot be opened.
     static std::variant<std::unique_ptr<TraceOutput>, QString> OpenFile(const QString& path);
+    ~TraceOutput();
 
-    // One line; it reaches the file or the terminal at once, so a run that is
-    // killed still leaves every frame it saw.
+    // One line; it goes to the terminal, or to the file's own writer, at once,
+    // so a run that is stopped still leaves every frame it saw, and a slow
+    // disk never holds up the links.
     void writeLine(const QString& line);
+    // Called from the event loop when a line could not be written to the file.
+    void onWriteFailure(std::function<void()> listener);
+    // Waits until every line reached the file; why one could not, if so.
+    std::optional<QString> finish();
 
 private:
-    explicit TraceOutput(std::unique_ptr<QFile> file);
+    explicit TraceOutput(std::unique_ptr<TraceFileWriter> file);
 
-    std::unique_ptr<QFile> file_;
+    std::unique_ptr<TraceFileWriter> file_;
     QTextStream* stream_ = nullptr;
 };
 

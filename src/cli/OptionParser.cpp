@@ -5,9 +5,9 @@
 #include "app/Settings.h"
 #include "cli/ConnectionValues.h"
 #include "cli/GatewayOptions.h"
+#include "cli/InputFile.h"
 #include "cli/TargetsFile.h"
 
-#include <QFile>
 #include <QMap>
 #include <QSet>
 
@@ -163,21 +163,19 @@ std::optional<UsageError> CheckStoredSettings(const ConnectionSettingsData& s)
 
 std::optional<UsageError> ReadWholeFile(const QString& option, const QString& path, QByteArray& contents)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return Refusal(UsageProblem::FileUnreadable, option, path, file.errorString());
-    // The cap holds while reading: a pipe or a device (/dev/zero) tells no size and may never end.
+    InputFileRead read = ReadInputFile(path, kMaxTargetsFileSize);
     contents.clear();
-    while (contents.size() <= kMaxTargetsFileSize) {
-        const QByteArray chunk = file.read(kMaxTargetsFileSize + 1 - contents.size());
-        if (chunk.isEmpty()) break;
-        contents += chunk;
-    }
-    if (contents.size() > kMaxTargetsFileSize) {
-        contents.clear();
+    switch (read.outcome) {
+    case InputFileRead::Outcome::Read:
+        contents = std::move(read.bytes);
+        return std::nullopt;
+    case InputFileRead::Outcome::TooLarge:
         return Refusal(UsageProblem::FileUnreadable, option, path, QStringLiteral("файл больше 1 МБ"));
+    case InputFileRead::Outcome::Failed:
+        return Refusal(UsageProblem::FileUnreadable, option, path, read.reason);
+    case InputFileRead::Outcome::Stopped:
+        return Refusal(UsageProblem::StoppedWhileReading, option, path);
     }
-    if (file.error() != QFileDevice::NoError)
-        return Refusal(UsageProblem::FileUnreadable, option, path, file.errorString());
     return std::nullopt;
 }
 

@@ -40,6 +40,10 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
     if (IsExportCommand(arguments)) co_return RunExport(arguments, streams);
     auto parsed = ParseReadOptions(arguments);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        if (error->problem == UsageProblem::StoppedWhileReading) {
+            streams.err << QStringLiteral("mirat-read: %1\n").arg(UsageErrorText(*error));
+            co_return ToProcessCode(ExitCode::Stopped);
+        }
         streams.err << QStringLiteral("mirat-read: %1\nСправка: mirat-read --help\n").arg(UsageErrorText(*error));
         co_return ToProcessCode(ExitCode::Usage);
     }
@@ -80,6 +84,8 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
             co_return ToProcessCode(ExitCode::WriteFailed);
         }
         traceFile = std::move(std::get<std::unique_ptr<TraceOutput>>(opened));
+        // A trace that can no longer be written ends the run as a stop would; the code says why.
+        traceFile->onWriteFailure([&stop] { stop.request(); });
     }
     std::vector<TraceOutput*> traceOutputs;
     if (options.traceToErrorStream) traceOutputs.push_back(&traceToErrorStream);
@@ -95,7 +101,8 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
     const qint64 started = clock();
     const std::vector<MeterSummary> rows
         = co_await RunMeters(options, tracingReaders, output, stop, clock, OpenFileLimit(), storeSession.get());
-    const ExitCode code = RunExitCode(rows, options.manyMeters);
+    const std::optional<QString> traceFailure = traceFile ? traceFile->finish() : std::nullopt;
+    const ExitCode code = traceFailure ? ExitCode::WriteFailed : RunExitCode(rows, options.manyMeters);
     output.finish();
 
     if (options.manyMeters) {
@@ -104,6 +111,9 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
         else
             streams.out << QLatin1Char('\n') << SummaryText(rows);
     }
+    if (traceFailure)
+        streams.err << QStringLiteral("mirat-read: --trace-file: не удалось записать в файл %1: %2\n")
+                           .arg(options.traceFile, *traceFailure);
     streams.out.flush();
     streams.err.flush();
     co_return ToProcessCode(code);

@@ -21,3 +21,9 @@ public:
 private:
     std::unique_ptr<Watch> watch_;
 };
+
+// For the one wait that comes before the event loop runs (a FIFO named on the
+// command line, read while the options are checked): a descriptor that turns
+// readable once a stop signal has come; -1 without a watch, or where signals
+// reach the loop another way.
+int StopSignalDescriptor();

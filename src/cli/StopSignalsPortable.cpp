@@ -54,4 +54,9 @@ StopSignals::~StopSignals()
     gSignalled = 0;
 }
 
+int StopSignalDescriptor()
+{
+    return -1;
+}
+
 #endif // !Q_OS_UNIX

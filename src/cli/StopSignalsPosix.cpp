@@ -84,4 +84,10 @@ StopSignals::~StopSignals()
     gSignalled = 0;
 }
 
+int StopSignalDescriptor()
+{
+    // The byte is left in the pipe: the event loop, if it ever runs, still hears of the stop.
+    return gPipe[0];
+}
+
 #endif // Q_OS_UNIX

@@ -92,6 +92,8 @@ QString Reason(const UsageError& e)
         return QStringLiteral("ожидается K/N (часть K из N, 1 <= K <= N), дано %1").arg(Quoted(e.value));
     case UsageProblem::NeedsTargets:
         return QStringLiteral("применяется только вместе с --targets");
+    case UsageProblem::StoppedWhileReading:
+        return QStringLiteral("остановлено во время чтения файла %1").arg(Quoted(e.value));
     }
     return {};
 }

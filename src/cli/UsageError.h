@@ -35,6 +35,9 @@ enum class UsageProblem {
     // Fleet runs.
     BadShard, // value: what was given instead of K/N
     NeedsTargets, // an option for a --targets run given without one
+    // Not a refusal: a stop signal came while a --targets or --settings file was
+    // waited for (a FIFO nobody writes to); the program ends as stopped.
+    StoppedWhileReading, // value: the file
 };
 
 struct UsageError {

@@ -56,6 +56,44 @@ bool SyncToDisk(QFile& file, QString& reason)
 #endif
 }
 
+// What stands there instead of a file, in the nominative and in the accusative
+// (the same words for these three).
+QString KindName(fs::file_type type)
+{
+    switch (type) {
+    case fs::file_type::directory:
+        return QStringLiteral("папка");
+    case fs::file_type::block:
+    case fs::file_type::character:
+        return QStringLiteral("устройство");
+    case fs::file_type::fifo:
+        return QStringLiteral("канал (FIFO)");
+    case fs::file_type::socket:
+        return QStringLiteral("сокет");
+    case fs::file_type::symlink:
+        return QStringLiteral("символьная ссылка");
+    default:
+        return {};
+    }
+}
+
+bool IsSpecial(fs::file_type type)
+{
+    return type == fs::file_type::block || type == fs::file_type::character || type == fs::file_type::fifo
+        || type == fs::file_type::socket;
+}
+
+// Why the name may not take our file; empty when it may. A link is replaced,
+// not followed, unless it leads to a device, a FIFO or a socket.
+QString RefusalAt(const fs::path& path, fs::file_status existing)
+{
+    if (existing.type() != fs::file_type::symlink) return NotAFileText(existing.type());
+    std::error_code ignored;
+    const fs::file_type target = fs::status(path, ignored).type();
+    if (IsSpecial(target)) return QStringLiteral("это ссылка на %1, а не файл").arg(KindName(target));
+    return {};
+}
+
 // A new file of a fresh hidden name beside the target. NewOnly (O_EXCL) never
 // opens what is already there, a symbolic link included.
 bool CreateBeside(const QFileInfo& target, QFile& file)
@@ -80,8 +118,9 @@ FileWriteResult ReplaceFile(const QString& path, const QByteArray& bytes)
     const QFileInfo target(path);
     std::error_code statusError;
     const fs::file_status existing = fs::symlink_status(FsPath(path), statusError);
-    if (fs::is_directory(existing))
-        return Failed(FileWriteError::CannotCreate, SystemReason(int(std::errc::is_a_directory)));
+    // Before anything is created: a refused name leaves the folder as it was.
+    if (const QString refusal = RefusalAt(FsPath(path), existing); !refusal.isEmpty())
+        return Failed(FileWriteError::CannotCreate, refusal);
 
     QFile file;
     if (!CreateBeside(target, file)) return Failed(FileWriteError::CannotCreate, file.errorString());
@@ -110,8 +149,43 @@ FileWriteResult ReplaceFile(const QString& path, const QByteArray& bytes)
     return {};
 }
 
-FileWriteResult ReplaceLinkedFile(const QString& path, const QByteArray& bytes)
+namespace {
+
+QString LinkedFilePath(const QString& path)
 {
     const QFileInfo info(path);
-    return ReplaceFile(info.isSymLink() ? info.symLinkTarget() : path, bytes);
+    return info.isSymLink() ? info.symLinkTarget() : path;
+}
+
+} // namespace
+
+FileWriteResult ReplaceLinkedFile(const QString& path, const QByteArray& bytes)
+{
+    return ReplaceFile(LinkedFilePath(path), bytes);
+}
+
+QString LinkedFileRefusal(const QString& path)
+{
+    const fs::path target = FsPath(LinkedFilePath(path));
+    std::error_code ignored;
+    return RefusalAt(target, fs::symlink_status(target, ignored));
+}
+
+QString NotAFileText(fs::file_type type)
+{
+    switch (type) {
+    case fs::file_type::none:
+    case fs::file_type::not_found:
+    case fs::file_type::regular:
+        return {};
+    case fs::file_type::directory:
+    case fs::file_type::block:
+    case fs::file_type::character:
+    case fs::file_type::fifo:
+    case fs::file_type::socket:
+    case fs::file_type::symlink:
+        return QStringLiteral("это %1, а не файл").arg(KindName(type));
+    default:
+        return QStringLiteral("это не обычный файл");
+    }
 }

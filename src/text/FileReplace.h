@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <filesystem>
+
 // Why a file was not written.
 enum class FileWriteError {
     None,
-    CannotCreate, // nothing could be created in the folder (missing, read-only), or the name is a folder's
+    CannotCreate, // nothing could be created in the folder (missing, read-only), or the name is not a file's
     CannotWrite, // writing, flushing or putting the file in place failed (a full disk)
 };
 
@@ -22,10 +24,24 @@ struct FileWriteResult {
 // over `path` only when complete: a failed write leaves an earlier file as it
 // was and nothing partial behind. A symbolic link at `path` is replaced by the
 // file, never written through, so nothing is written or created outside the
-// folder. An earlier file's permissions are kept.
+// folder. An earlier file's permissions are kept. A name that holds something
+// other than a file (a folder, a device, a FIFO, a socket), or a link to a
+// device, a FIFO or a socket, is refused before anything is created: renaming
+// over it would take a device's or another program's name away.
 FileWriteResult ReplaceFile(const QString& path, const QByteArray& bytes);
 
 // The same for a file the operator may keep elsewhere behind a link of its
 // name (the settings, the phone book): the file the link names is replaced,
-// whole or not at all, and the link stays.
+// whole or not at all, and the link stays. What the link names must be a
+// file or nothing, as for ReplaceFile.
 FileWriteResult ReplaceLinkedFile(const QString& path, const QByteArray& bytes);
+
+// Why ReplaceLinkedFile would refuse `path`, before anything is read or
+// written; empty when it would not. For a writer that reads the earlier file
+// first: a FIFO there would hang that read, a device (/dev/zero) flood it.
+QString LinkedFileRefusal(const QString& path);
+
+// Why a file of ours may not stand where something of `type` is, in the
+// operator's words ("это устройство, а не файл"); empty for a regular file or
+// for nothing there. Every writer of files refuses with these words.
+QString NotAFileText(std::filesystem::file_type type);

@@ -23,6 +23,8 @@ const std::set<std::string> kGuardedFiles = {
     // Their POSIX halves stand under #ifdef Q_OS_UNIX; their *Portable.cpp twins under #ifndef.
     "cli/StopSignalsPosix.cpp",
     "cli/DescriptorLimitPosix.cpp",
+    "cli/InputFilePosix.cpp",
+    "cli/TraceFileOpenPosix.cpp",
     "text/FileReplace.cpp", // fsync under #if defined(Q_OS_UNIX), _commit on Windows, nothing elsewhere
     // The simulator's pseudo-terminal line and its program's signal pipe: the
     // demo needs neither, and on a system without them runs over TCP alone.

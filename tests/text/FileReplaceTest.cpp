@@ -1,6 +1,7 @@
 #include "text/FileReplace.h"
 
 #include "common/FileSizeLimit.h"
+#include "common/SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -126,6 +130,95 @@ TEST_F(FileReplaceTest, AFullDiskLeavesTheEarlierFileAndNothingBesideIt)
         EXPECT_EQ(ReadAll(path), earlier) << room;
         EXPECT_EQ(EntriesOf(dir.path()), "report.txt") << room;
     }
+}
+
+// Something at the name that is not a file, or a link to a device, a FIFO or a socket.
+struct NotAFileCase {
+    const char* name;
+    // Makes it at `at`; `outside` is a folder of its own. False when this system cannot.
+    std::function<bool(const QString& at, const QString& outside)> make;
+    bool linked; // through ReplaceLinkedFile, as the settings and the phone book are written
+    const char* reason;
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::filesystem::file_type TypeAt(const QString& path)
+{
+    std::error_code ignored;
+    return std::filesystem::symlink_status(std::filesystem::path(path.toStdU16String()), ignored).type();
+}
+
+bool Fifo(const QString& at, const QString&)
+{
+    return specialfiles::MakeFifo(at);
+}
+
+bool LinkToAFifoOutside(const QString& at, const QString& outside)
+{
+    const QString fifo = QDir(outside).filePath("fifo");
+    return specialfiles::MakeFifo(fifo) && QFile::link(fifo, at);
+}
+
+// A node of the test's own where a fault could take one away (root), the
+// system's where this process cannot make names beside it anyway.
+QString NullDevice(const QString& outside)
+{
+    const QString own = QDir(outside).filePath("null");
+    return specialfiles::MakeDeviceNode(own, specialfiles::Device::Null) ? own : QStringLiteral("/dev/null");
+}
+
+const NotAFileCase kNotAFileCases[] = {
+    { "Fifo", Fifo, false, "это канал (FIFO), а не файл" },
+    { "Socket", [](const QString& at, const QString&) { return specialfiles::MakeSocket(at); }, false,
+        "это сокет, а не файл" },
+    { "DeviceNode",
+        [](const QString& at, const QString&) { return specialfiles::MakeDeviceNode(at, specialfiles::Device::Null); },
+        false, "это устройство, а не файл" },
+    { "Folder", [](const QString& at, const QString&) { return QDir().mkdir(at); }, false, "это папка, а не файл" },
+    { "LinkToADevice", [](const QString& at, const QString& outside) { return QFile::link(NullDevice(outside), at); },
+        false, "это ссылка на устройство, а не файл" },
+    { "LinkToAFifo", LinkToAFifoOutside, false, "это ссылка на канал (FIFO), а не файл" },
+    { "LinkedFileIsAFifo", Fifo, true, "это канал (FIFO), а не файл" },
+    { "LinkedFileLinksToAFifo", LinkToAFifoOutside, true, "это канал (FIFO), а не файл" },
+    { "LinkedFileLinksToADevice",
+        [](const QString& at, const QString& outside) { return QFile::link(NullDevice(outside), at); }, true,
+        "это устройство, а не файл" },
+};
+
+class NotAFileAtThePath : public FileReplaceTest, public ::testing::WithParamInterface<NotAFileCase> { };
+
+TEST_P(NotAFileAtThePath, IsRefusedBeforeAnythingIsCreatedAndStaysAsItWas)
+{
+    if (!GetParam().make(path, outside.path())) GTEST_SKIP() << "this system cannot make it here (a device needs root)";
+    const std::filesystem::file_type before = TypeAt(path);
+    const std::string folderBefore = EntriesOf(dir.path());
+    const std::string outsideBefore = EntriesOf(outside.path());
+
+    const FileWriteResult result
+        = GetParam().linked ? ReplaceLinkedFile(path, "settings\r\n") : ReplaceFile(path, "report\r\n");
+    EXPECT_EQ(result.error, FileWriteError::CannotCreate);
+    EXPECT_EQ(result.reason.toStdString(), GetParam().reason);
+    EXPECT_EQ(TypeAt(path), before);
+    EXPECT_EQ(EntriesOf(dir.path()), folderBefore);
+    EXPECT_EQ(EntriesOf(outside.path()), outsideBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotAFileAtThePath, ::testing::ValuesIn(kNotAFileCases),
+    [](const ::testing::TestParamInfo<NotAFileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FileReplaceTest, ALinkedFileIsReplacedWhereTheLinkLeadsAndTheLinkStays)
+{
+    const QString target = outside.filePath("settings.ini");
+    ASSERT_TRUE(Write(target, "[old]\r\n"));
+    ASSERT_TRUE(QFile::link(target, path));
+    ASSERT_TRUE(ReplaceLinkedFile(path, "[new]\r\n").ok());
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(ReadAll(target), "[new]\r\n");
+    EXPECT_EQ(EntriesOf(outside.path()), "settings.ini");
 }
 
 TEST_F(FileReplaceTest, AMissingFolderOrANameTakenByAFolderCannotBeCreated)
