@@ -99,6 +99,20 @@ Task<bool> ModemDialogue::acknowledged(SerialTimeouts timeouts)
         && ModemAnsweredOk(QByteArrayView(reinterpret_cast<const char*>(answer.data()), qsizetype(read.bytes)));
 }
 
+Task<bool> ModemDialogue::escapeAcknowledged(SerialTimeouts timeouts)
+{
+    if (co_await acknowledged(timeouts)) co_return true;
+    // A reply of the far end still under way when the escape went out comes
+    // before the modem's "OK": what follows it, until the line falls quiet, is looked at too.
+    std::array<std::uint8_t, kDialReplyCapacity> rest {};
+    const TimedStream::Ended read = co_await line_.stream().read(
+        rest, { timeouts.readTotalFor(static_cast<int>(rest.size())), timeouts.readIntervalMs });
+    if (read.bytes > 0)
+        observers_.tell(FrameDirection::Received, LinkKind::Serial, FrameFormat::ModemText, { rest.data(), read.bytes });
+    if (read.end == TimedStream::End::Aborted || read.end == TimedStream::End::Closed) co_return false;
+    co_return ModemAnsweredOk(QByteArrayView(reinterpret_cast<const char*>(rest.data()), qsizetype(read.bytes)));
+}
+
 Task<std::optional<QByteArray>> ModemDialogue::stopDialling(int answerWaitMs, SerialTimeouts timeouts)
 {
     // Any character stops a modem that dials; it then reports how the call ended.
@@ -125,7 +139,7 @@ Task<void> ModemDialogue::escapeToCommandMode(
     if (LineWaitEnded(co_await send(QByteArrayLiteral("+++"), timeouts))) co_return;
     const bool silentAfter = co_await guard_.wait(guardTimeMs);
     if (!silentAfter || !line_.isOpen()) co_return;
-    if (!co_await acknowledged(timeouts)) co_return;
+    if (!co_await escapeAcknowledged(timeouts)) co_return;
     told(ModemHangUpStep::CommandMode);
     call_ = ModemCall::Refused; // in command mode: ATH follows
 }

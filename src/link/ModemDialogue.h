@@ -61,6 +61,7 @@ public:
 private:
     Task<TimedStream::End> send(QByteArray command, SerialTimeouts timeouts);
     Task<bool> acknowledged(SerialTimeouts timeouts);
+    Task<bool> escapeAcknowledged(SerialTimeouts timeouts);
     Task<DialResult> collectAnswer(QByteArray command, SerialTimeouts timeouts);
     Task<void> escapeToCommandMode(int guardTimeMs, SerialTimeouts timeouts, std::function<void(ModemHangUpStep)>& told);
     Task<std::optional<QByteArray>> stopDialling(int answerWaitMs, SerialTimeouts timeouts);

@@ -90,15 +90,26 @@ protected:
         Child<QComboBox>(*dialer, "TelNum_ComboBox")->setEditText("123");
         WhenShown(dialer, [this, dialer, whileDialling] {
             Child<QPushButton>(*dialer, "Connect_Button")->click();
-            if (whileDialling) {
-                WhenTrue(dialer, [this] { return simulator.modemHeard().contains("ATD123"); }, whileDialling);
+            // Once the dial has ended (and its hang-up), the operator closes a dialer still showing.
+            const auto closeWhenDone = [this, dialer] {
+                WhenTrue(
+                    dialer,
+                    [this, dialer] {
+                        return (!state.Link.dialing() && !state.Link.operationRunning()) || !dialer->isVisible();
+                    },
+                    [dialer] {
+                        if (dialer->isVisible()) dialer->close();
+                    });
+            };
+            if (!whileDialling) {
+                closeWhenDone();
                 return;
             }
-            // The dial ends by the modem's answer (and its hang-up); then the operator closes the dialer.
             WhenTrue(
-                dialer, [this, dialer] { return !state.Link.operationRunning() || !dialer->isVisible(); },
-                [dialer] {
-                    if (dialer->isVisible()) dialer->close();
+                dialer, [this] { return simulator.modemHeard().contains("ATD123"); },
+                [whileDialling, closeWhenDone] {
+                    whileDialling();
+                    closeWhenDone();
                 });
         });
         windows->main().ConnectClick();
