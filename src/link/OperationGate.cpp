@@ -7,6 +7,7 @@ OperationGate::~OperationGate()
     // Whoever still waits learns now, while the gate's owner is whole, that the
     // gate is gone (an empty hold), and ends.
     held_ = true;
+    if (holder_) holder_->gate_ = nullptr;
     while (!queue_.empty()) {
         Acquire* next = queue_.front();
         queue_.pop_front();

@@ -18,18 +18,17 @@ class OperationGate : public QObject {
     Q_OBJECT
 
 public:
+    // The gate held: one at a time. A hold that outlives its gate (an
+    // operation still ending as its link goes) lets go of nothing.
     class [[nodiscard]] Hold {
     public:
         Hold() = default;
-        Hold(Hold&& other) noexcept
-            : gate_(std::exchange(other.gate_, nullptr))
-        {
-        }
+        Hold(Hold&& other) noexcept { take(other); }
         Hold& operator=(Hold&& other) noexcept
         {
             if (this != &other) {
                 release();
-                gate_ = std::exchange(other.gate_, nullptr);
+                take(other);
             }
             return *this;
         }
@@ -42,10 +41,19 @@ public:
         explicit Hold(OperationGate* gate)
             : gate_(gate)
         {
+            gate_->holder_ = this;
+        }
+        void take(Hold& other)
+        {
+            gate_ = std::exchange(other.gate_, nullptr);
+            if (gate_) gate_->holder_ = this;
         }
         void release()
         {
-            if (gate_) std::exchange(gate_, nullptr)->release();
+            if (!gate_) return;
+            OperationGate* gate = std::exchange(gate_, nullptr);
+            gate->holder_ = nullptr;
+            gate->release();
         }
         OperationGate* gate_ = nullptr;
     };
@@ -91,5 +99,6 @@ private:
     void release();
 
     bool held_ = false;
+    Hold* holder_ = nullptr;
     std::deque<Acquire*> queue_;
 };
