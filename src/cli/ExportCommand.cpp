@@ -149,7 +149,8 @@ std::variant<ExportOptions, UsageError> ParseExportOptions(const QStringList& ar
         const bool instants = from->offsetSeconds.has_value();
         const auto start = Comparable(*from, false, instants);
         const auto end = Comparable(*to, true, instants);
-        if (start && end && *start > *end)
+        // A date ends its period with its whole day: one before the first day is reversed, not empty.
+        if (start && end && (to->time ? *start > *end : *start >= *end))
             return Refusal(UsageProblem::DatesReversed, QStringLiteral("--from"), QString(), QStringLiteral("--to"));
     }
     options.outFile = values.value(QStringLiteral("--out"));

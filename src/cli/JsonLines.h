@@ -23,7 +23,7 @@
 //   {"type": "summary", "meters", "read", "failed", "stopped", "not_started",
 //    "records_read", "duration_ms", "exit_code"}
 // `zone`: the zone the meter's clock keeps, which gives its local time an offset.
-QJsonObject MeterJson(const MeterSummary& row, const QTimeZone& zone);
+QJsonObject MeterJson(const MeterSummary& row, const QTimeZone& zone = {});
 QJsonObject SummaryJson(const std::vector<MeterSummary>& rows, qint64 durationMs, int exitCode);
 // The lines of the records a meter's turn brought, each naming its meter.
 QString RecordJsonLines(const MeterSummary& row);
