@@ -73,8 +73,8 @@ TEST(StoreOptions, RefusalsNameTheirOptionAndNeverThePassword)
 TEST(StoreOptions, TheHelpTellsOfTheStore)
 {
     const QString help = HelpText();
-    for (const char* word :
-        { "--db", "--full", "export", "--meter", "--archive", "--format", "--from", "--to", "PGPASSWORD" })
+    for (const char* word : { "--db", "--full", "export", "--meter", "--archive", "--format", "--from", "--to",
+             "PGPASSWORD", "json", "host=/var/run/postgresql", "--tz", "tz=", "--json-records" })
         EXPECT_TRUE(help.contains(QLatin1String(word))) << word;
 }
 
