@@ -73,15 +73,12 @@ StoreError FillSqliteInstants(StoreConnection& connection, const QTimeZone& zone
                            " instant TEXT NOT NULL, PRIMARY KEY (kind, local))"));
         Failed(error))
         return error;
-    if (!query.prepare(QStringLiteral("INSERT OR IGNORE INTO local_instants (kind, local, instant) VALUES (?, ?, ?)")))
-        return connection.errorFrom(query.lastError());
-    for (const LocalInstant& pair : pairs) {
-        query.bindValue(0, pair.kind);
-        query.bindValue(1, pair.local);
-        query.bindValue(2, pair.instant);
-        if (!query.exec()) return connection.errorFrom(query.lastError());
-    }
-    query.finish();
+    for (const LocalInstant& pair : pairs)
+        if (StoreError error = connection.run(
+                QStringLiteral("INSERT OR IGNORE INTO local_instants (kind, local, instant) VALUES (?, ?, ?)"),
+                { pair.kind, pair.local, pair.instant });
+            Failed(error))
+            return error;
     QStringList updates { QStringLiteral(
         "UPDATE archive_records SET record_start = (SELECT instant FROM local_instants AS l"
         " WHERE l.kind = archive_records.kind AND l.local = archive_records.record_time)") };
