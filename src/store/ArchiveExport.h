@@ -71,7 +71,7 @@ struct ExportRequest {
     ExportFormat format = ExportFormat::Report;
 };
 
-// A bound as a local time of a meter in `zone` (returned with a UTC spec so
+// A bound as a local time of a meter in `zone` (returned as a UTC QDateTime so
 // that no zone shifts its fields): the first moment it stands for, or for the
 // end of a period given by a date, the first moment after that date.
 QDateTime LocalBound(const PeriodBound& bound, const QTimeZone& zone, bool periodEnd);
