@@ -6,7 +6,8 @@ packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-
           libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core fonts-dejavu-extra
           libqt6sql6-sqlite libqt6sql6-psql  # the store's Qt SQL drivers
           postgresql  # the throwaway server the store tests and benchmark start themselves
-          clang libclang-rt-14-dev llvm)  # clang and its runtime for the libFuzzer targets (scripts/fuzz.sh)
+          clang libclang-rt-14-dev llvm  # clang and its runtime for the libFuzzer targets (scripts/fuzz.sh)
+          jq python3 locales)  # the export tests read the output as an engineer's tools do, under a Russian locale
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -15,4 +16,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# The Russian locale the tests run mirat-read under; localedef needs no edit of /etc/locale.gen.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 fi

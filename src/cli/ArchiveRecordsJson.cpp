@@ -1,6 +1,9 @@
 #include "cli/ArchiveRecordsJson.h"
 
 #include "instrument/NumberTexts.h"
+#include "store/ArchiveRecordTime.h"
+#include "store/StoreTimes.h"
+#include "text/JsonText.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -36,16 +39,23 @@ double Total(std::int64_t counter, std::uint16_t decimals)
 } // namespace
 
 QJsonArray ArchiveRecordsJson(ArchiveKind kind, std::span<const ArchiveRecord> records, std::uint16_t forwardDecimals,
-    std::uint16_t reverseDecimals)
+    std::uint16_t reverseDecimals, const QTimeZone& zone)
 {
+    const QTimeZone meterZone = zone.isValid() ? zone : StoreTimes::ComputerZone();
     QJsonArray array;
     for (const ArchiveRecord& r : records) {
+        // A record with impossible time fields has its fields as they came and no instant.
+        const auto time = ArchiveTimeOf(kind, r);
         array.append(QJsonObject {
+            { QStringLiteral("type"), QStringLiteral("record") },
+            { QStringLiteral("archive"), ArchiveKindName(kind) },
+            { QStringLiteral("time"),
+                time ? QJsonValue(StoreTimes::OffsetText(StoreTimes::RecordStart(*time, meterZone))) : QJsonValue() },
             { QStringLiteral("device_time_local"), RecordTime(kind, r) },
             { QStringLiteral("forward_total_m3"), Total(r.ForwardTotal, forwardDecimals) },
             { QStringLiteral("reverse_total_m3"), Total(r.ReverseTotal, reverseDecimals) },
             { QStringLiteral("work_time_s"), r.WorkTime },
-            { QStringLiteral("pressure_kgf_cm2"), double(r.Pressure) },
+            { QStringLiteral("pressure_kgf_cm2"), JsonFloat(r.Pressure) },
             { QStringLiteral("agc_voltage_v"), r.AgcVoltage / 100.0 },
             { QStringLiteral("failure_count"), r.FailureCount },
             { QStringLiteral("fault_code"), r.FaultCode },

@@ -8,24 +8,58 @@
 
 #include <QDate>
 #include <QMap>
+#include <QRegularExpression>
 
 namespace {
 
 const QString kExport = QStringLiteral("export");
 const QStringList kExportValues { QStringLiteral("--db"), QStringLiteral("--meter"), QStringLiteral("--archive"),
     QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--format"), QStringLiteral("--out") };
+// Options that may be given more than once, each time adding a value.
+const QString kRepeatable = QStringLiteral("--meter");
 
-std::optional<UsageError> ParseDate(const QString& option, const QString& text, std::optional<QDate>& date)
+// "2024-06-14", "2024-06-14T06:00[:00]" (the meter's own time), or with "Z" or
+// an offset "+03:00" (an instant); a space may stand for the "T".
+std::optional<UsageError> ParseBound(const QString& option, const QString& text, std::optional<PeriodBound>& bound)
 {
     if (text.isEmpty()) return std::nullopt;
-    const QDate parsed = QDate::fromString(text, Qt::ISODate);
-    // Qt also takes a date and time; only the plain date is asked for.
-    if (!parsed.isValid() || text.size() != 10) return Refusal(UsageProblem::NotADate, option, text);
-    date = parsed;
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2}))?(Z|[+-]\\d{2}(?::?\\d{2})?)?)?$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    PeriodBound parsed;
+    parsed.date = QDate::fromString(match.captured(1), Qt::ISODate);
+    if (!match.hasMatch() || !parsed.date.isValid()) return Refusal(UsageProblem::NotADate, option, text);
+    if (match.hasCaptured(2)) {
+        const QTime time(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
+        if (!time.isValid()) return Refusal(UsageProblem::NotADate, option, text);
+        parsed.time = time;
+    }
+    if (match.hasCaptured(5)) {
+        const QString zone = match.captured(5);
+        int offset = 0;
+        if (zone != QStringLiteral("Z")) {
+            const QString digits = QString(zone.mid(1)).remove(u':');
+            const int hours = digits.left(2).toInt();
+            const int minutes = digits.size() > 2 ? digits.mid(2).toInt() : 0;
+            if (hours > 14 || minutes > 59) return Refusal(UsageProblem::NotADate, option, text);
+            offset = (hours * 3600 + minutes * 60) * (zone.startsWith(u'-') ? -1 : 1);
+        }
+        parsed.offsetSeconds = offset;
+    }
+    bound = parsed;
     return std::nullopt;
 }
 
-std::optional<UsageError> Split(const QStringList& arguments, QMap<QString, QString>& values)
+// Where a bound lies, for telling a reversed period: an instant where it has
+// an offset, else a local time; nothing where the two cannot be compared.
+std::optional<QDateTime> Comparable(const PeriodBound& bound, bool periodEnd, bool instants)
+{
+    if (bound.offsetSeconds.has_value() != instants) return std::nullopt;
+    if (!instants) return LocalBound(bound, QTimeZone::utc(), periodEnd);
+    return QDateTime(bound.date, *bound.time, Qt::OffsetFromUTC, *bound.offsetSeconds);
+}
+
+std::optional<UsageError> Split(const QStringList& arguments, QMap<QString, QString>& values, QStringList& meters)
 {
     bool commandSeen = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -36,13 +70,14 @@ std::optional<UsageError> Split(const QStringList& arguments, QMap<QString, QStr
             name = name.section(QLatin1Char('='), 0, 0);
         }
         if (kExportValues.contains(name)) {
-            if (values.contains(name)) return Refusal(UsageProblem::Repeated, name);
+            if (values.contains(name) && name != kRepeatable) return Refusal(UsageProblem::Repeated, name);
             QString value;
             if (inlineValue)
                 value = *inlineValue;
             else if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1String("--")))
                 value = arguments[++i];
             if (value.isEmpty()) return Refusal(UsageProblem::MissingValue, name, QString(), name.mid(2).toUpper());
+            if (name == kRepeatable) meters << value;
             values.insert(name, value);
         } else if (name.startsWith(QLatin1Char('-'))) {
             return Refusal(UsageProblem::UnknownOption, name);
@@ -73,19 +108,18 @@ bool IsExportCommand(const QStringList& arguments)
 std::variant<ExportOptions, UsageError> ParseExportOptions(const QStringList& arguments)
 {
     QMap<QString, QString> values;
-    if (auto error = Split(arguments, values)) return *error;
-    for (const char* required : { "--db", "--meter", "--archive", "--format" })
+    ExportOptions options;
+    if (auto error = Split(arguments, values, options.request.meters)) return *error;
+    for (const char* required : { "--db", "--archive", "--format" })
         if (!values.contains(QLatin1String(required)))
             return Refusal(UsageProblem::MissingValue, QLatin1String(required), QString(),
                 QString::fromLatin1(required).mid(2).toUpper());
 
-    ExportOptions options;
     auto location = ParseStoreLocation(values.value(QStringLiteral("--db")));
     if (const auto* error = std::get_if<StoreError>(&location))
         return Refusal(UsageProblem::BadStore, QStringLiteral("--db"), QString(), StoreErrorText(*error));
     options.store = std::get<StoreLocation>(location);
 
-    options.request.meter = values.value(QStringLiteral("--meter"));
     const QString kind = values.value(QStringLiteral("--archive"));
     const std::optional<ArchiveKind> parsedKind = ArchiveKindFromName(kind);
     if (!parsedKind)
@@ -98,15 +132,27 @@ std::variant<ExportOptions, UsageError> ParseExportOptions(const QStringList& ar
         options.request.format = ExportFormat::Report;
     else if (format == QStringLiteral("csv"))
         options.request.format = ExportFormat::Csv;
+    else if (format == QStringLiteral("json"))
+        options.request.format = ExportFormat::Json;
     else
-        return Refusal(UsageProblem::UnknownChoice, QStringLiteral("--format"), format, QStringLiteral("report|csv"));
+        return Refusal(
+            UsageProblem::UnknownChoice, QStringLiteral("--format"), format, QStringLiteral("report|csv|json"));
+    // The window's report is one meter's: its header names one serial number.
+    if (options.request.format == ExportFormat::Report && options.request.meters.size() != 1)
+        return Refusal(UsageProblem::ReportNeedsOneMeter, QStringLiteral("--format"), format);
 
-    DateRange& dates = options.request.dates;
-    if (auto error = ParseDate(QStringLiteral("--from"), values.value(QStringLiteral("--from")), dates.from))
-        return *error;
-    if (auto error = ParseDate(QStringLiteral("--to"), values.value(QStringLiteral("--to")), dates.to)) return *error;
-    if (dates.from && dates.to && *dates.from > *dates.to)
-        return Refusal(UsageProblem::DatesReversed, QStringLiteral("--from"), QString(), QStringLiteral("--to"));
+    std::optional<PeriodBound>& from = options.request.from;
+    std::optional<PeriodBound>& to = options.request.to;
+    if (auto error = ParseBound(QStringLiteral("--from"), values.value(QStringLiteral("--from")), from)) return *error;
+    if (auto error = ParseBound(QStringLiteral("--to"), values.value(QStringLiteral("--to")), to)) return *error;
+    if (from && to) {
+        const bool instants = from->offsetSeconds.has_value();
+        const auto start = Comparable(*from, false, instants);
+        const auto end = Comparable(*to, true, instants);
+        // A date ends its period with its whole day: one before the first day is reversed, not empty.
+        if (start && end && (to->time ? *start > *end : *start >= *end))
+            return Refusal(UsageProblem::DatesReversed, QStringLiteral("--from"), QString(), QStringLiteral("--to"));
+    }
     options.outFile = values.value(QStringLiteral("--out"));
     return options;
 }

@@ -11,8 +11,9 @@
 #include <optional>
 #include <variant>
 
-// mirat-read export --db X --meter SERIAL|NAME --archive hourly|daily|monthly
-//     [--from DATE] [--to DATE] --format report|csv [--out FILE]
+// mirat-read export --db X [--meter SERIAL|NAME]... --archive hourly|daily|monthly
+//     [--from DATE[THH:MM[:SS][OFFSET]]] [--to ...] --format report|csv|json [--out FILE]
+// Without --meter every meter of the store; the report takes exactly one.
 struct ExportOptions {
     StoreLocation store;
     ExportRequest request;

@@ -1,9 +1,10 @@
 #include "cli/InstrumentFields.h"
 
-#include "instrument/InstrumentLists.h"
 #include "instrument/CurrentDataTexts.h"
+#include "instrument/InstrumentLists.h"
 #include "instrument/NumberTexts.h"
 #include "instrument/ShownFields.h"
+#include "text/JsonText.h"
 
 #include <cstdio>
 
@@ -62,9 +63,12 @@ ReadingField FromQuantities(const QString& key, const QString& caption, const QS
     return { key, caption, text, ok ? QJsonValue(number) : QJsonValue() };
 }
 
+// The edit's text for people; for programs the shortest decimal that gives back the instrument's float.
 ReadingField FloatField(const QString& key, const QString& caption, float value, QChar decimalPoint)
 {
-    return { key, caption, FloatText(value, decimalPoint), NumberValue(FloatText(value, QLatin1Char('.'))) };
+    const QJsonValue number = JsonFloat(value);
+    return { key, caption, FloatText(value, decimalPoint),
+        number.isNull() ? QJsonValue(FloatText(value, QLatin1Char('.'))) : number };
 }
 
 ReadingField CountField(const QString& key, const QString& caption, const QString& text)
@@ -92,6 +96,22 @@ ReadingField DisplayOffField(int index)
         ok ? QJsonValue(minutes) : QJsonValue(), true };
 }
 
+// A label showing a float: for programs the float itself, null when it is no number.
+ReadingField FloatLabel(const QString& key, const QString& labelText, float value)
+{
+    ReadingField field = FromLabel(key, labelText, QJsonValue());
+    field.value = JsonFloat(value);
+    return field;
+}
+
+// The window shows totals and hours with "." whatever the locale; the lines of
+// mirat-read follow one rule for every number, the locale's separator.
+ReadingField WithDecimalPoint(ReadingField field, QChar decimalPoint)
+{
+    field.text.replace(QLatin1Char('.'), decimalPoint);
+    return field;
+}
+
 } // namespace
 
 QString DeviceTimeIso(const DeviceTime& t)
@@ -107,16 +127,18 @@ ReadingFields CurrentDataFields(const CurrentData& d, QChar decimalPoint)
     const CurrentDataTexts t = MakeCurrentDataTexts(d, decimalPoint);
     return {
         FromLabel(QStringLiteral("serial_number"), t.serialNumber, int(d.SerialNumber)),
-        FromLabel(
-            QStringLiteral("flow_m3h"), t.flow, NumberValue(FlowText(d.FlowRate, d.ForwardDecimals, QLatin1Char('.')))),
-        FromLabel(QStringLiteral("forward_total_m3"), t.forwardTotal,
-            NumberValue(TotalText(d.ForwardTotal, d.ForwardDecimals))),
-        FromLabel(QStringLiteral("reverse_total_m3"), t.reverseTotal,
-            NumberValue(TotalText(d.ReverseTotal, d.ReverseDecimals))),
-        FromLabel(QStringLiteral("work_time_h"), t.workTime, NumberValue(HoursText(d.WorkTime))),
-        FromLabel(QStringLiteral("run_time_h"), t.runTime, NumberValue(HoursText(d.RunTime))),
-        FromLabel(
-            QStringLiteral("pressure_kgf_cm2"), t.pressure, NumberValue(PressureText(d.Pressure, QLatin1Char('.')))),
+        FloatLabel(QStringLiteral("flow_m3h"), t.flow, d.FlowRate),
+        WithDecimalPoint(FromLabel(QStringLiteral("forward_total_m3"), t.forwardTotal,
+                             NumberValue(TotalText(d.ForwardTotal, d.ForwardDecimals))),
+            decimalPoint),
+        WithDecimalPoint(FromLabel(QStringLiteral("reverse_total_m3"), t.reverseTotal,
+                             NumberValue(TotalText(d.ReverseTotal, d.ReverseDecimals))),
+            decimalPoint),
+        WithDecimalPoint(
+            FromLabel(QStringLiteral("work_time_h"), t.workTime, NumberValue(HoursText(d.WorkTime))), decimalPoint),
+        WithDecimalPoint(
+            FromLabel(QStringLiteral("run_time_h"), t.runTime, NumberValue(HoursText(d.RunTime))), decimalPoint),
+        FloatLabel(QStringLiteral("pressure_kgf_cm2"), t.pressure, d.Pressure),
         StateField(t.state),
         // The instrument keeps its own local time and says nothing of its zone.
         FromLabel(QStringLiteral("device_time_local"), t.time, DeviceTimeIso(d.CurTime)),
@@ -155,10 +177,12 @@ ReadingFields CommParamsFields(const CommParams& params)
         { QStringLiteral("network_number"), QStringLiteral("Сетевой номер"), s.networkNumber,
             int(params.NetworkNumber) },
         FromList(QStringLiteral("speed_bps"), QStringLiteral("Скорость"), InstrumentLists::Speeds(), s.speedIndex),
-        FromList(QStringLiteral("data_bits"), QStringLiteral("Биты данных"), InstrumentLists::DataBits(), s.dataBitsIndex),
+        FromList(
+            QStringLiteral("data_bits"), QStringLiteral("Биты данных"), InstrumentLists::DataBits(), s.dataBitsIndex),
         FromCodes(QStringLiteral("parity"), QStringLiteral("Четность"), InstrumentLists::Parities(), s.parityIndex,
             { "none", "odd", "even", "mark", "space" }),
-        FromList(QStringLiteral("stop_bits"), QStringLiteral("Стоп биты"), InstrumentLists::StopBits(), s.stopBitsIndex),
+        FromList(
+            QStringLiteral("stop_bits"), QStringLiteral("Стоп биты"), InstrumentLists::StopBits(), s.stopBitsIndex),
         FromQuantities(
             QStringLiteral("timeout_ms"), QStringLiteral("Таймаут"), InstrumentLists::Timeouts(), s.timeoutIndex),
         { QStringLiteral("ip_address"), QStringLiteral("IP адрес"), s.ipAddress, s.ipAddress },
@@ -187,12 +211,12 @@ ReadingFields ConfigFields(const ConfigData& c, QChar decimalPoint)
             c.ZeroOffsetVoltage, decimalPoint),
         FromList(QStringLiteral("division_coefficient"), QStringLiteral("Коэффициент деления"),
             InstrumentLists::Divisions(), s.divisionIndex),
-        FromList(
-            QStringLiteral("channel_count"), QStringLiteral("Число каналов"), InstrumentLists::Channels(), s.channelIndex),
+        FromList(QStringLiteral("channel_count"), QStringLiteral("Число каналов"), InstrumentLists::Channels(),
+            s.channelIndex),
         FloatField(QStringLiteral("min_frequency_hz"), QStringLiteral("Минимальная частота, Гц"), c.MinFrequency,
             decimalPoint),
-        FromList(QStringLiteral("capture_cycles"), QStringLiteral("Число циклов захвата"), InstrumentLists::CaptureCycles(),
-            s.captureCyclesIndex),
+        FromList(QStringLiteral("capture_cycles"), QStringLiteral("Число циклов захвата"),
+            InstrumentLists::CaptureCycles(), s.captureCyclesIndex),
         FromQuantities(QStringLiteral("probe_pulse_v"), QStringLiteral("Зондирующий импульс"),
             InstrumentLists::ProbePulses(), s.probePulseIndex),
         FromQuantities(QStringLiteral("sensitivity_mv"), QStringLiteral("Чувствительность"),

@@ -3,8 +3,10 @@
 #include "cli/ReadingOutput.h"
 #include "cli/SummaryTable.h"
 
+#include "store/StoreTimes.h"
+#include "text/JsonText.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include <cmath>
 
@@ -16,10 +18,23 @@ QString IsoTime(const QDateTime& time)
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
+// The instrument's clock as an instant: its local time with the offset of its meter's zone.
+void AddDeviceInstant(QJsonObject& values, const QTimeZone& zone)
+{
+    const QString local = values.value(QStringLiteral("device_time_local")).toString();
+    const QDateTime wall = QDateTime::fromString(local, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (!wall.isValid()) return;
+    const QDateTime instant
+        = StoreTimes::LocalInstant(wall.date(), wall.time(), zone.isValid() ? zone : StoreTimes::ComputerZone());
+    values.insert(QStringLiteral("device_time"), StoreTimes::OffsetText(instant));
+}
+
 } // namespace
 
-QJsonObject MeterJson(const MeterSummary& row)
+QJsonObject MeterJson(const MeterSummary& row, const QTimeZone& zone)
 {
+    QJsonObject values = ReadingJson(row.outcome.values);
+    AddDeviceInstant(values, zone);
     QJsonObject object {
         { QStringLiteral("type"), QStringLiteral("meter") },
         { QStringLiteral("meter"), row.name },
@@ -30,11 +45,22 @@ QJsonObject MeterJson(const MeterSummary& row)
         { QStringLiteral("duration_ms"), qint64(std::llround(row.seconds * 1000.0)) },
         { QStringLiteral("records_read"), row.outcome.records },
         { QStringLiteral("files"), QJsonArray::fromStringList(row.outcome.files) },
-        { QStringLiteral("values"), ReadingJson(row.outcome.values) },
+        { QStringLiteral("values"), values },
     };
     if (row.startedAt.isValid()) object.insert(QStringLiteral("started_at"), IsoTime(row.startedAt));
-    if (!row.outcome.archiveRecords.isEmpty()) object.insert(QStringLiteral("records"), row.outcome.archiveRecords);
     return object;
+}
+
+QString RecordJsonLines(const MeterSummary& row)
+{
+    QString lines;
+    for (const QJsonValue& record : row.outcome.archiveRecords) {
+        QJsonObject object = record.toObject();
+        object.insert(QStringLiteral("meter"), row.name);
+        object.insert(QStringLiteral("position"), row.position);
+        lines += JsonLine(object);
+    }
+    return lines;
 }
 
 QJsonObject SummaryJson(const std::vector<MeterSummary>& rows, qint64 durationMs, int exitCode)
@@ -75,5 +101,5 @@ QJsonObject SummaryJson(const std::vector<MeterSummary>& rows, qint64 durationMs
 
 QString JsonLine(const QJsonObject& object)
 {
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
+    return JsonLineText(object);
 }

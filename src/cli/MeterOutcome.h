@@ -23,7 +23,7 @@ struct MeterOutcome {
     int records = 0; // archive records read
     QStringList files; // reports written
     ReadingFields values;
-    QJsonArray archiveRecords; // with archive --json, the records read
+    QJsonArray archiveRecords; // with archive --json-records, the records read
 };
 
 // One row of the summary.

@@ -165,8 +165,8 @@ Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& co
     MeterOutcome outcome;
     outcome.records = read.recordsRead;
     if (request.keepArchiveRecords && read.recordsRead > 0) {
-        outcome.archiveRecords = ArchiveRecordsJson(
-            request.archive, store->run(read.startIndex, read.recordsRead), data.ForwardDecimals, data.ReverseDecimals);
+        outcome.archiveRecords = ArchiveRecordsJson(request.archive, store->run(read.startIndex, read.recordsRead),
+            data.ForwardDecimals, data.ReverseDecimals, context.meter.zone);
     }
     outcome.values = { { QStringLiteral("records_read"), QStringLiteral("Прочитано записей"),
         QString::number(read.recordsRead), read.recordsRead } };

@@ -6,6 +6,7 @@
 #include "cli/ConnectionValues.h"
 #include "cli/GatewayOptions.h"
 #include "cli/InputFile.h"
+#include "cli/MeterFields.h"
 #include "cli/TargetsFile.h"
 
 #include <QMap>
@@ -20,12 +21,12 @@ const QStringList kValueOptions { QStringLiteral("--tcp"), QStringLiteral("--ser
     QStringLiteral("--address"), QStringLiteral("--delay"), QStringLiteral("--modem"), QStringLiteral("--settings"),
     QStringLiteral("--targets"), QStringLiteral("--out"), QStringLiteral("--count"), QStringLiteral("--timeout"),
     QStringLiteral("--modem-guard-ms"), QStringLiteral("--trace-file"), QStringLiteral("--db"),
-    QStringLiteral("--unit"), QStringLiteral("--rtu-tcp"),
+    QStringLiteral("--unit"), QStringLiteral("--rtu-tcp"), QStringLiteral("--tz"),
     // Fleet runs and the dial.
     QStringLiteral("--jobs"), QStringLiteral("--shard"), QStringLiteral("--dial-timeout") };
 const QStringList kFlags { QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--help"),
     QStringLiteral("-h"), QStringLiteral("--set-now"), QStringLiteral("--report"), QStringLiteral("--trace"),
-    QStringLiteral("--full"), QStringLiteral("--version") };
+    QStringLiteral("--full"), QStringLiteral("--version"), QStringLiteral("--json-records") };
 // Options that only make sense on a serial line.
 const QStringList kSerialLineOptions { QStringLiteral("--baud"), QStringLiteral("--data-bits"),
     QStringLiteral("--parity"), QStringLiteral("--stop-bits"), QStringLiteral("--address"), QStringLiteral("--delay") };
@@ -102,6 +103,7 @@ std::optional<UsageError> ParseRequest(const RawCommandLine& raw, ReadRequest& r
         if (auto error = onlyFor(QStringLiteral("--report"), ReadCommand::Config)) return error;
     if (auto error = onlyFor(QStringLiteral("--full"), ReadCommand::Archive)) return error;
     if (auto error = onlyFor(QStringLiteral("--count"), ReadCommand::Archive)) return error;
+    if (auto error = onlyFor(QStringLiteral("--json-records"), ReadCommand::Archive)) return error;
     request.setClockNow = raw.flags.contains(QStringLiteral("--set-now"));
     request.writeConfigReport
         = request.command == ReadCommand::Config && raw.flags.contains(QStringLiteral("--report"));
@@ -220,6 +222,9 @@ std::optional<UsageError> ApplyLineOptions(const RawCommandLine& raw, MeterTarge
         if (auto error = ParseInteger(QStringLiteral("--timeout"), value("--timeout"), kReplyTimeoutRange, timeout))
             return error;
         meter.replyTimeoutMs = timeout;
+    }
+    if (has("--tz")) {
+        if (auto error = ParseTimeZone(QStringLiteral("--tz"), value("--tz"), meter.zone)) return error;
     }
     if (has("--modem-guard-ms")) {
         int guard = 0;
@@ -378,8 +383,13 @@ std::variant<ReadOptions, UsageError> ParseReadOptions(const QStringList& argume
     if (auto error = ParseStoreOption(raw.values.value(QStringLiteral("--db")), raw.flags, options)) return *error;
     if (auto error = ApplyFleetOptions(raw, options)) return *error;
     if (raw.values.contains(QStringLiteral("--out"))) options.outDir = raw.values.value(QStringLiteral("--out"));
-    options.json = raw.flags.contains(QStringLiteral("--json"));
-    options.request.keepArchiveRecords = options.json && options.request.command == ReadCommand::Archive;
+    // The records read go out a JSON line each only when asked for, so that a
+    // meter's own line stays small; with --db they go into the store instead.
+    options.request.keepArchiveRecords = raw.flags.contains(QStringLiteral("--json-records"));
+    if (options.request.keepArchiveRecords && options.store)
+        return Refusal(
+            UsageProblem::ConflictsWith, QStringLiteral("--json-records"), QString(), QStringLiteral("--db"));
+    options.json = raw.flags.contains(QStringLiteral("--json")) || options.request.keepArchiveRecords;
     options.quiet = raw.flags.contains(QStringLiteral("--quiet"));
     options.traceToErrorStream = raw.flags.contains(QStringLiteral("--trace"));
     options.traceFile = raw.values.value(QStringLiteral("--trace-file"));

@@ -5,6 +5,7 @@
 #include "store/StoreLocation.h"
 
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 #include <vector>
@@ -21,7 +22,7 @@ struct ReadRequest {
     bool storeReadings = false; // --db: readings go into the store, archives are read incrementally
     bool fullArchive = false; // archive --full: the whole archive again, whatever the store holds
     bool writeArchiveReport = false; // archive --report: with --db the report is written only when asked
-    bool keepArchiveRecords = false; // archive --json: the records themselves go out too
+    bool keepArchiveRecords = false; // archive --json-records: the records themselves go out too, a line each
 
     bool operator==(const ReadRequest&) const = default;
 };
@@ -44,6 +45,9 @@ struct MeterTarget {
     int position = 0;
     // --dial-timeout: how long a modem may take to answer the dial; 60 s when empty.
     std::optional<int> dialTimeoutMs;
+    // The zone the meter's clock keeps: its targets line's tz=, else --tz;
+    // invalid: the computer's. The instants of what is stored are taken in it.
+    QTimeZone zone;
 
     bool operator==(const MeterTarget&) const = default;
 };

@@ -66,7 +66,7 @@ void RunOutput::meterEnded(const MeterSummary& row, std::size_t index)
         recordsOfEnded_ += row.outcome.records;
         clearFleetLine();
     }
-    printEnded(row);
+    printEnded(row, index < options_.meters.size() ? options_.meters[index].zone : QTimeZone());
     if (options_.manyMeters) drawFleetLine(true);
 }
 
@@ -82,7 +82,7 @@ void RunOutput::recordsAdvanced(std::size_t index, int read)
     drawFleetLine(false);
 }
 
-void RunOutput::printEnded(const MeterSummary& row)
+void RunOutput::printEnded(const MeterSummary& row, const QTimeZone& zone)
 {
     // A meter that never began has its line in the summary only.
     if (row.outcome.result == MeterResult::NotStarted) {
@@ -94,7 +94,7 @@ void RunOutput::printEnded(const MeterSummary& row)
     err_.flush();
 
     if (options_.json) {
-        out_ << MeterJsonLine(row);
+        out_ << RecordJsonLines(row) << MeterJsonLine(row, zone);
     } else if (!options_.manyMeters && !Failed(row)) {
         printValues(row);
     } else if (options_.manyMeters && !row.outcome.values.empty()) {

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QTextStream>
+#include <QTimeZone>
 
 #include <cstddef>
 #include <map>
@@ -29,7 +30,7 @@ public:
 
 private:
     void recordsAdvanced(std::size_t index, int read);
-    void printEnded(const MeterSummary& row);
+    void printEnded(const MeterSummary& row, const QTimeZone& zone);
     void printValues(const MeterSummary& row);
     void drawFleetLine(bool now);
     void clearFleetLine();

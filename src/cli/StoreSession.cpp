@@ -44,6 +44,7 @@ RunOutcome RunOutcomeOf(MeterResult result)
 StoreTurn::StoreTurn(MeterStore& store, const ReadRequest& request, const MeterTarget& meter)
     : store_(store)
     , targetName_(meter.name)
+    , zone_(meter.zone)
 {
     RunStart start;
     start.operation = OperationOf(request.command);
@@ -57,7 +58,8 @@ StoreTurn::StoreTurn(MeterStore& store, const ReadRequest& request, const MeterT
 bool StoreTurn::identify(const CurrentData& data, const QDateTime& readAt)
 {
     if (failed()) return false;
-    const StoreResult<MeterId> meter = store_.registerMeter(data.SerialNumber, targetName_, readAt);
+    const StoreResult<MeterId> meter = store_.registerMeter(
+        data.SerialNumber, targetName_, readAt, zone_.isValid() ? zone_ : StoreTimes::ComputerZone());
     if (!check(meter)) return false;
     meter_ = *meter.value;
     if (run_ && !check(store_.setRunMeter(*run_, *meter_))) return false;

@@ -46,6 +46,7 @@ private:
 
     MeterStore& store_;
     QString targetName_;
+    QTimeZone zone_; // the zone the meter's clock keeps; invalid: the computer's
     std::optional<RunId> run_;
     std::optional<MeterId> meter_;
     std::optional<StoreError> failure_;

@@ -22,7 +22,7 @@ ReadingField CountField(const char* key, const char* label, int count)
 
 ReadingFields CountFields(int read, const ArchiveWriteCounts& counts)
 {
-    return { CountField("records", "Прочитано записей", read),
+    return { CountField("records_read", "Прочитано записей", read),
         CountField("records_stored", "Сохранено новых записей", counts.inserted),
         CountField("records_unchanged", "Уже были в хранилище", counts.unchanged),
         CountField("conflicts", "Расходятся с сохранёнными", counts.conflicts),

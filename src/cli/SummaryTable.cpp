@@ -1,14 +1,18 @@
 #include "cli/SummaryTable.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 namespace {
 
+// A number for people: the locale's decimal separator, as every number of the text has it.
 QString SecondsText(double seconds)
 {
-    return QString::number(seconds, 'f', 1);
+    const QString point = QLocale().decimalPoint();
+    return QString::number(seconds, 'f', 1).replace(QLatin1Char('.'), point.isEmpty() ? QStringLiteral(".") : point);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "cli/ConnectionValues.h"
 #include "cli/GatewayOptions.h"
+#include "cli/MeterFields.h"
 #include "cli/OutputDir.h"
 
 #include <QSet>
@@ -55,6 +56,10 @@ std::optional<UsageError> ParseLine(const QString& line, const MeterTarget& defa
     QStringList fields = line.split(QLatin1Char(','));
     for (QString& field : fields)
         field = field.trimmed();
+    // The key=value fields end the line; the connection's fields come before them.
+    QStringList keyed;
+    while (fields.size() > 2 && IsKeyValueField(fields.back()))
+        keyed.prepend(fields.takeLast());
     meter = defaults;
     meter.name = fields[0];
     if (auto error = CheckName(meter.name)) return error;
@@ -72,7 +77,9 @@ std::optional<UsageError> ParseLine(const QString& line, const MeterTarget& defa
         return Refusal(UsageProblem::MissingTargetConnection, kOption, fields[1]);
     }
     if (next < fields.size()) return Refusal(UsageProblem::UnexpectedTargetField, kOption, fields[next]);
-    return std::nullopt;
+    for (const QString& field : keyed)
+        if (auto error = CheckNoControlCharacter(kOption, field)) return error;
+    return ApplyKeyValueFields(kOption, keyed, meter);
 }
 
 } // namespace

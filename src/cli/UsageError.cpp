@@ -85,9 +85,16 @@ QString Reason(const UsageError& e)
     case UsageProblem::NeedsStore:
         return QStringLiteral("действует только вместе с --db");
     case UsageProblem::NotADate:
-        return QStringLiteral("ожидается дата ГГГГ-ММ-ДД, дано %1").arg(Quoted(e.value));
+        return QStringLiteral("ожидается дата ГГГГ-ММ-ДД или дата и время ГГГГ-ММ-ДДTЧЧ:ММ[:СС][Z|+ЧЧ:ММ], дано %1")
+            .arg(Quoted(e.value));
     case UsageProblem::DatesReversed:
         return QStringLiteral("дата позже даты %1").arg(e.detail);
+    case UsageProblem::ReportNeedsOneMeter:
+        return QStringLiteral("отчёт %1 составляется для одного прибора: укажите --meter один раз")
+            .arg(Quoted(e.value));
+    case UsageProblem::BadTimeZone:
+        return QStringLiteral("неизвестный часовой пояс %1 (ожидается имя пояса, например Europe/Moscow или UTC)")
+            .arg(Quoted(e.value));
     case UsageProblem::BadShard:
         return QStringLiteral("ожидается K/N (часть K из N, 1 <= K <= N), дано %1").arg(Quoted(e.value));
     case UsageProblem::NeedsTargets:

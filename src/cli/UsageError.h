@@ -30,8 +30,10 @@ enum class UsageProblem {
     ControlCharacter, // value: what was given; a line end, a tab, NUL, ESC, ...
     BadStore, // detail: the store's own refusal of its address, never with a password
     NeedsStore, // an option that only means something with --db
-    NotADate, // value: what was given instead of YYYY-MM-DD
+    NotADate, // value: what was given instead of YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS][Z|+HH:MM]
     DatesReversed, // detail: the other date option
+    ReportNeedsOneMeter, // the window's report names one meter: --meter once
+    BadTimeZone, // value: what was given instead of a zone's name
     // Fleet runs.
     BadShard, // value: what was given instead of K/N
     NeedsTargets, // an option for a --targets run given without one

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveNumberText.h"
 #include "store/SqlValues.h"
+#include "store/StoreTimes.h"
 
 #include <QHash>
 #include <QSet>
@@ -19,8 +20,8 @@ constexpr std::size_t kRowsPerStatement = 64;
 // The values a record brings; the batch's own values (meter, kind, decimals,
 // run, time of storing) are bound once per statement, and the time columns
 // are taken from the record's time text.
-const char* const kRowValueTypes[]
-    = { "TEXT", "BIGINT", "BIGINT", "INTEGER", "INTEGER", "INTEGER", "INTEGER", "DOUBLE PRECISION", "BYTEA" };
+const char* const kRowValueTypes[] = { "TEXT", "BIGINT", "BIGINT", "INTEGER", "INTEGER", "INTEGER", "INTEGER",
+    "DOUBLE PRECISION", "BYTEA", "TIMESTAMPTZ", "DATE" };
 constexpr int kValuesPerRecord = std::size(kRowValueTypes);
 
 // "INSERT ... SELECT ... FROM (VALUES (...), ...) ... RETURNING record_time" for `rows` rows.
@@ -46,13 +47,13 @@ QString InsertRecordsText(StoreBackend backend, ArchiveKind kind, std::size_t ro
     return QStringLiteral(
         "INSERT INTO archive_records (meter_id, kind, record_time, year, month, day, hour, forward_total,"
         " reverse_total, forward_decimals, reverse_decimals, work_time, fault_code, agc_voltage_x100, failure_count,"
-        " pressure, record_bytes, run_id, stored_at)"
+        " pressure, record_bytes, run_id, stored_at, record_start, record_date)"
         " SELECT %1, %2, v.column1, CAST(substr(v.column1, 1, 4) AS INTEGER), CAST(substr(v.column1, 6, 2) AS INTEGER),"
         " %3, %4, v.column2, v.column3, %5, %6, v.column4, v.column5, v.column6, v.column7, v.column8, v.column9,"
-        " %7, %8 FROM (VALUES %9) AS v WHERE true"
+        " %7, %8, v.column10, v.column11 FROM (VALUES %9) AS v WHERE true"
         " ON CONFLICT (meter_id, kind, record_time) DO NOTHING RETURNING record_time")
         .arg(typed("BIGINT"), typed("TEXT"), day, hour, typed("INTEGER"), typed("INTEGER"), typed("BIGINT"),
-            typed("TEXT"), rowsText.join(QStringLiteral(", ")));
+            typed("TIMESTAMPTZ"), rowsText.join(QStringLiteral(", ")));
 }
 
 const QString kInsertAnomaly = QStringLiteral(
@@ -103,7 +104,7 @@ private:
 
 ArchiveBatchWriter::~ArchiveBatchWriter() = default;
 
-ArchiveBatchWriter::ArchiveBatchWriter(StoreConnection& connection, const ArchiveBatch& batch)
+ArchiveBatchWriter::ArchiveBatchWriter(StoreConnection& connection, const ArchiveBatch& batch, const QTimeZone& zone)
     : sql_(connection)
     , batch_(batch)
     , meter_(batch.meter.value)
@@ -121,7 +122,12 @@ ArchiveBatchWriter::ArchiveBatchWriter(StoreConnection& connection, const Archiv
     for (const ArchiveRecordBytes& bytes : batch.records) {
         const ArchiveRecord record = DecodeArchiveRecord(bytes);
         const auto time = ArchiveTimeOf(batch.kind, record);
-        ordered_.push_back({ time, time ? time->isoText() : QString(), record, &bytes });
+        Keyed keyed { time, time ? time->isoText() : QString(), {}, {}, record, &bytes };
+        if (time) {
+            keyed.startText = StoreTimes::OffsetText(StoreTimes::RecordStart(*time, zone));
+            keyed.dateText = StoreTimes::RecordDate(*time).toString(Qt::ISODate);
+        }
+        ordered_.push_back(keyed);
     }
     std::stable_sort(ordered_.begin(), ordered_.end(), [](const Keyed& a, const Keyed& b) {
         if (a.time && b.time) return *a.time < *b.time;
@@ -158,6 +164,8 @@ void ArchiveBatchWriter::bindRecord(QSqlQuery& insert, int& position, const Keye
     insert.bindValue(position++, record.FailureCount);
     insert.bindValue(position++, SqlValues::StoredFloat(record.Pressure));
     insert.bindValue(position++, BytesOf(*keyed.bytes));
+    insert.bindValue(position++, keyed.startText);
+    insert.bindValue(position++, keyed.dateText);
 }
 
 StoreError ArchiveBatchWriter::writeChunk(const Keyed* first, std::size_t count)

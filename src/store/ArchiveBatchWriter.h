@@ -4,6 +4,7 @@
 #include "store/StoreValues.h"
 
 #include <QSqlQuery>
+#include <QTimeZone>
 #include <QVariant>
 
 #include <memory>
@@ -16,7 +17,8 @@
 // conflict by the bytes stored for that time.
 class ArchiveBatchWriter {
 public:
-    ArchiveBatchWriter(StoreConnection& connection, const ArchiveBatch& batch);
+    // `zone`: the zone of the meter's clock, in which the records' times name instants.
+    ArchiveBatchWriter(StoreConnection& connection, const ArchiveBatch& batch, const QTimeZone& zone);
     ~ArchiveBatchWriter();
 
     // Writes everything; the counts are those of this attempt alone.
@@ -28,6 +30,8 @@ private:
     struct Keyed {
         std::optional<ArchiveRecordTime> time;
         QString timeText;
+        QString startText; // the instant the time names, with its offset
+        QString dateText; // the local date: the day, or the month's first day
         ArchiveRecord record;
         const ArchiveRecordBytes* bytes = nullptr;
     };

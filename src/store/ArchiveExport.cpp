@@ -1,7 +1,10 @@
 #include "store/ArchiveExport.h"
 
 #include "archive/ArchiveNumberText.h"
+#include "text/JsonText.h"
 
+#include <QJsonObject>
+#include <QSet>
 #include <QStringList>
 
 #include <vector>
@@ -32,29 +35,89 @@ QString CsvRow(const QStringList& fields)
 
 QStringList HeaderRow(ArchiveKind kind)
 {
-    QStringList header { QStringLiteral("Заводской номер"), QStringLiteral("Начало"), QStringLiteral("Конец"),
-        QStringLiteral("Объем+,м3"), QStringLiteral("Объем-,м3"), QStringLiteral("Время работы,с"),
-        QStringLiteral("Код НС") };
+    QStringList header { QStringLiteral("Прибор"), QStringLiteral("Заводской номер"), QStringLiteral("Начало"),
+        QStringLiteral("Конец"), QStringLiteral("Объем+,м3"), QStringLiteral("Объем-,м3"),
+        QStringLiteral("Время работы,с"), QStringLiteral("Код НС") };
     if (kind != ArchiveKind::Monthly) header << QStringLiteral("Uару");
     if (kind == ArchiveKind::Hourly) header << QStringLiteral("Число сбоев") << QStringLiteral("Давление");
     return header;
 }
 
-QStringList PairRow(ArchiveKind kind, const ArchiveReportSettings& settings, const StoredArchiveRecord& earlier,
-    const StoredArchiveRecord& later)
+// The texts of one interval, as the report's columns give them.
+struct IntervalTexts {
+    QString forward;
+    QString reverse;
+    qint32 workSeconds = 0;
+};
+
+IntervalTexts Differences(const ArchiveReportSettings& settings, const ArchiveRecord& from, const ArchiveRecord& to)
 {
-    const ArchiveRecord& from = earlier.record;
-    const ArchiveRecord& to = later.record;
-    QStringList row { QString::number(settings.serialNumber), earlier.time.isoText(), later.time.isoText(),
-        Field(TotalDifferenceText(
-            TotalDifference(to.ForwardTotal, from.ForwardTotal), TotalDecimals(settings.forwardDecimals))),
+    return { Field(TotalDifferenceText(
+                 TotalDifference(to.ForwardTotal, from.ForwardTotal), TotalDecimals(settings.forwardDecimals))),
         Field(TotalDifferenceText(
             TotalDifference(to.ReverseTotal, from.ReverseTotal), TotalDecimals(settings.reverseDecimals))),
-        QString::number(WorkTimeDifference(to.WorkTime, from.WorkTime)),
+        WorkTimeDifference(to.WorkTime, from.WorkTime) };
+}
+
+QStringList PairRow(ArchiveKind kind, const ArchiveReportSettings& settings, const MeterInfo& meter,
+    const StoredArchiveRecord& earlier, const StoredArchiveRecord& later)
+{
+    const ArchiveRecord& to = later.record;
+    const IntervalTexts interval = Differences(settings, earlier.record, to);
+    QStringList row { meter.name, QString::number(settings.serialNumber), StoreTimes::OffsetText(earlier.start),
+        StoreTimes::OffsetText(later.start), interval.forward, interval.reverse, QString::number(interval.workSeconds),
         QString::asprintf("0x%02X", static_cast<unsigned>(to.FaultCode)) };
     if (kind != ArchiveKind::Monthly) row << Field(HundredthsText(to.AgcVoltage));
     if (kind == ArchiveKind::Hourly) row << QString::number(to.FailureCount) << Field(PressureText(to.Pressure));
     return row;
+}
+
+QJsonObject PairJson(ArchiveKind kind, const ArchiveReportSettings& settings, const MeterInfo& meter,
+    const StoredArchiveRecord& earlier, const StoredArchiveRecord& later)
+{
+    const ArchiveRecord& to = later.record;
+    const IntervalTexts interval = Differences(settings, earlier.record, to);
+    QJsonObject object { { QStringLiteral("type"), QStringLiteral("interval") },
+        { QStringLiteral("meter"), meter.name }, { QStringLiteral("serial_number"), int(settings.serialNumber) },
+        { QStringLiteral("archive"), ArchiveKindName(kind) },
+        { QStringLiteral("start"), StoreTimes::OffsetText(earlier.start) },
+        { QStringLiteral("end"), StoreTimes::OffsetText(later.start) },
+        { QStringLiteral("forward_m3"), interval.forward.toDouble() },
+        { QStringLiteral("reverse_m3"), interval.reverse.toDouble() },
+        { QStringLiteral("work_time_s"), interval.workSeconds }, { QStringLiteral("fault_code"), int(to.FaultCode) } };
+    if (kind != ArchiveKind::Monthly)
+        object.insert(QStringLiteral("agc_voltage_v"), Field(HundredthsText(to.AgcVoltage)).toDouble());
+    if (kind == ArchiveKind::Hourly) {
+        object.insert(QStringLiteral("failure_count"), int(to.FailureCount));
+        object.insert(QStringLiteral("pressure_kgf_cm2"), JsonFloat(to.Pressure));
+    }
+    return object;
+}
+
+StoreError Unknown(MeterStore& store, const QString& asked)
+{
+    StoreError unknown;
+    unknown.problem = StoreProblem::UnknownMeter;
+    unknown.store = store.location().displayName();
+    unknown.detail = asked;
+    return unknown;
+}
+
+// The meters asked for, each once, in the order asked; every meter of the store when none is named.
+StoreResult<std::vector<MeterInfo>> MetersOf(MeterStore& store, const QStringList& asked)
+{
+    using Result = StoreResult<std::vector<MeterInfo>>;
+    if (asked.isEmpty()) return store.meters();
+    std::vector<MeterInfo> found;
+    QSet<qint64> seen;
+    for (const QString& name : asked) {
+        const auto meter = store.findMeter(name);
+        if (!meter.ok()) return Result::failed(meter.error);
+        if (!meter.value->has_value()) return Result::failed(Unknown(store, name));
+        if (!seen.contains((*meter.value)->id.value)) found.push_back(**meter.value);
+        seen.insert((*meter.value)->id.value);
+    }
+    return { std::move(found), {} };
 }
 
 } // namespace
@@ -80,31 +143,63 @@ QByteArray ArchiveExportReport(
     return FormatArchiveReport(kind, ExportReportSettings(serialNumber, records), run);
 }
 
-QByteArray ArchiveExportCsv(ArchiveKind kind, std::uint16_t serialNumber, std::span<const StoredArchiveRecord> records)
+QByteArray ArchiveExportCsvHeader(ArchiveKind kind)
 {
-    const ArchiveReportSettings settings = ExportReportSettings(serialNumber, records);
-    QString text = CsvRow(HeaderRow(kind));
+    return CsvRow(HeaderRow(kind)).toUtf8();
+}
+
+QByteArray ArchiveExportCsvRows(ArchiveKind kind, const MeterInfo& meter, std::span<const StoredArchiveRecord> records)
+{
+    const ArchiveReportSettings settings = ExportReportSettings(meter.serialNumber, records);
+    QString text;
     for (std::size_t i = 0; i + 1 < records.size(); ++i)
-        text += CsvRow(PairRow(kind, settings, records[i], records[i + 1]));
+        text += CsvRow(PairRow(kind, settings, meter, records[i], records[i + 1]));
     return text.toUtf8();
+}
+
+QByteArray ArchiveExportJsonLines(
+    ArchiveKind kind, const MeterInfo& meter, std::span<const StoredArchiveRecord> records)
+{
+    const ArchiveReportSettings settings = ExportReportSettings(meter.serialNumber, records);
+    QString text;
+    for (std::size_t i = 0; i + 1 < records.size(); ++i)
+        text += JsonLineText(PairJson(kind, settings, meter, records[i], records[i + 1]));
+    return text.toUtf8();
+}
+
+QDateTime LocalBound(const PeriodBound& bound, const QTimeZone& zone, bool periodEnd)
+{
+    if (!bound.time) return QDateTime(periodEnd ? bound.date.addDays(1) : bound.date, QTime(0, 0), QTimeZone::utc());
+    if (!bound.offsetSeconds) return QDateTime(bound.date, *bound.time, QTimeZone::utc());
+    const QDateTime instant(bound.date, *bound.time, Qt::OffsetFromUTC, *bound.offsetSeconds);
+    const QDateTime local = instant.toTimeZone(zone);
+    return QDateTime(local.date(), local.time(), QTimeZone::utc());
 }
 
 StoreResult<QByteArray> ExportArchive(MeterStore& store, const ExportRequest& request)
 {
     using Result = StoreResult<QByteArray>;
-    const auto meter = store.findMeter(request.meter);
-    if (!meter.ok()) return Result::failed(meter.error);
-    if (!meter.value->has_value()) {
-        StoreError unknown;
-        unknown.problem = StoreProblem::UnknownMeter;
-        unknown.store = store.location().displayName();
-        unknown.detail = request.meter;
-        return Result::failed(unknown);
+    const auto meters = MetersOf(store, request.meters);
+    if (!meters.ok()) return Result::failed(meters.error);
+    QByteArray exported = request.format == ExportFormat::Csv ? ArchiveExportCsvHeader(request.kind) : QByteArray();
+    for (const MeterInfo& meter : *meters.value) {
+        std::optional<QDateTime> from;
+        std::optional<QDateTime> until;
+        if (request.from) from = LocalBound(*request.from, meter.zone, false);
+        if (request.to) until = LocalBound(*request.to, meter.zone, true);
+        const auto records = store.periodRecords(meter.id, request.kind, from, until);
+        if (!records.ok()) return Result::failed(records.error);
+        switch (request.format) {
+        case ExportFormat::Report:
+            return { ArchiveExportReport(request.kind, meter.serialNumber, *records.value), {} };
+        case ExportFormat::Csv:
+            exported += ArchiveExportCsvRows(request.kind, meter, *records.value);
+            break;
+        case ExportFormat::Json:
+            exported += ArchiveExportJsonLines(request.kind, meter, *records.value);
+            break;
+        }
     }
-    const MeterInfo& found = **meter.value;
-    const auto records = store.records(found.id, request.kind, request.dates);
-    if (!records.ok()) return Result::failed(records.error);
-    if (request.format == ExportFormat::Csv)
-        return { ArchiveExportCsv(request.kind, found.serialNumber, *records.value), {} };
-    return { ArchiveExportReport(request.kind, found.serialNumber, *records.value), {} };
+    if (request.format == ExportFormat::Report) return { ArchiveExportReport(request.kind, 0, {}), {} };
+    return { exported, {} };
 }

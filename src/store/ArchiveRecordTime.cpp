@@ -83,6 +83,35 @@ QString FirstTimeTextFrom(ArchiveKind kind, const QDate& date)
     return time.isoText();
 }
 
+QString FirstTimeTextAt(ArchiveKind kind, const QDate& date, const QTime& time)
+{
+    ArchiveRecordTime first;
+    first.kind = kind;
+    QDate day = date;
+    int hour = 0;
+    const bool midnight = time == QTime(0, 0);
+    switch (kind) {
+    case ArchiveKind::Hourly:
+        hour = time.hour() + (time == QTime(time.hour(), 0) ? 0 : 1);
+        if (hour == 24) {
+            hour = 0;
+            day = day.addDays(1);
+        }
+        break;
+    case ArchiveKind::Daily:
+        if (!midnight) day = day.addDays(1);
+        break;
+    case ArchiveKind::Monthly:
+        if (!midnight || day.day() != 1) day = QDate(day.year(), day.month(), 1).addMonths(1);
+        break;
+    }
+    first.year = day.year();
+    first.month = day.month();
+    first.day = kind == ArchiveKind::Monthly ? 0 : day.day();
+    first.hour = hour;
+    return first.isoText();
+}
+
 QString ArchiveKindName(ArchiveKind kind)
 {
     switch (kind) {

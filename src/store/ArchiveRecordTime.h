@@ -41,6 +41,10 @@ QString RawRecordTimeText(const ArchiveRecord& record);
 // bounds of a range of dates in the kind's own terms.
 QString FirstTimeTextFrom(ArchiveKind kind, const QDate& date);
 
+// The first time of `kind` at or after this local date and time, as ISO text:
+// the bound of a period that starts or ends within an hour, day or month.
+QString FirstTimeTextAt(ArchiveKind kind, const QDate& date, const QTime& time);
+
 // "hourly", "daily", "monthly": the kind as the store and its users name it.
 QString ArchiveKindName(ArchiveKind kind);
 std::optional<ArchiveKind> ArchiveKindFromName(const QString& name);

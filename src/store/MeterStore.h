@@ -5,14 +5,17 @@
 #include "instrument/CurrentData.h"
 #include "store/StoreError.h"
 #include "store/StoreLocation.h"
+#include "store/StoreTimes.h"
 #include "store/StoreValues.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 #include <QVariant>
 
 #include <chrono>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -52,8 +55,10 @@ public:
 
     // --- Meters ---
     // The meter of this serial number, added when new. A non-empty `name`
-    // becomes its name; an empty one keeps the name it has.
-    StoreResult<MeterId> registerMeter(std::uint16_t serialNumber, const QString& name, const QDateTime& seenAt);
+    // becomes its name; an empty one keeps the name it has. `zone` is the zone
+    // its clock keeps: the instants of its readings and records are taken in it.
+    StoreResult<MeterId> registerMeter(std::uint16_t serialNumber, const QString& name, const QDateTime& seenAt,
+        const QTimeZone& zone = StoreTimes::ComputerZone());
     // "1234" finds the meter with serial number 1234; other text, or a number
     // no meter has as its serial, finds the meter last seen under that name.
     StoreResult<std::optional<MeterInfo>> findMeter(const QString& serialOrName);
@@ -85,11 +90,18 @@ public:
         MeterId meter, ArchiveKind kind, const ArchiveRecordTime& time);
     // The stored records of the dates, oldest first.
     StoreResult<std::vector<StoredArchiveRecord>> records(MeterId meter, ArchiveKind kind, const DateRange& dates);
+    // The intervals of a period: the stored records whose times lie from `from`
+    // on and before `until` (local times of the meter's clock; an empty end is
+    // open), oldest first, then the first record at or after `until`, which
+    // ends the period's last interval. Each interval between two consecutive
+    // records so belongs to the one period its start lies in.
+    StoreResult<std::vector<StoredArchiveRecord>> periodRecords(
+        MeterId meter, ArchiveKind kind, const std::optional<QDateTime>& from, const std::optional<QDateTime>& until);
 
     // --- Readings ---
     StoreResult<Done> storeCurrentReading(
         MeterId meter, std::optional<RunId> run, const QDateTime& readAt, const CurrentData& data);
-    // The offset is the device's time less the computer's local time.
+    // The offset is the device's time, taken in the meter's zone, less the computer's clock.
     StoreResult<Done> storeClockReading(
         MeterId meter, std::optional<RunId> run, const ClockData& clock, const QDateTime& computerTime);
     StoreResult<Done> storeConfigReading(
@@ -98,8 +110,11 @@ public:
 private:
     explicit MeterStore(std::unique_ptr<StoreConnection> connection);
     StoreResult<std::vector<StoredArchiveRecord>> readRecords(
-        ArchiveKind kind, const QString& text, std::initializer_list<QVariant> values);
+        MeterId meter, ArchiveKind kind, const QString& text, std::initializer_list<QVariant> values);
+    // The zone the meter's clock keeps: as registered, else as stored, else the computer's.
+    QTimeZone zoneOf(MeterId meter);
 
     StoreLocation location_;
     std::unique_ptr<StoreConnection> connection_;
+    std::map<qint64, QTimeZone> zones_;
 };

@@ -3,6 +3,7 @@
 #include "store/ArchiveBatchWriter.h"
 #include "store/SqlValues.h"
 #include "store/StoreConnection.h"
+#include "store/StoreTimes.h"
 
 #include <QSqlQuery>
 
@@ -26,7 +27,8 @@ const QString kRaiseMark = QStringLiteral(
     " ON CONFLICT (meter_id, kind) DO UPDATE SET complete_through = excluded.complete_through,"
     " updated_at = excluded.updated_at WHERE archive_progress.complete_through < excluded.complete_through");
 
-const QString kRecordColumns = QStringLiteral("record_time, forward_decimals, reverse_decimals, record_bytes");
+const QString kRecordColumns
+    = QStringLiteral("record_time, forward_decimals, reverse_decimals, record_bytes, record_start");
 
 ArchiveRecordBytes ToRecordBytes(const QByteArray& bytes)
 {
@@ -35,8 +37,8 @@ ArchiveRecordBytes ToRecordBytes(const QByteArray& bytes)
     return record;
 }
 
-// A stored record from a row of kRecordColumns.
-std::optional<StoredArchiveRecord> RecordFromRow(ArchiveKind kind, const QSqlQuery& query)
+// A stored record from a row of kRecordColumns, its instant shown in the meter's zone.
+std::optional<StoredArchiveRecord> RecordFromRow(ArchiveKind kind, const QTimeZone& zone, const QSqlQuery& query)
 {
     const QByteArray bytes = query.value(3).toByteArray();
     if (bytes.size() != static_cast<qsizetype>(kArchiveRecordBytes)) return std::nullopt;
@@ -48,6 +50,8 @@ std::optional<StoredArchiveRecord> RecordFromRow(ArchiveKind kind, const QSqlQue
     stored.time = *time;
     stored.forwardDecimals = query.value(1).toInt();
     stored.reverseDecimals = query.value(2).toInt();
+    const QDateTime start = StoreTimes::InstantFromColumn(query.value(4));
+    stored.start = start.isValid() ? start.toTimeZone(zone) : StoreTimes::RecordStart(*time, zone);
     return stored;
 }
 
@@ -78,7 +82,7 @@ StoreResult<RecordPresence> MeterStore::presence(MeterId meter, ArchiveKind kind
 
 StoreResult<ArchiveWriteCounts> MeterStore::storeArchiveRecords(const ArchiveBatch& batch)
 {
-    ArchiveBatchWriter writer(*connection_, batch);
+    ArchiveBatchWriter writer(*connection_, batch, zoneOf(batch.meter));
     const StoreError error = connection_->inWriteTransaction([&]() -> StoreError {
         if (StoreError failure = writer.write(); Failed(failure)) return failure;
         if (batch.completeThrough) {
@@ -119,7 +123,7 @@ StoreResult<std::optional<StoredArchiveRecord>> MeterStore::newestRecord(MeterId
     const QString text = QStringLiteral("SELECT %1 FROM archive_records WHERE meter_id = ? AND kind = ?"
                                         " ORDER BY record_time DESC LIMIT 1")
                              .arg(kRecordColumns);
-    auto found = readRecords(kind, text, { meter.value, ArchiveKindName(kind) });
+    auto found = readRecords(meter, kind, text, { meter.value, ArchiveKindName(kind) });
     if (!found.ok()) return StoreResult<std::optional<StoredArchiveRecord>>::failed(found.error);
     return { found.value->empty() ? std::nullopt : std::optional(found.value->front()), {} };
 }
@@ -130,7 +134,7 @@ StoreResult<std::optional<StoredArchiveRecord>> MeterStore::recordBefore(
     const QString text = QStringLiteral("SELECT %1 FROM archive_records WHERE meter_id = ? AND kind = ?"
                                         " AND record_time < ? ORDER BY record_time DESC LIMIT 1")
                              .arg(kRecordColumns);
-    auto found = readRecords(kind, text, { meter.value, ArchiveKindName(kind), time.isoText() });
+    auto found = readRecords(meter, kind, text, { meter.value, ArchiveKindName(kind), time.isoText() });
     if (!found.ok()) return StoreResult<std::optional<StoredArchiveRecord>>::failed(found.error);
     return { found.value->empty() ? std::nullopt : std::optional(found.value->front()), {} };
 }
@@ -144,18 +148,42 @@ StoreResult<std::vector<StoredArchiveRecord>> MeterStore::records(
     const QString text = QStringLiteral("SELECT %1 FROM archive_records WHERE meter_id = ? AND kind = ?"
                                         " AND record_time >= ? AND record_time < ? ORDER BY record_time")
                              .arg(kRecordColumns);
-    return readRecords(kind, text, { meter.value, ArchiveKindName(kind), from, until });
+    return readRecords(meter, kind, text, { meter.value, ArchiveKindName(kind), from, until });
+}
+
+StoreResult<std::vector<StoredArchiveRecord>> MeterStore::periodRecords(
+    MeterId meter, ArchiveKind kind, const std::optional<QDateTime>& from, const std::optional<QDateTime>& until)
+{
+    using Result = StoreResult<std::vector<StoredArchiveRecord>>;
+    const QString fromKey = from ? FirstTimeTextAt(kind, from->date(), from->time()) : QStringLiteral("0");
+    const QString untilKey = until ? FirstTimeTextAt(kind, until->date(), until->time()) : QStringLiteral("A");
+    auto within = readRecords(meter, kind,
+        QStringLiteral("SELECT %1 FROM archive_records WHERE meter_id = ? AND kind = ?"
+                       " AND record_time >= ? AND record_time < ? ORDER BY record_time")
+            .arg(kRecordColumns),
+        { meter.value, ArchiveKindName(kind), fromKey, untilKey });
+    if (!within.ok() || !until) return within;
+    const auto closing = readRecords(meter, kind,
+        QStringLiteral("SELECT %1 FROM archive_records WHERE meter_id = ? AND kind = ?"
+                       " AND record_time >= ? ORDER BY record_time LIMIT 1")
+            .arg(kRecordColumns),
+        { meter.value, ArchiveKindName(kind), untilKey });
+    if (!closing.ok()) return Result::failed(closing.error);
+    // A period holding no record of its own has no interval: the closing record starts the next period's.
+    if (!within.value->empty()) within.value->insert(within.value->end(), closing.value->begin(), closing.value->end());
+    return within;
 }
 
 StoreResult<std::vector<StoredArchiveRecord>> MeterStore::readRecords(
-    ArchiveKind kind, const QString& text, std::initializer_list<QVariant> values)
+    MeterId meter, ArchiveKind kind, const QString& text, std::initializer_list<QVariant> values)
 {
     using Result = StoreResult<std::vector<StoredArchiveRecord>>;
+    const QTimeZone zone = zoneOf(meter);
     QSqlQuery* query = nullptr;
     if (StoreError error = connection_->run(text, values, query); Failed(error)) return Result::failed(error);
     std::vector<StoredArchiveRecord> found;
     while (query->next()) {
-        auto stored = RecordFromRow(kind, *query);
+        auto stored = RecordFromRow(kind, zone, *query);
         if (!stored) {
             const QString time = query->value(0).toString();
             query->finish();

@@ -2,6 +2,7 @@
 
 #include "store/SqlValues.h"
 #include "store/StoreConnection.h"
+#include "store/StoreTimes.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -11,12 +12,13 @@ namespace {
 // A meter's serial number identifies it: the archives belong to the
 // instrument, while a --targets name is a label that may move to another
 // instrument or be changed. So the name follows the meter as an attribute.
+// The zone given last is the meter's: an operator who mends a targets line mends the meter.
 const QString kRegisterMeter
-    = QStringLiteral("INSERT INTO meters (serial_number, name, first_seen, last_seen) VALUES (?, ?, ?, ?)"
+    = QStringLiteral("INSERT INTO meters (serial_number, name, first_seen, last_seen, time_zone) VALUES (?, ?, ?, ?, ?)"
                      " ON CONFLICT (serial_number) DO UPDATE SET name = COALESCE(excluded.name, meters.name),"
-                     " last_seen = excluded.last_seen RETURNING id");
+                     " last_seen = excluded.last_seen, time_zone = excluded.time_zone RETURNING id");
 
-const QString kMeterColumns = QStringLiteral("id, serial_number, name, first_seen, last_seen");
+const QString kMeterColumns = QStringLiteral("id, serial_number, name, first_seen, last_seen, time_zone");
 
 MeterInfo MeterFromRow(const QSqlQuery& query)
 {
@@ -26,6 +28,8 @@ MeterInfo MeterFromRow(const QSqlQuery& query)
     meter.name = query.value(2).toString();
     meter.firstSeen = SqlValues::FromUtcText(query.value(3));
     meter.lastSeen = SqlValues::FromUtcText(query.value(4));
+    meter.zone = StoreTimes::ZoneNamed(query.value(5).toString());
+    if (!meter.zone.isValid()) meter.zone = StoreTimes::ComputerZone();
     return meter;
 }
 
@@ -54,18 +58,37 @@ std::optional<std::uint16_t> SerialNumberText(const QString& text)
 
 } // namespace
 
-StoreResult<MeterId> MeterStore::registerMeter(std::uint16_t serialNumber, const QString& name, const QDateTime& seenAt)
+StoreResult<MeterId> MeterStore::registerMeter(
+    std::uint16_t serialNumber, const QString& name, const QDateTime& seenAt, const QTimeZone& zone)
 {
     const QVariant seen = SqlValues::UtcText(seenAt);
+    const QTimeZone kept = zone.isValid() ? zone : StoreTimes::ComputerZone();
     QSqlQuery* query = nullptr;
-    if (StoreError error = connection_->run(kRegisterMeter, { serialNumber, SqlValues::Text(name), seen, seen }, query);
+    if (StoreError error = connection_->run(
+            kRegisterMeter, { serialNumber, SqlValues::Text(name), seen, seen, StoreTimes::ZoneName(kept) }, query);
         Failed(error))
         return StoreResult<MeterId>::failed(error);
     const bool found = query->next();
     const MeterId id { found ? query->value(0).toLongLong() : 0 };
     query->finish();
     if (!found) return StoreResult<MeterId>::failed(connection_->problem(StoreProblem::Failed, kRegisterMeter));
+    zones_[id.value] = kept;
     return { id, {} };
+}
+
+QTimeZone MeterStore::zoneOf(MeterId meter)
+{
+    if (const auto known = zones_.find(meter.value); known != zones_.end()) return known->second;
+    QSqlQuery* query = nullptr;
+    QTimeZone zone;
+    if (!Failed(
+            connection_->run(QStringLiteral("SELECT time_zone FROM meters WHERE id = ?"), { meter.value }, query))) {
+        if (query->next()) zone = StoreTimes::ZoneNamed(query->value(0).toString());
+        query->finish();
+    }
+    if (!zone.isValid()) zone = StoreTimes::ComputerZone();
+    zones_[meter.value] = zone;
+    return zone;
 }
 
 StoreResult<std::optional<MeterInfo>> MeterStore::findMeter(const QString& serialOrName)

@@ -1,7 +1,9 @@
 #include "store/MeterStore.h"
 
+#include "store/SqliteInstantFill.h"
 #include "store/StoreConnection.h"
 #include "store/StoreSchema.h"
+#include "store/StoreTimes.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -136,9 +138,16 @@ StoreError Upgrade(StoreConnection& connection)
                 Failed(error))
                 return error;
         }
-        for (int step = version; step < StoreSchema::kCurrentVersion; ++step)
-            for (const QString& statement : StoreSchema::StepFrom(step, connection.backend()))
+        // Times kept without a zone before are taken in the zone of the computer making the upgrade.
+        const QTimeZone zone = StoreTimes::ComputerZone();
+        for (int step = version; step < StoreSchema::kCurrentVersion; ++step) {
+            for (const QString& statement :
+                StoreSchema::StepFrom(step, connection.backend(), StoreTimes::ZoneName(zone)))
                 if (StoreError error = connection.runDirect(statement); Failed(error)) return error;
+            if (step == 2 && connection.isSqlite()) {
+                if (StoreError error = FillSqliteInstants(connection, zone); Failed(error)) return error;
+            }
+        }
         return connection.runDirect(
             QStringLiteral("UPDATE schema_version SET version = %1").arg(StoreSchema::kCurrentVersion));
     });

@@ -2,6 +2,7 @@
 
 #include "store/SqlValues.h"
 #include "store/StoreConnection.h"
+#include "store/StoreTimes.h"
 
 namespace {
 
@@ -37,9 +38,10 @@ StoreResult<Done> MeterStore::storeCurrentReading(
                        " forward_decimals_selector, reverse_decimals_selector, forward_total, reverse_total, work_time,"
                        " run_time, serial_number, hour_record_count, day_record_count, month_record_count, pressure)"
                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        { meter.value, RunValue(run), SqlValues::UtcText(readAt), SqlValues::DeviceTimeText(time), time.Year,
-            time.Month, time.Day, time.Hour, time.Minute, time.Second, flags, SqlValues::StoredFloat(data.FlowRate),
-            data.ForwardDecimals, data.ReverseDecimals, CounterBits(data.ForwardTotal), CounterBits(data.ReverseTotal),
+        { meter.value, RunValue(run), SqlValues::UtcText(readAt),
+            SqlValues::InstantText(StoreTimes::DeviceInstant(time, zoneOf(meter))), time.Year, time.Month, time.Day,
+            time.Hour, time.Minute, time.Second, flags, SqlValues::StoredFloat(data.FlowRate), data.ForwardDecimals,
+            data.ReverseDecimals, CounterBits(data.ForwardTotal), CounterBits(data.ReverseTotal),
             qint64 { data.WorkTime }, qint64 { data.RunTime }, data.SerialNumber, data.HourRecordCount,
             data.DayRecordCount, data.MonthRecordCount, SqlValues::StoredFloat(data.Pressure) }));
 }
@@ -47,14 +49,14 @@ StoreResult<Done> MeterStore::storeCurrentReading(
 StoreResult<Done> MeterStore::storeClockReading(
     MeterId meter, std::optional<RunId> run, const ClockData& clock, const QDateTime& computerTime)
 {
-    const QDateTime device = SqlValues::DeviceDateTime(clock);
+    const QDateTime device = StoreTimes::DeviceInstant(clock, zoneOf(meter));
     const QVariant offset
         = device.isValid() ? QVariant(computerTime.secsTo(device)) : QVariant(QMetaType::fromType<qint64>());
     return DoneOr(connection_->run(
         QStringLiteral("INSERT INTO clock_readings (meter_id, run_id, computer_time, device_time, device_year,"
                        " device_month, device_day, device_hour, device_minute, device_second, device_day_of_week,"
                        " offset_seconds) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        { meter.value, RunValue(run), SqlValues::UtcText(computerTime), SqlValues::DeviceTimeText(clock), clock.Year,
+        { meter.value, RunValue(run), SqlValues::UtcText(computerTime), SqlValues::InstantText(device), clock.Year,
             clock.Month, clock.Day, clock.Hour, clock.Minute, clock.Second, clock.DayOfWeek, offset }));
 }
 
@@ -70,12 +72,12 @@ StoreResult<Done> MeterStore::storeConfigReading(
                        " capture_cycles, division_coefficient, digit_count, channel_count, display_off_index,"
                        " diameter_index, serial_number, probe_pulse_index, sensitivity_index, max_pressure)"
                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        { meter.value, RunValue(run), SqlValues::UtcText(readAt), SqlValues::DeviceTimeText(time), time.Year,
-            time.Month, time.Day, time.Hour, time.Minute, time.Second,
-            SqlValues::StoredFloat(config.ConversionCoefficient), SqlValues::StoredFloat(config.MaxFlow),
-            SqlValues::StoredFloat(config.FrequencyCorrection), SqlValues::StoredFloat(config.TransitionFrequency),
-            SqlValues::StoredFloat(config.MinFrequency), SqlValues::StoredFloat(config.ZeroOffsetVoltage),
-            config.CaptureCycles, config.DivisionCoefficient, config.DigitCount, config.ChannelCount,
-            config.DisplayOffIndex, config.DiameterIndex, config.SerialNumber, config.ProbePulseIndex,
-            config.SensitivityIndex, SqlValues::StoredFloat(config.MaxPressure) }));
+        { meter.value, RunValue(run), SqlValues::UtcText(readAt),
+            SqlValues::InstantText(StoreTimes::DeviceInstant(time, zoneOf(meter))), time.Year, time.Month, time.Day,
+            time.Hour, time.Minute, time.Second, SqlValues::StoredFloat(config.ConversionCoefficient),
+            SqlValues::StoredFloat(config.MaxFlow), SqlValues::StoredFloat(config.FrequencyCorrection),
+            SqlValues::StoredFloat(config.TransitionFrequency), SqlValues::StoredFloat(config.MinFrequency),
+            SqlValues::StoredFloat(config.ZeroOffsetVoltage), config.CaptureCycles, config.DivisionCoefficient,
+            config.DigitCount, config.ChannelCount, config.DisplayOffIndex, config.DiameterIndex, config.SerialNumber,
+            config.ProbePulseIndex, config.SensitivityIndex, SqlValues::StoredFloat(config.MaxPressure) }));
 }

@@ -1,5 +1,7 @@
 #include "store/SqlValues.h"
 
+#include "store/StoreTimes.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -13,23 +15,13 @@ QVariant UtcText(const QDateTime& time)
 
 QDateTime FromUtcText(const QVariant& text)
 {
-    if (text.isNull()) return {};
-    return QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
+    return StoreTimes::InstantFromColumn(text).toUTC();
 }
 
-QDateTime DeviceDateTime(const DeviceTime& time)
+QVariant InstantText(const QDateTime& time)
 {
-    const QDate date(time.Year, time.Month, time.Day);
-    const QTime clock(time.Hour, time.Minute, time.Second);
-    if (!date.isValid() || !clock.isValid()) return {};
-    return QDateTime(date, clock);
-}
-
-QVariant DeviceTimeText(const DeviceTime& time)
-{
-    const QDateTime moment = DeviceDateTime(time);
-    if (!moment.isValid()) return QVariant(QMetaType::fromType<QString>());
-    return moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (!time.isValid()) return QVariant(QMetaType::fromType<QString>());
+    return StoreTimes::OffsetText(time);
 }
 
 QVariant StoredFloat(float value)

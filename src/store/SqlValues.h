@@ -13,14 +13,14 @@
 // How values go into the store's columns, the same on both databases.
 namespace SqlValues {
 
-// A computer time as ISO 8601 in UTC with milliseconds: "2024-03-05T14:00:00.123Z".
+// A computer time as ISO 8601 in UTC with milliseconds: "2024-03-05T14:00:00.123Z";
+// PostgreSQL takes the text into its timestamptz columns.
 QVariant UtcText(const QDateTime& time);
+// A computer time as the column gives it back (timestamptz or text), in UTC.
 QDateTime FromUtcText(const QVariant& text);
 
-// A device time as "2024-03-05T14:00:07" when its fields make one; NULL otherwise.
-QVariant DeviceTimeText(const DeviceTime& time);
-// The device time read as the computer's local wall time; invalid when the fields make none.
-QDateTime DeviceDateTime(const DeviceTime& time);
+// An instant with the offset of its own zone: "2024-03-05T14:00:07+03:00"; NULL when invalid.
+QVariant InstantText(const QDateTime& time);
 
 // The instrument's float widened through its shortest decimal text, so 3.3f is
 // stored as 3.3 rather than 3.2999999523, and reads back as the same float;

@@ -96,14 +96,22 @@ StoreError StoreConnection::connect()
         if (!db.open()) return errorFrom(db.lastError());
         return {};
     }
-    db.setHostName(location_.host);
-    db.setPort(location_.port);
-    db.setDatabaseName(location_.database);
+    // What the address leaves out is libpq's to choose (PGHOST, PGPORT, the local socket, ...).
+    if (!location_.host.isEmpty()) db.setHostName(location_.host);
+    if (location_.port > 0) db.setPort(location_.port);
+    if (!location_.database.isEmpty()) db.setDatabaseName(location_.database);
     if (!location_.user.isEmpty()) db.setUserName(location_.user);
     // No password is ever set: libpq takes it from PGPASSWORD or the password file.
-    db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=mirat-modbus;"
-                                        "keepalives_idle=30;keepalives_interval=10;keepalives_count=3")
-                             .arg(connectTimeout_.count()));
+    // The address's own keywords come after ours, so that they win.
+    const std::vector<std::pair<QString, QString>> ours { { QStringLiteral("connect_timeout"),
+                                                              QString::number(connectTimeout_.count()) },
+        { QStringLiteral("application_name"), QStringLiteral("mirat-modbus") },
+        { QStringLiteral("keepalives_idle"), QStringLiteral("30") },
+        { QStringLiteral("keepalives_interval"), QStringLiteral("10") },
+        { QStringLiteral("keepalives_count"), QStringLiteral("3") } };
+    QString options = LibpqKeywords(ours);
+    if (!location_.parameters.empty()) options += u' ' + LibpqKeywords(location_.parameters);
+    db.setConnectOptions(options);
     if (!db.open()) {
         StoreError error = errorFrom(db.lastError());
         error.problem = StoreProblem::CannotConnect;

@@ -1,5 +1,7 @@
 #include "store/StoreSchema.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // The few words the two databases spell differently. The time key compares
@@ -162,11 +164,58 @@ QStringList ReadingTables()
     };
 }
 
+// The computer's times are UTC texts ending in "Z" before version 3.
+const char* const kComputerTimeColumns[][2] = { { "meters", "first_seen" }, { "meters", "last_seen" },
+    { "reading_runs", "started_at" }, { "reading_runs", "ended_at" }, { "archive_records", "stored_at" },
+    { "archive_anomalies", "stored_at" }, { "archive_progress", "updated_at" }, { "current_readings", "read_at" },
+    { "clock_readings", "computer_time" }, { "config_readings", "read_at" } };
+
+// The instrument's times, kept as its clock's fields without a zone before version 3.
+const char* const kDeviceTimeTables[] = { "current_readings", "clock_readings", "config_readings" };
+
+// Version 3: times are instants. A meter has a time zone (its clock keeps local
+// time); each archive record gains the instant its time names and its local
+// date; PostgreSQL's time columns become timestamptz, SQLite's are ISO 8601
+// texts with their offset. Times stored before knew no zone: they are taken in
+// `zoneId`, the zone of the computer that makes the upgrade.
+QStringList ZonedTimes(StoreBackend backend, const QString& zoneId)
+{
+    // A zone's name is letters, digits and "_+-/"; anything else would not be a name PostgreSQL knows.
+    static const QRegularExpression zoneName(QStringLiteral("^[A-Za-z0-9_+/-]+$"));
+    const QString zone = u'\'' + (zoneName.match(zoneId).hasMatch() ? zoneId : QStringLiteral("UTC")) + u'\'';
+    const QString localDate
+        = QStringLiteral("CASE kind WHEN 'monthly' THEN record_time || '-01' ELSE substr(record_time, 1, 10) END");
+    QStringList statements { QStringLiteral("ALTER TABLE meters ADD COLUMN time_zone TEXT"),
+        QStringLiteral("UPDATE meters SET time_zone = %1").arg(zone) };
+    if (backend == StoreBackend::Sqlite) {
+        // SQLite knows no zones: the instants of the records and device times are filled in afterwards.
+        return statements << QStringLiteral("ALTER TABLE archive_records ADD COLUMN record_start TEXT")
+                          << QStringLiteral("ALTER TABLE archive_records ADD COLUMN record_date TEXT")
+                          << QStringLiteral("UPDATE archive_records SET record_date = %1").arg(localDate);
+    }
+    for (const auto& [table, column] : kComputerTimeColumns)
+        statements << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE TIMESTAMPTZ USING CAST(%2 AS TIMESTAMPTZ)")
+                          .arg(QLatin1String(table), QLatin1String(column));
+    for (const char* table : kDeviceTimeTables)
+        statements << QStringLiteral("ALTER TABLE %1 ALTER COLUMN device_time TYPE TIMESTAMPTZ"
+                                     " USING CAST(device_time AS TIMESTAMP) AT TIME ZONE %2")
+                          .arg(QLatin1String(table), zone);
+    return statements << QStringLiteral("ALTER TABLE archive_records ADD COLUMN record_start TIMESTAMPTZ,"
+                                        " ADD COLUMN record_date DATE")
+                      << QStringLiteral("UPDATE archive_records SET record_date = CAST(%1 AS DATE)").arg(localDate)
+                      << QStringLiteral("UPDATE archive_records SET record_start = CAST(CASE kind WHEN 'hourly' THEN"
+                                        " record_time || ':00' ELSE CAST(record_date AS TEXT) END AS TIMESTAMP)"
+                                        " AT TIME ZONE %1")
+                             .arg(zone)
+                      << QStringLiteral("ALTER TABLE archive_records ALTER COLUMN record_start SET NOT NULL,"
+                                        " ALTER COLUMN record_date SET NOT NULL");
+}
+
 } // namespace
 
 namespace StoreSchema {
 
-QStringList StepFrom(int version, StoreBackend backend)
+QStringList StepFrom(int version, StoreBackend backend, const QString& zoneId)
 {
     QStringList statements;
     switch (version) {
@@ -175,6 +224,9 @@ QStringList StepFrom(int version, StoreBackend backend)
         break;
     case 1:
         statements = ReadingTables();
+        break;
+    case 2:
+        statements = ZonedTimes(backend, zoneId);
         break;
     default:
         return {};

@@ -10,13 +10,15 @@
 // never changed: a change to the tables is a new step at the end.
 namespace StoreSchema {
 
-inline constexpr int kCurrentVersion = 2;
+inline constexpr int kCurrentVersion = 3;
 
 // Written into an SQLite store's header, so that the file names what it is.
 inline constexpr int kSqliteApplicationId = 0x4D495254; // "MIRT"
 
 // The statements of the step from `version` to `version + 1`; version 0 is no store.
-QStringList StepFrom(int version, StoreBackend backend);
+// `zoneId` (an IANA name, checked by the caller) is the zone that times kept
+// without one before version 3 are taken in.
+QStringList StepFrom(int version, StoreBackend backend, const QString& zoneId = QStringLiteral("UTC"));
 
 // The tables of every version; a database holding any of them without a
 // schema version is not taken for a new store.

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 #include <array>
 #include <cstdint>
@@ -34,11 +35,13 @@ struct MeterInfo {
     QString name;
     QDateTime firstSeen; // UTC
     QDateTime lastSeen;
+    QTimeZone zone; // the zone its clock keeps
 };
 
 // One stored archive record: where it stands, its bytes, and what they say.
 struct StoredArchiveRecord {
     ArchiveRecordTime time;
+    QDateTime start; // the instant `time` names, in the meter's zone
     ArchiveRecordBytes bytes {};
     ArchiveRecord record; // decoded from `bytes`
     int forwardDecimals = 2; // 0, 1 or 2, as the current data said when it was read

@@ -170,13 +170,27 @@ TEST(FleetProcess, FiftyMetersWithMixedFaultsGiveTheSameRowsAndReportsOneByOneAn
     const QString oneByOne = fleet.dir.filePath(QStringLiteral("jobs1"));
     const QString sixteen = fleet.dir.filePath(QStringLiteral("jobs16"));
 
-    const ReaderRun first = RunReader(ArchiveRun(fleet.targets, oneByOne, { "--jobs", "1" }));
-    const ReaderRun second = RunReader(ArchiveRun(fleet.targets, sixteen, { "--jobs", "16" }));
+    const ReaderRun first = RunReader(ArchiveRun(fleet.targets, oneByOne, { "--jobs", "1", "--json-records" }));
+    const ReaderRun second = RunReader(ArchiveRun(fleet.targets, sixteen, { "--jobs", "16", "--json-records" }));
 
     for (const ReaderRun* run : { &first, &second }) {
         EXPECT_EQ(run->code, 6) << run->err.toStdString();
         const std::vector<QJsonObject> lines = JsonLines(run->out);
-        ASSERT_EQ(lines.size(), 51u) << run->out.toStdString();
+        // Each meter's records come as lines of their own just before its line, which stays small.
+        std::map<QString, std::vector<QJsonObject>> recordsOf;
+        int meterLines = 0;
+        for (const QJsonObject& line : lines) {
+            const QString type = line.value("type").toString();
+            if (type == QStringLiteral("record")) recordsOf[line.value("meter").toString()].push_back(line);
+            if (type == QStringLiteral("meter")) {
+                ++meterLines;
+                EXPECT_FALSE(line.contains("records"));
+                EXPECT_EQ(int(recordsOf[line.value("meter").toString()].size()),
+                    line.value("values").toObject().value("records_read").toInt());
+            }
+        }
+        EXPECT_EQ(meterLines, 50);
+        ASSERT_FALSE(lines.empty());
         const QJsonObject& summary = lines.back();
         EXPECT_EQ(summary.value("type").toString(), QStringLiteral("summary"));
         EXPECT_EQ(summary.value("read").toInt(), MixedFleet::kGood);
@@ -191,17 +205,18 @@ TEST(FleetProcess, FiftyMetersWithMixedFaultsGiveTheSameRowsAndReportsOneByOneAn
             const QJsonObject values = line.value("values").toObject();
             EXPECT_EQ(values.value("records_read").toInt(), 30);
             EXPECT_EQ(values.value("report_lines").toInt(), 29);
-            // The records themselves, oldest first, at the hourly archive's precision.
-            const QJsonArray records = line.value("records").toArray();
-            ASSERT_EQ(records.size(), 30);
+            // The records themselves, oldest first, at the hourly archive's precision, each naming its meter.
+            const std::vector<QJsonObject>& records = recordsOf[line.value("meter").toString()];
+            ASSERT_EQ(records.size(), 30u);
             static const QRegularExpression hour(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:00$"));
-            for (qsizetype i = 0; i < records.size(); ++i) {
-                const QJsonObject record = records[i].toObject();
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                const QJsonObject& record = records[i];
+                EXPECT_EQ(record.value("position").toInt(), line.value("position").toInt());
                 EXPECT_TRUE(hour.match(record.value("device_time_local").toString()).hasMatch())
                     << record.value("device_time_local").toString().toStdString();
                 if (i > 0) {
                     EXPECT_GE(record.value("forward_total_m3").toDouble(),
-                        records[i - 1].toObject().value("forward_total_m3").toDouble());
+                        records[i - 1].value("forward_total_m3").toDouble());
                 }
             }
         }

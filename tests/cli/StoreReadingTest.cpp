@@ -11,6 +11,7 @@
 #include "store/ArchiveRecordTime.h"
 #include "store/MeterStore.h"
 #include "store/ReadOnlyFile.h"
+#include "store/StoreTimes.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -392,15 +393,17 @@ TEST_P(StoreReading, ExportGivesTheWindowsReportAndTheSameFiguresAsCsv)
     for (int pair = 0; pair < kHourlyRecords - 1; ++pair) {
         const QStringList cells = rows[pair + 1].split(QLatin1Char(','));
         const QList<QByteArray> columns = reportLines[pair + 3].split('\t');
-        ASSERT_GE(cells.size(), 6);
+        ASSERT_GE(cells.size(), 7);
         ASSERT_GE(columns.size(), 3);
-        EXPECT_EQ(cells[0], QString::number(kSerial));
+        EXPECT_EQ(cells[0], QString()); // a meter read without a targets file has no name
+        EXPECT_EQ(cells[1], QString::number(kSerial));
         const auto earlier
             = ArchiveTimeOf(ArchiveKind::Hourly, DecodeArchiveRecord(SimRecord(meter_.instrument(), pair)));
         ASSERT_TRUE(earlier);
-        EXPECT_EQ(cells[1], earlier->isoText());
-        EXPECT_EQ(cells[3], QString::fromLatin1(columns[1].trimmed())) << pair;
-        EXPECT_EQ(cells[4], QString::fromLatin1(columns[2].trimmed())) << pair;
+        // The record's own time with the offset of the computer's zone, which the meter's clock is taken to keep.
+        EXPECT_EQ(cells[2], StoreTimes::OffsetText(StoreTimes::RecordStart(*earlier, StoreTimes::ComputerZone())));
+        EXPECT_EQ(cells[4], QString::fromLatin1(columns[1].trimmed())) << pair;
+        EXPECT_EQ(cells[5], QString::fromLatin1(columns[2].trimmed())) << pair;
     }
 
     // The dates choose the records: the last day alone.
@@ -412,7 +415,7 @@ TEST_P(StoreReading, ExportGivesTheWindowsReportAndTheSameFiguresAsCsv)
         exportArgs + QStringList { QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--from"), day });
     ASSERT_EQ(oneDay.code, 0) << oneDay.err.toStdString();
     for (const QString& row : oneDay.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1))
-        EXPECT_TRUE(row.section(QLatin1Char(','), 1, 1).startsWith(day)) << row.toStdString();
+        EXPECT_TRUE(row.section(QLatin1Char(','), 2, 2).startsWith(day)) << row.toStdString();
 }
 
 TEST_P(StoreReading, CurrentClockAndConfigReadingsAreKeptWithTheirRuns)
@@ -611,7 +614,7 @@ TEST(ExportCommandLine, RefusalsNameTheirOption)
         const char* option;
     } cases[] = {
         { Args({ "export", "--meter", "1", "--archive", "hourly", "--format", "csv" }), "--db" },
-        { Args({ "export", "--db", "x.db", "--archive", "hourly", "--format", "csv" }), "--meter" },
+        { Args({ "export", "--db", "x.db", "--archive", "hourly", "--format", "report" }), "--format" },
         { Args({ "export", "--db", "x.db", "--meter", "1", "--archive", "yearly", "--format", "csv" }), "--archive" },
         { Args({ "export", "--db", "x.db", "--meter", "1", "--archive", "daily", "--format", "xls" }), "--format" },
         { Args({ "export", "--db", "x.db", "--meter", "1", "--archive", "daily", "--format", "csv", "--from",

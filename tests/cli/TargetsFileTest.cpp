@@ -56,6 +56,34 @@ TEST(TargetsFile, ReadsEachKindOfLine)
     EXPECT_EQ(meters[5].modemNumber, QStringLiteral("123"));
 }
 
+// A meter's clock keeps its zone: tz= on its line, else --tz for every meter, else the computer's.
+TEST(TargetsFile, KeyValueFieldsEndALineAndTzNamesTheMetersZone)
+{
+    MeterTarget defaults;
+    defaults.zone = QTimeZone("Asia/Yekaterinburg");
+    const std::vector<MeterTarget> meters = Parsed("boiler,tcp:10.0.0.5,tz=Europe/Moscow\n"
+                                                   "well,serial:/dev/ttyUSB0,9600,3, tz=UTC\n"
+                                                   "farm,serial:/dev/ttyUSB1,modem:123,tz=Asia/Vladivostok\n"
+                                                   "gate,rtu-tcp:10.0.0.9:4001,17,tz=Europe/Kaliningrad\n"
+                                                   "pump,tcp:pump.local\n",
+        defaults);
+    ASSERT_EQ(meters.size(), 5u);
+    EXPECT_EQ(meters[0].zone, QTimeZone("Europe/Moscow"));
+    EXPECT_EQ(meters[0].settings.IP_Addr, QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(meters[1].zone, QTimeZone("UTC"));
+    EXPECT_EQ(meters[1].settings.NetAddr, 3);
+    EXPECT_EQ(meters[2].zone, QTimeZone("Asia/Vladivostok"));
+    EXPECT_EQ(meters[2].modemNumber, QStringLiteral("123"));
+    EXPECT_EQ(meters[3].zone, QTimeZone("Europe/Kaliningrad"));
+    EXPECT_EQ(meters[3].settings.NetAddr, 17);
+    EXPECT_EQ(meters[4].zone, QTimeZone("Asia/Yekaterinburg"));
+
+    EXPECT_EQ(Accepted(Args({ "current", "--tcp", "h", "--tz", "Europe/Samara" })).meters.front().zone,
+        QTimeZone("Europe/Samara"));
+    EXPECT_FALSE(Accepted(Args({ "current", "--tcp", "h" })).meters.front().zone.isValid());
+    EXPECT_EQ(Refused(Args({ "current", "--tcp", "h", "--tz", "Mars/Olympus" })).problem, UsageProblem::BadTimeZone);
+}
+
 struct BadTargets {
     const char* name;
     const char* text;
@@ -90,6 +118,11 @@ const BadTargets kBadTargets[] = {
     { "host_with_bell", "a,tcp:h\ast\n", UsageProblem::ControlCharacter, 1 },
     { "duplicate_name", "a,tcp:h\nb,tcp:h\na,tcp:k\n", UsageProblem::DuplicateName, 3 },
     { "names_that_share_a_folder", "a/b,tcp:h\nA_B,tcp:k\n", UsageProblem::DuplicateName, 2 },
+    { "unknown_zone", "a,tcp:h\nb,tcp:h,tz=Europe/Atlantis\n", UsageProblem::BadTimeZone, 2 },
+    { "unknown_key", "a,tcp:h,colour=red\n", UsageProblem::UnexpectedTargetField, 1 },
+    { "key_twice", "a,tcp:h,tz=UTC,tz=UTC\n", UsageProblem::Repeated, 1 },
+    { "connection_field_after_key", "a,serial:/dev/x,tz=UTC,9600\n", UsageProblem::NotANumber, 1 },
+    { "zone_with_escape", "a,tcp:h,tz=UTC\x1b[2J\n", UsageProblem::ControlCharacter, 1 },
 };
 
 class BadTargetsFile : public ::testing::TestWithParam<BadTargets> { };

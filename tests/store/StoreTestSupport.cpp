@@ -183,7 +183,8 @@ void ArchiveStoreTest::SetUp()
     if (HasFatalFailure()) return;
     store_ = openStore();
     ASSERT_NE(store_, nullptr);
-    const auto meter = store_->registerMeter(1234, QStringLiteral("котельная-1"), QDateTime::currentDateTimeUtc());
+    const auto meter = store_->registerMeter(
+        1234, QStringLiteral("котельная-1"), QDateTime::currentDateTimeUtc(), QTimeZone(kMeterZone));
     ASSERT_TRUE(meter.ok()) << StoreErrorText(meter.error).toStdString();
     meter_ = *meter.value;
     RunStart start;

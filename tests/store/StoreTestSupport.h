@@ -62,7 +62,10 @@ protected:
     StoreLocation location_;
 };
 
-// The test's store with one meter registered and a run begun.
+// The zone of the test meter's clock: three hours ahead of UTC the whole year.
+inline constexpr const char* kMeterZone = "Europe/Moscow";
+
+// The test's store with one meter registered (in kMeterZone) and a run begun.
 class ArchiveStoreTest : public StoreTest {
 protected:
     void SetUp() override;
