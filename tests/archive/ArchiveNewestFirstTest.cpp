@@ -19,6 +19,12 @@ struct Walk {
     bool bytesRight = true; // every record handed over was that index's record
 };
 
+// The caller's verdict as the walk awaits it.
+Task<bool> Verdict(bool take)
+{
+    co_return take;
+}
+
 Walk RunWalk(ScriptedArchiveExchange& exchange, RecordingReadingReport& report, int count, int lowest = 0,
     int stopAt = -1, int delayMs = 0)
 {
@@ -30,9 +36,9 @@ Walk RunWalk(ScriptedArchiveExchange& exchange, RecordingReadingReport& report, 
     request.delayMs = delayMs;
     walk.outcome = Await(ReadArchiveNewestFirst(exchange, request, report, [&](int index, const auto& bytes) {
         if (DecodeArchiveRecord(bytes) != RecordAt(index)) walk.bytesRight = false;
-        if (index == stopAt) return false;
+        if (index == stopAt) return Verdict(false);
         walk.taken.push_back(index);
-        return true;
+        return Verdict(true);
     }));
     return walk;
 }
