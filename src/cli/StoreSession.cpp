@@ -192,12 +192,12 @@ Task<StoreResult<std::optional<StoredArchiveRecord>>> StoreTurn::recordBefore(
     co_return co_await store_.ask<Result>(std::move(job), Result::failed(gone()));
 }
 
-Task<StoreResult<ArchiveWriteCounts>> StoreTurn::storeArchiveRecords(
-    const ArchiveBatch& batch, std::vector<ArchiveRecordBytes> records)
+Task<StoreResult<ArchiveWriteCounts>> StoreTurn::storeArchiveRecords(const ArchiveBatch& batch)
 {
     using Result = StoreResult<ArchiveWriteCounts>;
     ArchiveBatch values = batch;
     values.records = {};
+    std::vector<ArchiveRecordBytes> records(batch.records.begin(), batch.records.end());
     std::function<Result(MeterStore&)> job
         = [record = record_, values, records = std::move(records)](MeterStore& store) {
               return AskOfMeter<ArchiveWriteCounts>(store, *record, [&](MeterId meter) {

@@ -37,10 +37,9 @@ public:
     Task<StoreResult<std::optional<ArchiveRecordTime>>> completeThrough(ArchiveKind kind);
     Task<StoreResult<RecordPresence>> presence(ArchiveKind kind, const ArchiveRecordBytes& bytes);
     Task<StoreResult<std::optional<StoredArchiveRecord>>> recordBefore(ArchiveKind kind, const ArchiveRecordTime& time);
-    // Stores the records (oldest first) as one batch of the meter and the run;
-    // `batch` gives everything else (its meter, run and records are not used).
-    Task<StoreResult<ArchiveWriteCounts>> storeArchiveRecords(
-        const ArchiveBatch& batch, std::vector<ArchiveRecordBytes> records);
+    // Stores the batch as the meter's and the run's (whatever meter and run it
+    // names); its records go to the store's thread as a copy.
+    Task<StoreResult<ArchiveWriteCounts>> storeArchiveRecords(const ArchiveBatch& batch);
 
     // Ends the run with the meter's outcome, after every write of the turn. A
     // failure of the store turns an outcome that would have been a success

@@ -125,7 +125,7 @@ Task<MeterOutcome> ReadArchiveIntoStore(const ReadRequest& request, ReadContext&
     // What was read is kept whatever the end of the reading.
     std::vector<ArchiveRecordBytes> storage;
     const ArchiveBatch batch = reading.batch(MeterId {}, data.ForwardDecimals, data.ReverseDecimals, {}, storage);
-    const StoreResult<ArchiveWriteCounts> stored = co_await turn.storeArchiveRecords(batch, std::move(storage));
+    const StoreResult<ArchiveWriteCounts> stored = co_await turn.storeArchiveRecords(batch);
     const ArchiveWriteCounts counts = stored.ok() ? *stored.value : ArchiveWriteCounts {};
 
     outcome.records = walked.recordsTaken;

@@ -200,6 +200,51 @@ TEST(BusyStore, ASqliteStoreLockedByAnotherProgramLeavesEveryAnsweringMeterRead)
     EXPECT_EQ(SqliteCount(storePath, QStringLiteral("current_readings")), kMeters);
 }
 
+// The same with a slow PostgreSQL write: another session holds the meters'
+// table locked, so the store's writes wait for it.
+TEST(BusyStore, APostgresTableLockedByAnotherSessionLeavesEveryAnsweringMeterRead)
+{
+    constexpr int kMeters = 3;
+    constexpr int kLockMs = 1500;
+    PostgresCluster cluster;
+    ASSERT_TRUE(cluster.start()) << cluster.errorText().toStdString();
+    cluster.exportPassword();
+    ASSERT_TRUE(cluster.createDatabase(QStringLiteral("meters"))) << cluster.errorText().toStdString();
+    const QString address = cluster.url(QStringLiteral("meters"));
+    // The tables, made by a first run, so that there is one to lock.
+    ASSERT_TRUE(OpenStore(address));
+    Fleet fleet(kMeters, 300);
+    ASSERT_TRUE(fleet.isValid());
+
+    // The other session runs on a thread of its own: this one answers for the meters meanwhile.
+    std::thread otherSession;
+    std::atomic<bool> lockEnded = false;
+    bool locked = false;
+    std::uint64_t requestsUnderTheLock = 0;
+    const ReaderRun run = RunReader(Args({ "current", "--jobs", "2", "--json", "--timeout", "1000" })
+            << QStringLiteral("--targets") << fleet.targets() << QStringLiteral("--db") << address,
+        QStringLiteral("C"), [&](QProcess&) {
+            if (!otherSession.joinable()) {
+                if (fleet.sim().totalStats().requests == 0) return false;
+                otherSession = std::thread([&] {
+                    locked = cluster.runAsSuperuser(QStringLiteral("meters"),
+                        { QStringLiteral("BEGIN"), QStringLiteral("LOCK TABLE meters IN ACCESS EXCLUSIVE MODE"),
+                            QStringLiteral("SELECT pg_sleep(%1)").arg(kLockMs / 1000.0), QStringLiteral("COMMIT") });
+                    lockEnded = true;
+                });
+                return false;
+            }
+            if (!lockEnded) return false;
+            requestsUnderTheLock = fleet.sim().totalStats().requests;
+            return true;
+        });
+    ASSERT_TRUE(otherSession.joinable());
+    otherSession.join();
+    ASSERT_TRUE(locked) << cluster.errorText().toStdString();
+    EXPECT_EQ(requestsUnderTheLock, std::uint64_t(kMeters));
+    ExpectEveryMeterRead(run, fleet, kMeters, RunOperation::Current, address);
+}
+
 // The archive reading asks the store between its exchanges: a store held
 // locked holds those questions up, and the reading goes on when it is free.
 TEST(BusyStore, ArchivesReadIntoALockedStoreAreAllStoredOnceItIsFree)
