@@ -3,6 +3,9 @@
 #include "archive/ArchiveNewestFirst.h"
 #include "ArchiveTestSupport.h"
 #include "common/AwaitTask.h"
+#include "link/Waiter.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,38 @@ TEST(ArchiveNewestFirst, EndsAsTheReadingFromTheOldestEnds)
         EXPECT_EQ(walk.outcome.end, ArchiveReadEnd::Interrupted);
         EXPECT_TRUE(exchange.requests.empty());
     }
+}
+
+// A verdict given later, from a timer, as a store's answer comes from its thread.
+Task<bool> LateVerdict(bool take, const ScriptedArchiveExchange& exchange, bool& askedMeanwhile)
+{
+    const std::size_t requests = exchange.requests.size();
+    Waiter<bool> later { false };
+    QTimer::singleShot(5, [&later, take] { later.complete(take); });
+    const bool verdict = co_await later.wait();
+    if (exchange.requests.size() != requests) askedMeanwhile = true;
+    co_return verdict;
+}
+
+TEST(ArchiveNewestFirst, ACallerThatTakesItsTimeHoldsTheNextRequestBackUntilItAnswers)
+{
+    ScriptedArchiveExchange exchange(LinkKind::Tcp);
+    RecordingReadingReport report;
+    ArchiveWalkRequest request;
+    request.kind = ArchiveKind::Daily;
+    request.recordCount = 6;
+    bool askedMeanwhile = false;
+    std::vector<int> verdicts;
+    const ArchiveWalkOutcome outcome
+        = Await(ReadArchiveNewestFirst(exchange, request, report, [&](int index, const auto&) {
+              verdicts.push_back(index);
+              return LateVerdict(index != 2, exchange, askedMeanwhile);
+          }));
+    EXPECT_FALSE(askedMeanwhile) << "a request went out while the caller had not answered";
+    EXPECT_EQ(verdicts, Down(5, 2));
+    EXPECT_EQ(exchange.requestedIndexes(), Down(5, 2));
+    EXPECT_EQ(outcome.recordsTaken, 3);
+    EXPECT_TRUE(outcome.stoppedByCaller);
 }
 
 } // namespace
