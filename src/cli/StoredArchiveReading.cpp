@@ -57,8 +57,9 @@ Task<std::vector<ArchiveRecordBytes>> ReportRecords(
     co_return records;
 }
 
-// The reading's verdict on each record, from the store's answer: a store that
-// failed takes no more records, and its failure ends the turn.
+// The reading's verdict on each record, from the store's answer where it can
+// stop the reading: a store that failed takes no more records, and its
+// failure ends the turn. A record that cannot stop it is taken unasked.
 struct StoreWalk {
     StoreTurn& turn;
     IncrementalReading& reading;
@@ -67,9 +68,13 @@ struct StoreWalk {
 
     Task<bool> take(int index, ArchiveRecordBytes bytes)
     {
-        const StoreResult<RecordPresence> presence = co_await turn.presence(kind, bytes);
-        if (!presence.ok()) co_return false;
-        if (!reading.take(bytes, *presence.value)) co_return false;
+        RecordPresence presence = RecordPresence::Absent;
+        if (reading.mayStopAt(bytes)) {
+            const StoreResult<RecordPresence> answer = co_await turn.presence(kind, bytes);
+            if (!answer.ok()) co_return false;
+            presence = *answer.value;
+        }
+        if (!reading.take(bytes, presence)) co_return false;
         if (index == lowestIndex) reading.reachedLowestWanted();
         co_return true;
     }
