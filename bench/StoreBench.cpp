@@ -1,7 +1,9 @@
 // Stores 100,000 hourly records into an SQLite store and into a PostgreSQL
 // store on a throwaway server on 127.0.0.1, through the program's own store
 // (one transaction per meter's batch, as a reading stores them), then stores
-// them all again (every record found unchanged), and prints records per second.
+// them all again (every record found unchanged), and prints records per second;
+// then once more into a new store through the store's own thread, as mirat-read
+// hands it the batches, each awaited from this thread's event loop.
 // Then reads an unchanged 1300-record hourly archive again over TCP against the
 // simulator, as mirat-read --db does, incrementally and with --full, and prints
 // how many times faster the incremental re-read is.
@@ -16,6 +18,7 @@
 #include "sim/Scenario.h"
 #include "sim/Simulator.h"
 #include "store/MeterStore.h"
+#include "store/StoreThread.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -125,6 +128,66 @@ double Measure(
     PrintPass(name, "new", first);
     PrintPass(name, "again", StoreFleet(**opened.value, fleet));
     return first.ok ? kRecords / first.sample.wallSeconds : 0;
+}
+
+// One meter's registration and batch a job on the store's thread, each awaited before the next is given.
+Task<Pass> StoreFleetThroughThread(StoreThread& thread, const std::vector<std::vector<ArchiveRecordBytes>>& fleet)
+{
+    using Counts = StoreResult<ArchiveWriteCounts>;
+    Pass pass;
+    const BenchClock clock;
+    for (int meter = 0; meter < kMeters; ++meter) {
+        std::function<Counts(MeterStore&)> job = [meter, &fleet](MeterStore& store) {
+            const auto id = store.registerMeter(static_cast<std::uint16_t>(1000 + meter),
+                QStringLiteral("meter-%1").arg(meter), QDateTime::currentDateTimeUtc());
+            if (!id.ok()) return Counts::failed(id.error);
+            ArchiveBatch batch;
+            batch.meter = *id.value;
+            batch.records = fleet[static_cast<std::size_t>(meter)];
+            return store.storeArchiveRecords(batch);
+        };
+        const Counts counts = co_await thread.ask<Counts>(std::move(job), Counts::failed({}));
+        if (!counts.ok()) {
+            std::fprintf(stderr, "%s\n", qPrintable(StoreErrorText(counts.error)));
+            co_return pass;
+        }
+        pass.counts.inserted += counts.value->inserted;
+        pass.counts.unchanged += counts.value->unchanged;
+    }
+    pass.sample = clock.elapsed();
+    pass.ok = true;
+    co_return pass;
+}
+
+// Opens a new store on its thread, stores the fleet through it, closes it: the wall time of the batches.
+Task<void> MeasureThroughThread(
+    const char* name, StoreLocation location, const std::vector<std::vector<ArchiveRecordBytes>>& fleet)
+{
+    StoreThread::Opened opened = co_await StoreThread::Open(location);
+    if (const StoreError* error = std::get_if<StoreError>(&opened)) {
+        std::printf("%-10s thread cannot open: %s\n", name, qPrintable(StoreErrorText(*error)));
+        co_return;
+    }
+    StoreThread& thread = *std::get<std::unique_ptr<StoreThread>>(opened);
+    const Pass pass = co_await StoreFleetThroughThread(thread, fleet);
+    co_await thread.close();
+    if (!pass.ok) {
+        std::printf("%-10s thread failed\n", name);
+        co_return;
+    }
+    // The calling thread's CPU is not the work's: only the wall time tells.
+    std::printf("%-10s thread %8.0f records/s                    %6.3f s wall  inserted %d\n", name,
+        kRecords / pass.sample.wallSeconds, pass.sample.wallSeconds, pass.counts.inserted);
+}
+
+void RunOnTheEventLoop(Task<void> task)
+{
+    bool done = false;
+    Start(std::move(task), [&done] {
+        done = true;
+        QCoreApplication::exit(0);
+    });
+    if (!done) QCoreApplication::exec();
 }
 
 constexpr int kReReadRecords = 1300;
@@ -239,6 +302,11 @@ int main(int argc, char** argv)
     StoreLocation sqlite;
     sqlite.filePath = dir.filePath(QStringLiteral("bench.db"));
     const double sqliteRate = runSqlite ? Measure("SQLite", sqlite, fleet) : 0;
+    if (runSqlite) {
+        StoreLocation threaded = sqlite;
+        threaded.filePath = dir.filePath(QStringLiteral("thread.db"));
+        RunOnTheEventLoop(MeasureThroughThread("SQLite", threaded, fleet));
+    }
 
     PostgresCluster cluster;
     if (!runPostgres) {
@@ -251,6 +319,10 @@ int main(int argc, char** argv)
         postgres.port = cluster.port();
         postgres.database = QStringLiteral("bench");
         Measure("PostgreSQL", postgres, fleet);
+        if (cluster.createDatabase(QStringLiteral("thread"))) {
+            postgres.database = QStringLiteral("thread");
+            RunOnTheEventLoop(MeasureThroughThread("PostgreSQL", postgres, fleet));
+        }
     } else {
         std::printf("PostgreSQL not measured: %s\n", qPrintable(cluster.errorText()));
     }

@@ -34,7 +34,8 @@ Task<ArchiveWalkOutcome> ReadArchiveNewestFirst(
             break;
         }
         ++outcome.exchanges;
-        if (!take(index, read.bytes)) {
+        const bool taken = co_await take(index, read.bytes);
+        if (!taken) {
             outcome.stoppedByCaller = true;
             break;
         }

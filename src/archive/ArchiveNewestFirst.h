@@ -27,8 +27,10 @@ struct ArchiveWalkOutcome {
 };
 
 // The caller's verdict on the record of `index`: true takes it and goes on down,
-// false ends the reading there.
-using ArchiveRecordTaker = std::function<bool(int index, const std::array<std::uint8_t, kArchiveRecordBytes>& bytes)>;
+// false ends the reading there. The caller may wait for it (a store's answer)
+// between two exchanges; `bytes` stay valid until its task ends.
+using ArchiveRecordTaker
+    = std::function<Task<bool>(int index, const std::array<std::uint8_t, kArchiveRecordBytes>& bytes)>;
 
 // Reads the records count - 1 down to lowestIndex one by one, each asked for
 // as ReadArchive asks for it (pacing, five attempts, abort between attempts,

@@ -6,19 +6,6 @@
 
 namespace {
 
-// How one attempt at a record ended.
-enum class AttemptEnd {
-    Read,
-    Failed, // worth asking again; `finalMessage` is shown if it was the last attempt
-    Fatal, // asking again cannot help; `finalMessage` is shown at once
-    Interrupted, // the link went away under the exchange; end quietly
-};
-
-struct Attempt {
-    AttemptEnd end = AttemptEnd::Failed;
-    QString finalMessage;
-};
-
 QString ProgressStatus(int index, int recordCount)
 {
     return QStringLiteral("Идет чтение архива: ") + QString::number(index) + QLatin1Char(':')
@@ -35,22 +22,16 @@ QString FinalExchangeMessage(ExchangeError error)
 
 const QString kRefusedRecordMessage = QStringLiteral("Ошибка чтения архива!");
 
-Task<Attempt> AskForRecord(Exchange& exchange, ArchiveKind kind, int index, ArchiveReadingReport& report,
-    std::array<std::uint8_t, kArchiveRecordBytes>& bytes)
+// One attempt at the record; `finalMessage` is what the operator is shown if
+// it was the last (a Failed one) or one that cannot be asked again (Fatal).
+Task<AttemptEnd> AskForRecord(Exchange& exchange, ArchiveKind kind, int index, ArchiveReadingReport& report,
+    std::array<std::uint8_t, kArchiveRecordBytes>& bytes, QString& finalMessage)
 {
     const auto request = ArchiveRequestPdu(kind, index);
     const ExchangeResult result = co_await exchange.exchange(request, kArchiveReplyPduLength);
-    switch (result.error) {
-    case ExchangeError::None:
-        break;
-    case ExchangeError::Interrupted:
-    case ExchangeError::LineLost:
-        co_return Attempt { AttemptEnd::Interrupted, {} };
-    case ExchangeError::Busy:
-    case ExchangeError::BadRequest:
-        co_return Attempt { AttemptEnd::Fatal, FinalExchangeMessage(result.error) };
-    default:
-        co_return Attempt { AttemptEnd::Failed, FinalExchangeMessage(result.error) };
+    if (!result.ok()) {
+        finalMessage = FinalExchangeMessage(result.error);
+        co_return AttemptEndOf(result.error);
     }
 
     // A fresh buffer per attempt: a refused or short reply leaves nothing behind.
@@ -61,49 +42,68 @@ Task<Attempt> AskForRecord(Exchange& exchange, ArchiveKind kind, int index, Arch
     if (!verdict.refused() && result.pdu[0] != request[0]) verdict = { ReplyProblem::OtherFunction };
     if (verdict.refused()) {
         report.message(ReplyProblemMessage(verdict.problem, verdict.exceptionCode));
-        co_return Attempt { AttemptEnd::Failed, kRefusedRecordMessage };
+        finalMessage = kRefusedRecordMessage;
+        co_return AttemptEnd::Failed;
     }
     bytes = recordBytes;
-    co_return Attempt { AttemptEnd::Read, {} };
+    co_return AttemptEnd::Read;
 }
 
 } // namespace
+
+AttemptEnd AttemptEndOf(ExchangeError error)
+{
+    switch (error) {
+    case ExchangeError::None:
+        return AttemptEnd::Read;
+    case ExchangeError::Interrupted:
+    case ExchangeError::LineLost:
+        return AttemptEnd::Interrupted;
+    case ExchangeError::Busy:
+    case ExchangeError::BadRequest:
+        return AttemptEnd::Fatal;
+    default:
+        return AttemptEnd::Failed;
+    }
+}
+
+Task<RecordReadEnd> RepeatArchiveRequest(Exchange& exchange, int delayMs, ArchiveReadingReport& report,
+    const std::function<void()>& announce, const std::function<Task<AttemptEnd>()>& attempt)
+{
+    for (int failedAttempts = 0;; ++failedAttempts) {
+        if (report.abortRequested()) co_return RecordReadEnd::Aborted;
+        if (announce) announce();
+        const bool paced = co_await exchange.paceArchiveRequest(delayMs);
+        if (!paced) co_return RecordReadEnd::Interrupted;
+        // A click during the pause stops the reading before the request goes out.
+        if (report.abortRequested()) co_return RecordReadEnd::Aborted;
+
+        const AttemptEnd end = co_await attempt();
+        switch (end) {
+        case AttemptEnd::Read:
+            co_return RecordReadEnd::Read;
+        case AttemptEnd::Interrupted:
+            co_return RecordReadEnd::Interrupted;
+        case AttemptEnd::Fatal:
+            co_return RecordReadEnd::Failed;
+        case AttemptEnd::Failed:
+            if (failedAttempts >= kArchiveAttemptsPerRecord - 1) co_return RecordReadEnd::Failed;
+            break;
+        }
+    }
+}
 
 Task<RecordRead> ReadArchiveRecord(
     Exchange& exchange, ArchiveKind kind, int index, int recordCount, int delayMs, ArchiveReadingReport& report)
 {
     RecordRead read;
-    for (int failedAttempts = 0;; ++failedAttempts) {
-        if (report.abortRequested()) {
-            read.end = RecordReadEnd::Aborted;
-            co_return read;
-        }
-        report.status(ProgressStatus(index, recordCount));
-        const bool paced = co_await exchange.paceArchiveRequest(delayMs);
-        if (!paced) {
-            read.end = RecordReadEnd::Interrupted;
-            co_return read;
-        }
-        // A click during the pause stops the reading before the request goes out.
-        if (report.abortRequested()) {
-            read.end = RecordReadEnd::Aborted;
-            co_return read;
-        }
-
-        const Attempt attempt = co_await AskForRecord(exchange, kind, index, report, read.bytes);
-        if (attempt.end == AttemptEnd::Read) {
-            read.end = RecordReadEnd::Read;
-            co_return read;
-        }
-        if (attempt.end == AttemptEnd::Interrupted) {
-            read.end = RecordReadEnd::Interrupted;
-            co_return read;
-        }
-        if (attempt.end == AttemptEnd::Fatal || failedAttempts >= kArchiveAttemptsPerRecord - 1) {
-            report.message(attempt.finalMessage);
-            report.status(QStringLiteral("Ошибка чтения архива"));
-            read.end = RecordReadEnd::Failed;
-            co_return read;
-        }
+    QString finalMessage;
+    read.end = co_await RepeatArchiveRequest(
+        exchange, delayMs, report, [&] { report.status(ProgressStatus(index, recordCount)); },
+        [&] { return AskForRecord(exchange, kind, index, report, read.bytes, finalMessage); });
+    if (read.end == RecordReadEnd::Failed) {
+        report.message(finalMessage);
+        report.status(QStringLiteral("Ошибка чтения архива"));
     }
+    co_return read;
 }

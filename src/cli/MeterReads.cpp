@@ -1,6 +1,7 @@
 #include "cli/MeterReads.h"
 
 #include "archive/ArchiveReader.h"
+#include "archive/ArchiveRecordReading.h"
 #include "archive/ArchiveReportFile.h"
 #include "cli/ArchiveReadingOutput.h"
 #include "cli/ArchiveRecordCount.h"
@@ -8,8 +9,8 @@
 #include "cli/CollectingReport.h"
 #include "cli/InstrumentFields.h"
 #include "cli/StoredArchiveReading.h"
-#include "instrument/InstrumentLists.h"
 #include "instrument/ConfigReportFile.h"
+#include "instrument/InstrumentLists.h"
 #include "instrument/InstrumentOperations.h"
 #include "instrument/NumberTexts.h"
 #include "instrument/OperatorTexts.h"
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <memory>
+#include <variant>
 
 namespace {
 
@@ -141,14 +143,42 @@ Task<MeterOutcome> ReadConfiguration(const ReadRequest& request, ReadContext& co
     co_return outcome;
 }
 
+// The attempts at the current data that opens an archive run: the last one's outcome and texts.
+struct CurrentDataAttempts {
+    ReadResult<CurrentData> read { { ExchangeError::Interrupted }, std::nullopt };
+    CollectingReport texts;
+};
+
+Task<AttemptEnd> AttemptCurrentData(Exchange& exchange, CurrentDataAttempts& attempts)
+{
+    attempts.texts = CollectingReport();
+    attempts.read = co_await ReadCurrentData(exchange, attempts.texts);
+    if (attempts.read.ok()) co_return AttemptEnd::Read;
+    // A refused reply is asked again, as a refused record is.
+    if (attempts.read.outcome.replyProblem != ReplyProblem::None) co_return AttemptEnd::Failed;
+    co_return AttemptEndOf(attempts.read.outcome.exchangeError);
+}
+
+// The current data that gives an archive run its record count, asked for as
+// each record of the archive is: one lost reply does not fail the meter.
+Task<std::variant<CurrentData, MeterOutcome>> ReadCurrentDataForArchive(ReadContext& context)
+{
+    CurrentDataAttempts attempts;
+    ArchiveReadingOutput stopBetweenAttempts(context.meter.name, context.progress, context.stop);
+    const RecordReadEnd end = co_await RepeatArchiveRequest(context.exchange, context.meter.settings.Delay,
+        stopBetweenAttempts, {}, [&] { return AttemptCurrentData(context.exchange, attempts); });
+    if (end == RecordReadEnd::Read) co_return *attempts.read.record;
+    if (end == RecordReadEnd::Aborted) co_return Ended(MeterResult::Stopped);
+    co_return InstrumentFailure(attempts.read.outcome, attempts.texts);
+}
+
 Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& context)
 {
-    CollectingReport report;
-    const ReadResult<CurrentData> current = co_await ReadCurrentData(context.exchange, report);
-    if (!current.ok()) co_return InstrumentFailure(current.outcome, report);
+    std::variant<CurrentData, MeterOutcome> current = co_await ReadCurrentDataForArchive(context);
+    if (MeterOutcome* failed = std::get_if<MeterOutcome>(&current)) co_return std::move(*failed);
     if (context.stop.requested()) co_return Ended(MeterResult::Stopped);
 
-    const CurrentData& data = *current.record;
+    const CurrentData& data = std::get<CurrentData>(current);
     if (context.store) co_return co_await ReadArchiveIntoStore(request, context, data);
     ArchiveReadRequest archive;
     archive.kind = request.archive;

@@ -36,21 +36,6 @@ struct NextTurn {
 };
 
 Task<MeterOutcome> ReadOneMeter(const ReadOptions& options, const MeterTarget& meter, MeterReader& reader,
-    ReadingProgress& progress, StopRequest& stop);
-
-// The meter's turn as a reading run in the store, ended whatever the outcome.
-Task<MeterOutcome> ReadOneMeterIntoStore(const ReadOptions& options, const MeterTarget& meter, MeterReader& reader,
-    ReadingProgress& progress, StopRequest& stop, StoreSession& store)
-{
-    const std::unique_ptr<StoreTurn> turn = store.beginTurn(meter);
-    reader.useStoreTurn(turn.get());
-    MeterOutcome outcome = co_await ReadOneMeter(options, meter, reader, progress, stop);
-    reader.useStoreTurn(nullptr);
-    turn->finish(outcome, outcome.records);
-    co_return outcome;
-}
-
-Task<MeterOutcome> ReadOneMeter(const ReadOptions& options, const MeterTarget& meter, MeterReader& reader,
     ReadingProgress& progress, StopRequest& stop)
 {
     const QString outputDir = options.manyMeters ? MeterOutputDir(options.outDir, meter.name) : options.outDir;
@@ -101,7 +86,7 @@ public:
     Task<std::vector<MeterSummary>> run()
     {
         startMore();
-        if (running_ > 0) co_await allEnded_.wait();
+        if (unfinished_ > 0) co_await allEnded_.wait();
         // After a stop the meters that never began end here, in their order.
         for (std::size_t index = 0; index < rows_.size(); ++index) {
             if (ended_[index]) continue;
@@ -123,6 +108,7 @@ private:
             ready_.erase(ready_.begin());
             waiting_[lineOf_[index]].pop_front();
             ++running_;
+            ++unfinished_;
             Start(turn(index));
         }
     }
@@ -137,19 +123,35 @@ private:
         row.startedAt = QDateTime::currentDateTime();
         const qint64 started = clock_();
         std::unique_ptr<MeterReader> reader = makeReader_();
-        // Two statements: GCC 12 mishandles a co_await in either arm of a conditional.
-        if (store_)
-            row.outcome = co_await ReadOneMeterIntoStore(options_, meter, *reader, progress, stop_, *store_);
-        else
-            row.outcome = co_await ReadOneMeter(options_, meter, *reader, progress, stop_);
+        // --db: the meter's turn is a reading run in the store, ended whatever the outcome.
+        const std::unique_ptr<StoreTurn> storeTurn = store_ ? store_->beginTurn(meter) : nullptr;
+        reader->useStoreTurn(storeTurn.get());
+        row.outcome = co_await ReadOneMeter(options_, meter, *reader, progress, stop_);
+        reader->useStoreTurn(nullptr);
         row.seconds = double(clock_() - started) / 1000.0;
         co_await NextTurn();
         reader.reset();
-        ended(index, std::move(row));
+        bool slotFreed = false;
+        if (storeTurn) {
+            // The line and the slot go to the next meter while the store catches up with this one's writes.
+            freeSlot(index);
+            slotFreed = true;
+            co_await storeTurn->finish(row.outcome);
+        }
+        ended(index, std::move(row), slotFreed);
         // Nothing here may touch the run any more: the last meter's end has handed the rows on.
     }
 
-    void ended(std::size_t index, MeterSummary row)
+    // The meter's connection is closed: the next meter of its line may begin.
+    void freeSlot(std::size_t index)
+    {
+        --running_;
+        std::deque<std::size_t>& waiting = waiting_[lineOf_[index]];
+        if (!waiting.empty()) ready_.insert(waiting.front());
+        startMore();
+    }
+
+    void ended(std::size_t index, MeterSummary row, bool slotFreed)
     {
         rows_[index] = std::move(row);
         ended_[index] = true;
@@ -157,11 +159,9 @@ private:
         // The values went out with the meter's own lines; a run of thousands keeps only what the table shows.
         rows_[index].outcome.values = {};
         rows_[index].outcome.archiveRecords = {};
-        --running_;
-        std::deque<std::size_t>& waiting = waiting_[lineOf_[index]];
-        if (!waiting.empty()) ready_.insert(waiting.front());
-        startMore();
-        if (running_ == 0) allEnded_.complete(true);
+        --unfinished_;
+        if (!slotFreed) freeSlot(index);
+        if (unfinished_ == 0) allEnded_.complete(true);
     }
 
     const ReadOptions& options_;
@@ -176,7 +176,8 @@ private:
     std::vector<QString> lineOf_;
     std::map<QString, std::deque<std::size_t>> waiting_; // each line's meters not yet begun, in order
     std::set<std::size_t> ready_; // the first waiting meter of each line that is free
-    int running_ = 0;
+    int running_ = 0; // meters holding a slot: connected, or about to be
+    int unfinished_ = 0; // meters begun and not ended, the store's writes of their turns included
     Waiter<bool> allEnded_ { true };
 };
 

@@ -61,16 +61,17 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
         co_return ToProcessCode(ExitCode::NotConnected);
     }
 
-    // The store is opened once for the whole run, before any meter is reached.
-    std::unique_ptr<MeterStore> store;
+    // The store is opened once for the whole run, before any meter is reached,
+    // on a thread of its own that every meter's turn hands its readings to.
+    std::unique_ptr<StoreThread> store;
     std::unique_ptr<StoreSession> storeSession;
     if (options.store) {
-        auto opened = MeterStore::open(*options.store);
-        if (!opened.ok()) {
-            streams.err << QStringLiteral("mirat-read: %1\n").arg(StoreErrorText(opened.error));
+        StoreThread::Opened opened = co_await StoreThread::Open(*options.store);
+        if (const StoreError* error = std::get_if<StoreError>(&opened)) {
+            streams.err << QStringLiteral("mirat-read: %1\n").arg(StoreErrorText(*error));
             co_return ToProcessCode(ExitCode::WriteFailed);
         }
-        store = std::move(*opened.value);
+        store = std::move(std::get<std::unique_ptr<StoreThread>>(opened));
         storeSession = std::make_unique<StoreSession>(*store, options.request);
     }
 
@@ -101,6 +102,8 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
     const qint64 started = clock();
     const std::vector<MeterSummary> rows
         = co_await RunMeters(options, tracingReaders, output, stop, clock, OpenFileLimit(), storeSession.get());
+    // Every turn's writes are done; the store closes on its own thread.
+    if (store) co_await store->close();
     const std::optional<QString> traceFailure = traceFile ? traceFile->finish() : std::nullopt;
     const ExitCode code = traceFailure ? ExitCode::WriteFailed : RunExitCode(rows, options.manyMeters);
     output.finish();

@@ -41,20 +41,44 @@ void AddAnomalies(ReadingFields& fields, ArchiveKind kind, const ArchiveWriteCou
 }
 
 // The records of the report, oldest first: the stored record before those read, then them.
-std::vector<ArchiveRecordBytes> ReportRecords(StoreTurn& turn, ArchiveKind kind, const IncrementalReading& reading)
+Task<std::vector<ArchiveRecordBytes>> ReportRecords(
+    StoreTurn& turn, ArchiveKind kind, const IncrementalReading& reading)
 {
     std::vector<ArchiveRecordBytes> records = reading.recordsOldestFirst();
     if (const auto& stoppedAt = reading.stoppedAt()) {
         records.insert(records.begin(), *stoppedAt);
-        return records;
+        co_return records;
     }
-    if (records.empty()) return records;
+    if (records.empty()) co_return records;
     const auto oldest = ArchiveTimeOf(kind, DecodeArchiveRecord(records.front()));
-    if (!oldest) return records;
-    const auto before = turn.store().recordBefore(*turn.meter(), kind, *oldest);
-    if (turn.check(before) && *before.value) records.insert(records.begin(), (*before.value)->bytes);
-    return records;
+    if (!oldest) co_return records;
+    const auto before = co_await turn.recordBefore(kind, *oldest);
+    if (before.ok() && *before.value) records.insert(records.begin(), (*before.value)->bytes);
+    co_return records;
 }
+
+// The reading's verdict on each record, from the store's answer where it can
+// stop the reading: a store that failed takes no more records, and its
+// failure ends the turn. A record that cannot stop it is taken unasked.
+struct StoreWalk {
+    StoreTurn& turn;
+    IncrementalReading& reading;
+    ArchiveKind kind;
+    int lowestIndex;
+
+    Task<bool> take(int index, ArchiveRecordBytes bytes)
+    {
+        RecordPresence presence = RecordPresence::Absent;
+        if (reading.mayStopAt(bytes)) {
+            const StoreResult<RecordPresence> answer = co_await turn.presence(kind, bytes);
+            if (!answer.ok()) co_return false;
+            presence = *answer.value;
+        }
+        if (!reading.take(bytes, presence)) co_return false;
+        if (index == lowestIndex) reading.reachedLowestWanted();
+        co_return true;
+    }
+};
 
 // Written as the window writes it: the same text, put in place whole.
 void WriteReport(const ReadRequest& request, ReadContext& context, const CurrentData& data,
@@ -85,12 +109,11 @@ Task<MeterOutcome> ReadArchiveIntoStore(const ReadRequest& request, ReadContext&
     StoreTurn& turn = *context.store;
     MeterOutcome outcome;
     outcome.result = MeterResult::Read;
-    // A store that cannot take the meter cannot take its records: nothing is asked for.
-    if (!turn.identify(data, QDateTime::currentDateTimeUtc())) co_return outcome;
+    turn.identify(data, QDateTime::currentDateTimeUtc());
     const ArchiveKind kind = request.archive;
-    const MeterId meter = *turn.meter();
-    const StoreResult<std::optional<ArchiveRecordTime>> mark = turn.store().completeThrough(meter, kind);
-    if (!turn.check(mark)) co_return outcome;
+    // A store that cannot take the meter cannot take its records: nothing is asked for.
+    const StoreResult<std::optional<ArchiveRecordTime>> mark = co_await turn.completeThrough(kind);
+    if (!mark.ok()) co_return outcome;
 
     IncrementalReading reading(kind, *mark.value, request.fullArchive);
     ArchiveWalkRequest walk;
@@ -100,20 +123,15 @@ Task<MeterOutcome> ReadArchiveIntoStore(const ReadRequest& request, ReadContext&
     walk.delayMs = context.meter.settings.Delay;
 
     ArchiveReadingOutput output(context.meter.name, context.progress, context.stop);
-    const ArchiveWalkOutcome walked = co_await ReadArchiveNewestFirst(
-        context.exchange, walk, output, [&](int index, const ArchiveRecordBytes& bytes) {
-            const StoreResult<RecordPresence> presence = turn.store().presence(meter, kind, bytes);
-            if (!turn.check(presence)) return false;
-            if (!reading.take(bytes, *presence.value)) return false;
-            if (index == walk.lowestIndex) reading.reachedLowestWanted();
-            return true;
-        });
+    StoreWalk taker { turn, reading, kind, walk.lowestIndex };
+    const ArchiveWalkOutcome walked = co_await ReadArchiveNewestFirst(context.exchange, walk, output,
+        [&taker](int index, const ArchiveRecordBytes& bytes) { return taker.take(index, bytes); });
 
     // What was read is kept whatever the end of the reading.
     std::vector<ArchiveRecordBytes> storage;
-    const ArchiveBatch batch = reading.batch(meter, data.ForwardDecimals, data.ReverseDecimals, turn.run(), storage);
-    const StoreResult<ArchiveWriteCounts> stored = turn.store().storeArchiveRecords(batch);
-    const ArchiveWriteCounts counts = turn.check(stored) ? *stored.value : ArchiveWriteCounts {};
+    const ArchiveBatch batch = reading.batch(MeterId {}, data.ForwardDecimals, data.ReverseDecimals, {}, storage);
+    const StoreResult<ArchiveWriteCounts> stored = co_await turn.storeArchiveRecords(batch);
+    const ArchiveWriteCounts counts = stored.ok() ? *stored.value : ArchiveWriteCounts {};
 
     outcome.records = walked.recordsTaken;
     outcome.values = CountFields(walked.recordsTaken, counts);
@@ -134,7 +152,8 @@ Task<MeterOutcome> ReadArchiveIntoStore(const ReadRequest& request, ReadContext&
         outcome.message = output.texts().joinedMessages();
         co_return outcome;
     }
-    if (request.writeArchiveReport && !turn.failed())
-        WriteReport(request, context, data, ReportRecords(turn, kind, reading), outcome);
+    if (!request.writeArchiveReport || !stored.ok()) co_return outcome;
+    const std::vector<ArchiveRecordBytes> reportRecords = co_await ReportRecords(turn, kind, reading);
+    WriteReport(request, context, data, reportRecords, outcome);
     co_return outcome;
 }

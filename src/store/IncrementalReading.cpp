@@ -7,16 +7,20 @@ IncrementalReading::IncrementalReading(ArchiveKind kind, std::optional<ArchiveRe
 {
 }
 
+bool IncrementalReading::mayStopAt(const ArchiveRecordBytes& bytes) const
+{
+    if (full_ || !mark_) return false;
+    const auto time = ArchiveTimeOf(kind_, DecodeArchiveRecord(bytes));
+    return time && *time <= *mark_;
+}
+
 bool IncrementalReading::take(const ArchiveRecordBytes& bytes, RecordPresence presence)
 {
     // A new conflict is read and kept aside; one kept aside before counts as stored.
     const bool stored = presence == RecordPresence::Same || presence == RecordPresence::KeptAside;
-    if (!full_ && stored && mark_) {
-        const auto time = ArchiveTimeOf(kind_, DecodeArchiveRecord(bytes));
-        if (time && *time <= *mark_) {
-            stoppedAt_ = bytes;
-            return false;
-        }
+    if (stored && mayStopAt(bytes)) {
+        stoppedAt_ = bytes;
+        return false;
     }
     newestFirst_.push_back(bytes);
     return true;

@@ -18,6 +18,7 @@
 //
 // The reader's loop, for indexes from the newest down to the lowest wanted:
 //   reading.take(bytes of the index, store.presence(meter, kind, bytes)) false: stop;
+//   (the store asked only when reading.mayStopAt(bytes));
 //   after the lowest wanted index: reading.reachedLowestWanted();
 // then store.storeArchiveRecords(reading.batch(...)), whether the reading ended
 // well, failed or was stopped: what was read is stored either way.
@@ -26,6 +27,10 @@ public:
     // `full`: read the whole archive again whatever is stored (--full).
     IncrementalReading(ArchiveKind kind, std::optional<ArchiveRecordTime> completeThrough, bool full = false);
 
+    // Whether the record's presence can stop the reading: only a record at or
+    // before the mark can, and none with --full. Any other is taken whatever
+    // its presence, so the store need not be asked about it.
+    bool mayStopAt(const ArchiveRecordBytes& bytes) const;
     // The record of the next index down and its presence in the store. False
     // when the reading stops at it: it is then not one of the records read.
     bool take(const ArchiveRecordBytes& bytes, RecordPresence presence);

@@ -3,6 +3,9 @@
 #include "archive/ArchiveNewestFirst.h"
 #include "ArchiveTestSupport.h"
 #include "common/AwaitTask.h"
+#include "link/Waiter.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,12 @@ struct Walk {
     bool bytesRight = true; // every record handed over was that index's record
 };
 
+// The caller's verdict as the walk awaits it.
+Task<bool> Verdict(bool take)
+{
+    co_return take;
+}
+
 Walk RunWalk(ScriptedArchiveExchange& exchange, RecordingReadingReport& report, int count, int lowest = 0,
     int stopAt = -1, int delayMs = 0)
 {
@@ -30,9 +39,9 @@ Walk RunWalk(ScriptedArchiveExchange& exchange, RecordingReadingReport& report, 
     request.delayMs = delayMs;
     walk.outcome = Await(ReadArchiveNewestFirst(exchange, request, report, [&](int index, const auto& bytes) {
         if (DecodeArchiveRecord(bytes) != RecordAt(index)) walk.bytesRight = false;
-        if (index == stopAt) return false;
+        if (index == stopAt) return Verdict(false);
         walk.taken.push_back(index);
-        return true;
+        return Verdict(true);
     }));
     return walk;
 }
@@ -128,6 +137,38 @@ TEST(ArchiveNewestFirst, EndsAsTheReadingFromTheOldestEnds)
         EXPECT_EQ(walk.outcome.end, ArchiveReadEnd::Interrupted);
         EXPECT_TRUE(exchange.requests.empty());
     }
+}
+
+// A verdict given later, from a timer, as a store's answer comes from its thread.
+Task<bool> LateVerdict(bool take, const ScriptedArchiveExchange& exchange, bool& askedMeanwhile)
+{
+    const std::size_t requests = exchange.requests.size();
+    Waiter<bool> later { false };
+    QTimer::singleShot(5, [&later, take] { later.complete(take); });
+    const bool verdict = co_await later.wait();
+    if (exchange.requests.size() != requests) askedMeanwhile = true;
+    co_return verdict;
+}
+
+TEST(ArchiveNewestFirst, ACallerThatTakesItsTimeHoldsTheNextRequestBackUntilItAnswers)
+{
+    ScriptedArchiveExchange exchange(LinkKind::Tcp);
+    RecordingReadingReport report;
+    ArchiveWalkRequest request;
+    request.kind = ArchiveKind::Daily;
+    request.recordCount = 6;
+    bool askedMeanwhile = false;
+    std::vector<int> verdicts;
+    const ArchiveWalkOutcome outcome
+        = Await(ReadArchiveNewestFirst(exchange, request, report, [&](int index, const auto&) {
+              verdicts.push_back(index);
+              return LateVerdict(index != 2, exchange, askedMeanwhile);
+          }));
+    EXPECT_FALSE(askedMeanwhile) << "a request went out while the caller had not answered";
+    EXPECT_EQ(verdicts, Down(5, 2));
+    EXPECT_EQ(exchange.requestedIndexes(), Down(5, 2));
+    EXPECT_EQ(outcome.recordsTaken, 3);
+    EXPECT_TRUE(outcome.stoppedByCaller);
 }
 
 } // namespace

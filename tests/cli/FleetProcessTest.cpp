@@ -125,8 +125,9 @@ struct MixedFleet {
     bool ready() const { return good.ready() && silent.ready() && closing.ready(); }
 };
 
-// A silent meter costs this much; a meter that answers never comes near it, even
-// on a loaded machine or a sanitizer build.
+// A silent meter costs this much at each of the five attempts an archive run
+// makes at its current data; a meter that answers never comes near it, even on
+// a loaded machine or a sanitizer build.
 constexpr int kReplyTimeoutMs = 1000;
 
 QStringList ArchiveRun(const QString& targets, const QString& out, std::initializer_list<const char*> more)

@@ -4,6 +4,7 @@
 #include "CliTestSupport.h"
 #include "SimulatedMeter.h"
 
+#include "archive/ArchiveReader.h"
 #include "archive/ArchiveReportFormat.h"
 #include "instrument/ConfigReport.h"
 #include "instrument/ConfigReportFile.h"
@@ -219,9 +220,10 @@ TEST(TargetsRun, TwoMetersReadOneSilentGivesSixWithinTheTimeOut)
     const QJsonObject silentRow = JsonMeter(objects, "silent");
     EXPECT_NE(silentRow.value("result").toString(), QStringLiteral("read"));
     EXPECT_EQ(silentRow.value("message").toString(), ExchangeErrorText(ExchangeError::Timeout));
-    // The silent meter costs one reply time-out, not the window's three seconds.
-    EXPECT_GE(silentRow.value("duration_ms").toInt(), kTimeoutMs - 50);
-    EXPECT_LT(silentRow.value("duration_ms").toInt(), 3000);
+    // The silent meter costs the five attempts at its current data, each one
+    // reply time-out, not the window's three seconds.
+    EXPECT_GE(silentRow.value("duration_ms").toInt(), kArchiveAttemptsPerRecord * kTimeoutMs - 50);
+    EXPECT_LT(silentRow.value("duration_ms").toInt(), kArchiveAttemptsPerRecord * kTimeoutMs + 3000);
     EXPECT_TRUE(run.err.contains(QStringLiteral("silent: ") + ExchangeErrorText(ExchangeError::Timeout)))
         << run.err.toStdString();
 }

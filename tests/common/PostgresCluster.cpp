@@ -145,22 +145,42 @@ bool PostgresCluster::start()
     // A port found free may be taken before the server binds it: try a few.
     for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
         port_ = FreeLoopbackPort();
-        running_ = port_ != 0
-            && runTool(binDir_ + QStringLiteral("/pg_ctl"),
-                { QStringLiteral("-D"), dataDir_, QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"),
-                    QStringLiteral("-l"), root_->filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
-                    // Small and not durable: many test processes may each run one at once.
-                    QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off "
-                                   "-c full_page_writes=off -c shared_buffers=16MB -c max_connections=20")
-                        .arg(port_)
-                        .arg(socketDir_),
-                    QStringLiteral("start") },
-                90000);
+        running_ = port_ != 0 && startServer();
     }
     if (!running_) return false;
     password_ = QString::number(QRandomGenerator::global()->generate64(), 16);
     return superuserExec(
         QStringLiteral("postgres"), { QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(user(), password_) });
+}
+
+bool PostgresCluster::startServer()
+{
+    return runTool(binDir_ + QStringLiteral("/pg_ctl"),
+        { QStringLiteral("-D"), dataDir_, QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"),
+            QStringLiteral("-l"), root_->filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
+            // Small and not durable: many test processes may each run one at once.
+            QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off "
+                           "-c full_page_writes=off -c shared_buffers=16MB -c max_connections=20")
+                .arg(port_)
+                .arg(socketDir_),
+            QStringLiteral("start") },
+        90000);
+}
+
+bool PostgresCluster::stopServer()
+{
+    if (!running_) return true;
+    running_ = !runTool(binDir_ + QStringLiteral("/pg_ctl"),
+        { QStringLiteral("-D"), dataDir_, QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"),
+            QStringLiteral("stop") },
+        30000);
+    return !running_;
+}
+
+bool PostgresCluster::startAgain()
+{
+    if (!running_) running_ = startServer();
+    return running_;
 }
 
 void PostgresCluster::exportPassword() const

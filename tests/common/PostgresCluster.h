@@ -24,6 +24,11 @@ public:
     // Starts the server and makes the login role; false with errorText() when it cannot.
     bool start();
     bool isRunning() const { return running_; }
+    // Shuts the server down as an administrator would, its sessions ended
+    // (fast shutdown), and starts it again on the same port and data. Either
+    // blocks until the server has done so; false with errorText() when it failed.
+    bool stopServer();
+    bool startAgain();
     QString errorText() const { return error_; }
 
     int port() const { return port_; }
@@ -44,6 +49,7 @@ public:
 private:
     bool prepareTemplate(const QString& binDir, const QString& templateDir);
     bool runTool(const QString& program, const QStringList& arguments, int timeoutMs);
+    bool startServer();
     bool superuserExec(const QString& database, const QStringList& statements);
 
     std::unique_ptr<QTemporaryDir> root_;

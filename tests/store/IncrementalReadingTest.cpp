@@ -195,4 +195,39 @@ TEST_P(IncrementalReadingTest, TheMarkOnlyRisesAndOnlyWithItsBatch)
 INSTANTIATE_TEST_SUITE_P(
     Backends, IncrementalReadingTest, testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
+// The reader asks the store only about records that may stop the reading; any
+// other record is taken whatever the store would have said.
+TEST(IncrementalReadingStop, OnlyARecordAtOrBeforeTheMarkMayStopTheReading)
+{
+    const auto markTime
+        = ArchiveTimeOf(ArchiveKind::Hourly, DecodeArchiveRecord(BytesOf(EntryAt(ArchiveKind::Hourly, 50))));
+    ASSERT_TRUE(markTime);
+    sim::ArchiveEntry impossible = EntryAt(ArchiveKind::Hourly, 40);
+    impossible.month = 13;
+    const struct {
+        const char* name;
+        ArchiveRecordBytes bytes;
+        bool withMark;
+        bool full;
+        bool mayStop;
+    } cases[] = {
+        { "after the mark", BytesOf(EntryAt(ArchiveKind::Hourly, 60)), true, false, false },
+        { "at the mark", BytesOf(EntryAt(ArchiveKind::Hourly, 50)), true, false, true },
+        { "before the mark", BytesOf(EntryAt(ArchiveKind::Hourly, 40)), true, false, true },
+        { "before the mark, --full", BytesOf(EntryAt(ArchiveKind::Hourly, 40)), true, true, false },
+        { "no mark yet", BytesOf(EntryAt(ArchiveKind::Hourly, 40)), false, false, false },
+        { "an impossible time", BytesOf(impossible), true, false, false },
+    };
+    for (const auto& c : cases) {
+        const std::optional<ArchiveRecordTime> mark = c.withMark ? markTime : std::nullopt;
+        EXPECT_EQ(IncrementalReading(ArchiveKind::Hourly, mark, c.full).mayStopAt(c.bytes), c.mayStop) << c.name;
+        for (const RecordPresence presence : { RecordPresence::Absent, RecordPresence::Same, RecordPresence::KeptAside,
+                 RecordPresence::Different, RecordPresence::BadTime }) {
+            IncrementalReading reading(ArchiveKind::Hourly, mark, c.full);
+            const bool stored = presence == RecordPresence::Same || presence == RecordPresence::KeptAside;
+            EXPECT_EQ(reading.take(c.bytes, presence), !(c.mayStop && stored)) << c.name << int(presence);
+        }
+    }
+}
+
 } // namespace

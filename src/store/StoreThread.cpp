@@ -1,0 +1,62 @@
+#include "store/StoreThread.h"
+
+StoreThread::StoreThread()
+    : worker_(new QObject)
+{
+    thread_.setObjectName(QStringLiteral("mirat-store"));
+    worker_->moveToThread(&thread_);
+    thread_.start();
+}
+
+StoreThread::~StoreThread()
+{
+    // After everything given before: the connection is closed where it was opened.
+    onThread([this] {
+        store_.reset();
+        thread_.quit();
+    });
+    thread_.wait();
+    // Work that never ran (none, unless the thread ended early) goes with it, and its waiters answer `whenGone`.
+    delete worker_;
+}
+
+Task<StoreThread::Opened> StoreThread::Open(StoreLocation location, StoreOptions options)
+{
+    std::unique_ptr<StoreThread> thread(new StoreThread);
+    StoreThread* opening = thread.get();
+    opening->location_ = location;
+    StoreError gone;
+    gone.problem = StoreProblem::Failed;
+    gone.store = location.displayName();
+    // Named: GCC 12 destroys a lambda with captured values twice when it is a temporary of a co_await expression.
+    std::function<StoreError()> open = [opening, location = std::move(location), options]() -> StoreError {
+        auto opened = MeterStore::open(location, options);
+        if (!opened.ok()) return opened.error;
+        opening->store_ = std::move(*opened.value);
+        return {};
+    };
+    const StoreError error = co_await opening->answer<StoreError>(std::move(open), gone);
+    if (error.problem != StoreProblem::None) co_return Opened(error);
+    co_return Opened(std::move(thread));
+}
+
+void StoreThread::post(std::function<void(MeterStore&)> job)
+{
+    onThread([this, job = std::move(job)] {
+        if (store_) job(*store_);
+    });
+}
+
+Task<void> StoreThread::close()
+{
+    std::function<bool()> closeStore = [this] {
+        store_.reset();
+        return true;
+    };
+    co_await answer<bool>(std::move(closeStore), false);
+}
+
+void StoreThread::onThread(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(worker_, std::move(work), Qt::QueuedConnection);
+}
