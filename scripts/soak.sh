@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A long archive reading through mirat-read against the simulated meter with
-# mixed faults (drops, late and split replies, wrong identifiers, bad CRCs),
+# mixed faults (drops, late and split replies, wrong identifiers, bad CRCs; over
+# TCP the tail of a split reply goes after the reply to the next request, as a
+# server does that answers a retry before finishing the earlier reply),
 # compared byte for byte with the same reading of a fault-free meter.
 # Not a test: it takes minutes. Prints, per interface, the records read, the
 # faults injected, the retries they cost and the wrong bytes in the report.
@@ -60,7 +62,10 @@ soak() {
   read_archive "$work/$name-clean" "${connect[@]}"
   stop_sim
 
-  start_sim "$kind" "${where[@]}" --hourly-records "$records" --fault-rate "$rate" --seed "$seed" --late-ms "$late_ms"
+  local interleave=()
+  [ "$kind" = TCP ] && interleave=(--interleave-splits 1)
+  start_sim "$kind" "${where[@]}" --hourly-records "$records" --fault-rate "$rate" --seed "$seed" --late-ms "$late_ms" \
+    "${interleave[@]}"
   [ "$kind" = PTY ] && connect=(--serial "$endpoint" --address 1 --delay 0) || connect=(--tcp "$endpoint")
   local started=$SECONDS
   local code=0
@@ -86,6 +91,6 @@ soak() {
   printf '     %s\n' "$stats"
 }
 
-echo "fault rate $rate, seed $seed, reply time-out $timeout_ms ms, late replies $late_ms ms"
+echo "fault rate $rate, seed $seed, reply time-out $timeout_ms ms, late replies $late_ms ms, TCP split tails after the next reply"
 soak tcp TCP "$tcp_records"
 soak pty PTY "$pty_records"

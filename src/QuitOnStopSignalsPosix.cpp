@@ -43,4 +43,7 @@ void QuitOnStopSignals(QObject* context, std::function<void(int signal)> onStop)
     action.sa_flags = SA_RESTART;
     for (const int signal : { SIGTERM, SIGINT, SIGHUP })
         sigaction(signal, &action, nullptr);
+    // A file past the size limit fails its write, which the window reports,
+    // instead of killing the program half-way through a file.
+    ::signal(SIGXFSZ, SIG_IGN);
 }

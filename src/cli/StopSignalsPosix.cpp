@@ -71,6 +71,9 @@ StopSignals::StopSignals(StopRequest& stop)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, &watch_->previousInterrupt);
     ::sigaction(SIGTERM, &action, &watch_->previousTerminate);
+    // A file past the size limit fails its write, which the run reports with
+    // its exit code, instead of killing the program half-way through a file.
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 StopSignals::~StopSignals()

@@ -5,11 +5,11 @@
 #include "cli/ReadProgram.h"
 #include "cli/StopSignals.h"
 #include "cli/Terminal.h"
+#include "text/CNumbers.h"
 
 #include <QCoreApplication>
 #include <QLocale>
 
-#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -20,10 +20,7 @@ int main(int argc, char** argv)
     // and timers at once without waking itself each time one of them changes.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
-    // Qt takes the C library's locale from the environment; numbers printed
-    // for programs and into the reports must keep "." under any locale. The
-    // operator's texts take the separator from QLocale instead.
-    std::setlocale(LC_NUMERIC, "C");
+    KeepPrintfNumbersInC();
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRAT_VERSION));
     // A fleet run holds a connection a meter it reads at once.
     RaiseOpenFileLimit();

@@ -22,6 +22,11 @@ struct FaultPlan {
     int tcpSplitPauseMs = 0;
     int splitEvery = 0;
     int splitAt = 0; // bytes in the first part of a split reply; 0: half the frame (inside the PDU)
+    // Modbus TCP, not 0: the tail of a split reply waits for the reply to the next request on
+    // the connection (the head of one reply, all of the next, then the rest of the first), as
+    // a server does that answers a retry before it finished the earlier reply. A tail no next
+    // request comes for goes after four split pauses.
+    int interleaveSplits = 0;
     int wrongTransactionIdEvery = 0;
     int wrongUnitIdEvery = 0;
     int wrongLengthEvery = 0;

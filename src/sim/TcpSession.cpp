@@ -8,6 +8,10 @@
 #include "sim/TcpServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace sim {
 
@@ -94,16 +98,40 @@ void TcpSession::answer(const QByteArray& adu)
     stats.splits += choice.split;
 
     busy_ = true;
+    if (choice.split && faults.interleaveSplits != 0 && frame.size() >= 2) {
+        // The head goes now; the tail waits for the next reply, and the next request is taken at once.
+        const qsizetype point = SplitPoint(frame.size(), faults.splitAt);
+        const int pause = std::max(choice.splitPauseMs, 1);
+        QTimer::singleShot(choice.delayMs, Qt::PreciseTimer, this,
+            [this, head = frame.left(point), tail = frame.mid(point), &stats, closeAfter, pause] {
+                sendHeldTail(); // an earlier one still held goes first: tails never pass each other
+                write(head);
+                heldTail_ = tail;
+                QTimer::singleShot(4 * pause, Qt::PreciseTimer, this, [this] { sendHeldTail(); });
+                ++stats.replies;
+                finish(closeAfter);
+            });
+        return;
+    }
     DeliverReply(
-        this, frame, choice, faults.splitAt,
-        [this](const QByteArray& part) {
-            socket_->write(part);
-            socket_->flush();
-        },
+        this, frame, choice, faults.splitAt, [this](const QByteArray& part) { write(part); },
         [this, &stats, closeAfter] {
+            sendHeldTail();
             ++stats.replies;
             finish(closeAfter);
         });
+}
+
+void TcpSession::write(const QByteArray& bytes)
+{
+    socket_->write(bytes);
+    socket_->flush();
+}
+
+void TcpSession::sendHeldTail()
+{
+    if (heldTail_.isEmpty()) return;
+    write(std::exchange(heldTail_, QByteArray()));
 }
 
 void TcpSession::finish(bool closeAfter)

@@ -20,6 +20,9 @@ private:
     void readRequests();
     void answer(const QByteArray& adu);
     void finish(bool closeAfter);
+    void write(const QByteArray& bytes);
+    // The rest of a split reply held back to go after the next reply (FaultPlan::interleaveSplits).
+    void sendHeldTail();
 
     TcpServer& server_;
     QTcpSocket* socket_;
@@ -27,6 +30,7 @@ private:
     int requestsAnswered_ = 0;
     bool busy_ = false;
     bool closing_ = false;
+    QByteArray heldTail_;
 };
 
 } // namespace sim

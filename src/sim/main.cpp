@@ -134,6 +134,10 @@ const FaultOption kFaultOptions[] = {
         &sim::FaultPlan::splitEvery },
     { "split-at", "The first part of a split reply is N bytes (default: half the frame, inside the PDU).",
         &sim::FaultPlan::splitAt },
+    { "interleave-splits",
+        "1: a split TCP reply's tail goes after the reply to the next request (the head of one reply, all of the "
+        "next, then the rest of the first).",
+        &sim::FaultPlan::interleaveSplits },
     { "wrong-tid-every", "Wrong transaction identifier in every Nth TCP reply.",
         &sim::FaultPlan::wrongTransactionIdEvery },
     { "wrong-unit-every", "Wrong unit identifier in every Nth TCP reply.", &sim::FaultPlan::wrongUnitIdEvery },

@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include "link/Task.h"
+#include "text/CNumbers.h"
 #include "ui/MessageBox.h"
 
 #include <QFont>
@@ -11,6 +12,7 @@
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    KeepPrintfNumbersInC();
     setApplicationName(QStringLiteral("ModBus"));
     setApplicationDisplayName(QStringLiteral("ModBus"));
     // The windows are laid out in pixels for a compact face: 11 pixels high,

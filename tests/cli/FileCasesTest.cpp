@@ -370,7 +370,8 @@ TEST_P(FileOption, IsWrittenReadOrRefusedAsTheRuleSaysAndNothingOutsideIsTouched
     }
     const auto fullDisk = [room](QProcess& process) {
         process.setChildProcessModifier([room] {
-            std::signal(SIGXFSZ, SIG_IGN);
+            // As a shell's "ulimit -f" leaves it: the program itself must not die of the signal.
+            std::signal(SIGXFSZ, SIG_DFL);
             rlimit limit {};
             getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = room;

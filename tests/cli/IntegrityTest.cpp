@@ -107,6 +107,16 @@ INSTANTIATE_TEST_SUITE_P(Faults, ArchiveUnderFaults,
                 f.splitAt = 3;
                 f.tcpSplitPauseMs = kTimeoutMs + 60;
             } },
+        // The server answers the retry before it finishes the reply it cut short: the head of
+        // one reply, all of the next, then the rest of the first. No record may be made of two.
+        FaultCase { "TcpRetryAnsweredBeforeTheCutReplyEnds", Route::Tcp, 24,
+            [](sim::FaultPlan& f) {
+                f.replyDelayMs = 20;
+                f.splitEvery = 5;
+                f.splitAt = 20;
+                f.tcpSplitPauseMs = kTimeoutMs + 60;
+                f.interleaveSplits = 1;
+            } },
         // Late replies and stray identifiers together: an attempt refused for a wrong
         // identifier gets its own reply during the next one.
         FaultCase { "TcpLateRepliesAndWrongIdentifiers", Route::Tcp, 24,
@@ -128,6 +138,14 @@ INSTANTIATE_TEST_SUITE_P(Soak, ArchiveUnderFaults,
                               f.seed = 7;
                               f.lateMs = kTimeoutMs + 80;
                           } },
+        FaultCase { "TcpMixedFaultsWithInterleavedReplies", Route::Tcp, 300,
+            [](sim::FaultPlan& f) {
+                f.replyDelayMs = 2;
+                f.faultRate = 0.05;
+                f.seed = 13;
+                f.lateMs = kTimeoutMs + 80;
+                f.interleaveSplits = 1;
+            } },
         FaultCase { "PseudoTerminalMixedFaults", Route::Pty, 120,
             [](sim::FaultPlan& f) {
                 f.replyDelayMs = 2;

@@ -9,6 +9,7 @@ ScriptedTcpServer::ScriptedTcpServer(Handler onRequest)
     connect(&server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* client = server_.nextPendingConnection()) {
             client_ = client;
+            ++connections_;
             client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             connect(client, &QTcpSocket::readyRead, this, [this, client] {
                 const QByteArray request = client->readAll();

@@ -19,12 +19,15 @@ public:
     void setHandler(Handler onRequest) { handler_ = std::move(onRequest); }
     QList<QByteArray> requests() const { return requests_; }
     QTcpSocket* lastClient() const { return client_; }
+    // Connections accepted so far.
+    int connections() const { return connections_; }
 
 private:
     QTcpServer server_;
     Handler handler_;
     QList<QByteArray> requests_;
     QPointer<QTcpSocket> client_;
+    int connections_ = 0;
 };
 
 // A client socket connected to `port` on 127.0.0.1, or a failed test.

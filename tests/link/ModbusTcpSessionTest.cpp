@@ -5,6 +5,7 @@
 #include "link/LinkSession.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -193,6 +194,47 @@ TEST_F(ModbusTcpSessionTest, TheTailOfAnAbandonedReplyIsNeverSplicedOntoTheNextO
     EXPECT_EQ(last.error, ExchangeError::WrongLength); // a reply cut short
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(replyPdu(), registerReplyPdu(44));
+}
+
+// A server that answers the retry before it finishes the reply it cut short
+// (the head of the first, all of the second, then the rest of the first): no
+// reply may be made of the two. After a time-out with part of a frame in, the
+// link opens the connection anew before the next attempt, so the rest of the
+// first reply can never meet the second.
+TEST_F(ModbusTcpSessionTest, ARetryAnsweredBeforeTheCutReplyEndsGoesOverANewConnection)
+{
+    int seen = 0;
+    QByteArray heldTail;
+    QPointer<QTcpSocket> firstClient;
+    server.setHandler([&](QTcpSocket& client, const QByteArray& request) {
+        const int number = ++seen;
+        const QByteArray answer = TcpReplyTo(request, registerReplyPdu(number == 1 ? 45 : 44));
+        if (number == 1) {
+            firstClient = &client;
+            client.write(answer.left(20));
+            client.flush();
+            heldTail = answer.mid(20);
+            return;
+        }
+        client.write(answer);
+        client.flush();
+        if (firstClient) firstClient->write(heldTail); // the rest of the first, after the second
+    });
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(last.error, ExchangeError::WrongLength); // a reply cut short
+    EXPECT_EQ(server.connections(), 1);
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(replyPdu(), registerReplyPdu(44));
+    EXPECT_EQ(server.connections(), 2) << "the attempt after the cut reply went over a new connection";
+    // A silent time-out keeps the connection.
+    server.setHandler({});
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(last.error, ExchangeError::Timeout);
+    server.setHandler([](QTcpSocket& client, const QByteArray& request) {
+        client.write(TcpReplyTo(request, registerReplyPdu(45)));
+    });
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(server.connections(), 2);
 }
 
 // The reply to an attempt refused for a wrong identifier comes during the next

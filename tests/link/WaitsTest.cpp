@@ -161,14 +161,14 @@ TEST(Waits, AGateDestroyedWithOperationsInLineEndsThemWithNoHold)
     // The gate goes away under a running operation with another in line: the
     // one in line hears so at once, with no hold, and the running one's hold
     // lets go of nothing when it ends afterwards.
-    std::optional<OperationGate::Hold> second = gate->tryHold();
-    ASSERT_TRUE(*second);
+    OperationGate::Hold second = gate->tryHold();
+    ASSERT_TRUE(second);
     std::optional<bool> third;
     InLine::Run(*gate, third);
     gate.reset();
     EXPECT_EQ(third, false);
-    EXPECT_FALSE(*second);
-    second.reset();
+    EXPECT_FALSE(second);
+    second = OperationGate::Hold{};
 }
 
 Task<int> Throws()

@@ -1,0 +1,8 @@
+#include "text/CNumbers.h"
+
+#include <clocale>
+
+void KeepPrintfNumbersInC()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}
