@@ -69,7 +69,8 @@ TEST(SimProgram, VersionIsTheProjectVersion)
     EXPECT_EQ(process.exitCode(), 0);
     const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
     EXPECT_EQ(lines.value(0), QByteArray("mirat-sim " MIRAT_PROJECT_VERSION));
-    EXPECT_TRUE(lines.value(1).startsWith("License GPL-3.0-or-later: GNU GPL version 3 or later")) << lines.value(1).toStdString();
+    EXPECT_TRUE(lines.value(1).startsWith("License GPL-3.0-or-later: GNU GPL version 3 or later"))
+        << lines.value(1).toStdString();
 }
 
 struct BadOptions {

@@ -25,7 +25,8 @@ TEST(AboutBox, NamesTheLicenceBesideItsOwnTexts)
     EXPECT_EQ(Label(box, "ProductName")->text(), QStringLiteral("ModBus клиент"));
     EXPECT_EQ(Label(box, "Version")->text(), QStringLiteral("Version 2.0"));
     EXPECT_EQ(Label(box, "Copyright")->text(), QString());
-    EXPECT_EQ(Label(box, "Comments")->text(), QStringLiteral("Эта программа позволяет считывать данные с приборов фирмы МИРАТ"));
+    EXPECT_EQ(Label(box, "Comments")->text(),
+        QStringLiteral("Эта программа позволяет считывать данные с приборов фирмы МИРАТ"));
     EXPECT_EQ(box.size(), QSize(297, 209));
 }
 
