@@ -4,7 +4,6 @@
 // and the about box name it. GPL because the window links Qt Charts, which Qt
 // publishes under the GPL version 3.
 inline constexpr char kLicenceSpdx[] = "GPL-3.0-or-later";
-inline constexpr char kLicenceUrl[] = "https://www.gnu.org/licenses/gpl-3.0.html";
 
 // What --version prints under the program's name and version.
 inline constexpr char kLicenceVersionLines[]
