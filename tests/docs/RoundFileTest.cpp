@@ -1,6 +1,5 @@
 #include "DocText.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
