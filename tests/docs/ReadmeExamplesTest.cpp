@@ -19,8 +19,8 @@
 // own, against simulators started for it, and must print what the README says
 // (blank lines before a command only set the sessions apart).
 // In the README a line "..." stands for any lines, and a line ending in "..."
-// for any line that begins so. Times, durations and the clock's offset vary
-// from run to run: they are masked on both sides.
+// for any line that begins so. Times, durations, the clock's offset and its day
+// vary from run to run: they are masked on both sides.
 
 namespace {
 
@@ -100,6 +100,8 @@ QString Masked(QString line)
         { QRegularExpression(QStringLiteral("(?<=\\s)\\d+\\.\\d(?=\\s|$)")), QStringLiteral("<s>") },
         { QRegularExpression(QStringLiteral("(Расхождение с часами компьютера, с: )-?\\d+")),
             QStringLiteral("\\1<s>") },
+        // The clock set to the computer's takes its day too.
+        { QRegularExpression(QStringLiteral("(День недели: )\\S+")), QStringLiteral("\\1<day>") },
     };
     for (const auto& [pattern, mask] : kMasks)
         line.replace(pattern, mask);
