@@ -33,8 +33,19 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/do
   ${packaging_gz_dir}/changelog.gz DESTINATION ${mirat_doc_dir})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/doc/mirat-read.conf DESTINATION ${mirat_doc_dir}/examples)
 # Scheduled rounds: mirat-read@NAME reads /etc/mirat/NAME.conf; nothing is enabled on install.
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/mirat-read@.service
-  ${PROJECT_SOURCE_DIR}/packaging/systemd/mirat-read@.timer DESTINATION lib/systemd/system)
+# The service runs the reader where it is installed, which only the install
+# knows (cmake --install --prefix P, or /usr in the package): it is made then.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/mirat-read@.timer DESTINATION lib/systemd/system)
+install(CODE "
+  set(MIRAT_BIN_DIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(MIRAT_DOC_DIR \"${mirat_doc_dir}\")
+  cmake_path(ABSOLUTE_PATH MIRAT_BIN_DIR BASE_DIRECTORY \"\${CMAKE_INSTALL_PREFIX}\" NORMALIZE)
+  cmake_path(ABSOLUTE_PATH MIRAT_DOC_DIR BASE_DIRECTORY \"\${CMAKE_INSTALL_PREFIX}\" NORMALIZE)
+  configure_file(\"${PROJECT_SOURCE_DIR}/packaging/systemd/mirat-read@.service.in\"
+    \"${PROJECT_BINARY_DIR}/packaging-units/mirat-read@.service\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE
+    FILES \"${PROJECT_BINARY_DIR}/packaging-units/mirat-read@.service\")
+")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mirat-modbus)

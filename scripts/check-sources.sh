@@ -32,4 +32,12 @@ report "A nested event loop" "$loops"
 relative=$(grep -rnE '^\s*#\s*include\s*"(\.\.?/|/)' src fuzz bench --include='*.cpp' --include='*.h')
 report "An include by a relative or absolute path" "$relative"
 
+# Every source file names its licence in its first lines (scripts/spdx.sh adds
+# the line). On once the whole tree carries it: spdx_required=1.
+spdx_required=0
+if [ $spdx_required -eq 1 ]; then
+    unlicensed=$(bash scripts/spdx.sh --check 2>/dev/null)
+    report "A source file without \"SPDX-License-Identifier: GPL-3.0-or-later\" (scripts/spdx.sh adds it)" "$unlicensed"
+fi
+
 exit $failed

@@ -1,9 +1,11 @@
 #include "ProgramOptions.h"
 
+#include "text/ProgramLicence.h"
+
 #include <string_view>
 
 #ifndef MIRAT_VERSION
-#define MIRAT_VERSION "2.0"
+#define MIRAT_VERSION "2.1"
 #endif
 
 ProgramOptions ParseProgramOptions(int argc, const char* const* argv)
@@ -42,5 +44,5 @@ std::string ProgramHelpText()
 
 std::string ProgramVersionText()
 {
-    return std::string("mirat-modbus ") + MIRAT_VERSION + "\n";
+    return std::string("mirat-modbus ") + MIRAT_VERSION + "\n" + kLicenceVersionLines;
 }

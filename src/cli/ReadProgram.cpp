@@ -8,6 +8,7 @@
 #include "cli/OptionParser.h"
 #include "cli/RunOutput.h"
 #include "cli/SummaryTable.h"
+#include "text/ProgramLicence.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -53,7 +54,8 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
         co_return ToProcessCode(ExitCode::AllRead);
     }
     if (options.version) {
-        streams.out << QStringLiteral("mirat-read %1\n").arg(QCoreApplication::applicationVersion());
+        streams.out << QStringLiteral("mirat-read %1\n").arg(QCoreApplication::applicationVersion())
+                    << QString::fromUtf8(kLicenceVersionLines);
         co_return ToProcessCode(ExitCode::AllRead);
     }
     if (!makeReader) {

@@ -199,6 +199,11 @@ drawn evenly from drop, late (--late-ms), split across --late-ms, and a wrong tr
 (TCP) or a bad CRC (RTU); late and split only with --late-ms. The same seed gives the same faults
 for the same requests.)";
 
+const char* const kLicenceLines
+    = "License GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n";
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -210,7 +215,10 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     parser.addHelpOption();
-    parser.addVersionOption();
+    // Qt's own version option prints the version alone; ours names the licence too.
+    const QCommandLineOption version(
+        { QStringLiteral("v"), QStringLiteral("version") }, QStringLiteral("Displays version information."));
+    parser.addOption(version);
     const QCommandLineOption tcp(QStringLiteral("tcp"),
         QStringLiteral("Modbus TCP on [address:]port (0: any free port)."), QStringLiteral("[addr:]port"));
     const QCommandLineOption rtuTcp(QStringLiteral("rtu-tcp"),
@@ -281,6 +289,10 @@ int main(int argc, char* argv[])
         parser.addOption(faultOptions.back());
     }
     parser.process(app);
+    if (parser.isSet(version)) {
+        std::printf("mirat-sim %s\n%s", MIRAT_VERSION, kLicenceLines);
+        return 0;
+    }
 
     // The scenario's JSON, with the generated records asked for here put in before it is read.
     QJsonObject root;

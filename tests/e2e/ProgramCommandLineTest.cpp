@@ -61,7 +61,10 @@ TEST(ProgramCommandLine, HelpAndVersionNeedNoDisplay)
     }
     const Finished version = RunWithoutDisplay({ QStringLiteral("--version") });
     EXPECT_EQ(version.code, 0);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^mirat-modbus \\d+\\.\\d+\\S*\\n$")).match(version.out).hasMatch())
+    EXPECT_TRUE(QRegularExpression(
+        QStringLiteral("^mirat-modbus \\d+\\.\\d+\\S*\\nЛицензия GPL-3.0-or-later: GNU GPL версии 3 "))
+                    .match(version.out)
+                    .hasMatch())
         << version.out.toStdString();
     // Asked for help among other things, the program still only helps.
     EXPECT_EQ(RunWithoutDisplay({ QStringLiteral("--demo"), QStringLiteral("--help") }).code, 0);

@@ -67,7 +67,10 @@ TEST(SimProgram, VersionIsTheProjectVersion)
     process.start(kProgram, { QStringLiteral("--version") });
     ASSERT_TRUE(process.waitForFinished(5000));
     EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(process.readAllStandardOutput().trimmed(), QByteArray("mirat-sim " MIRAT_PROJECT_VERSION));
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    EXPECT_EQ(lines.value(0), QByteArray("mirat-sim " MIRAT_PROJECT_VERSION));
+    EXPECT_TRUE(lines.value(1).startsWith("License GPL-3.0-or-later: GNU GPL version 3 or later"))
+        << lines.value(1).toStdString();
 }
 
 struct BadOptions {
