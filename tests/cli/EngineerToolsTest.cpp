@@ -345,7 +345,9 @@ TEST_F(EngineerTools, JqReadsEveryJsonLine)
     EXPECT_EQ(keys.size(), 481);
     EXPECT_EQ(keys.count(QStringLiteral("type")), keys.size());
     for (const QString& line : reading.out.split(u'\n', Qt::SkipEmptyParts))
-        if (line.startsWith(QStringLiteral("{\"type\":\"meter\""))) EXPECT_LT(line.toUtf8().size(), 2000);
+        if (line.startsWith(QStringLiteral("{\"type\":\"meter\""))) {
+            EXPECT_LT(line.toUtf8().size(), 2000);
+        }
     const ToolRun records = RunTool(QStringLiteral("jq"),
         { QStringLiteral("-e"), QStringLiteral("-s"),
             QStringLiteral("map(select(.type == \"record\")) | [length, (map(.pressure_kgf_cm2 | type) | unique),"

@@ -97,8 +97,8 @@ TEST(ExportOptions, DatesAndFormatAreTaken)
     EXPECT_EQ(options.request.meters, QStringList { QStringLiteral("boiler-3") });
     EXPECT_EQ(options.request.kind, ArchiveKind::Monthly);
     EXPECT_EQ(options.request.format, ExportFormat::Report);
-    EXPECT_EQ(options.request.from, PeriodBound { QDate(2024, 1, 1) });
-    EXPECT_EQ(options.request.to, PeriodBound { QDate(2024, 12, 31) });
+    EXPECT_EQ(options.request.from, (PeriodBound { QDate(2024, 1, 1), std::nullopt, std::nullopt }));
+    EXPECT_EQ(options.request.to, (PeriodBound { QDate(2024, 12, 31), std::nullopt, std::nullopt }));
     EXPECT_EQ(options.outFile, QStringLiteral("x.txt"));
 }
 
@@ -109,9 +109,9 @@ TEST(ExportOptions, BoundsAreDatesLocalTimesOrInstants)
         const char* text;
         PeriodBound bound;
     } cases[] = {
-        { "2024-06-14", { QDate(2024, 6, 14) } },
-        { "2024-06-14T06:00", { QDate(2024, 6, 14), QTime(6, 0) } },
-        { "2024-06-14 06:00:30", { QDate(2024, 6, 14), QTime(6, 0, 30) } },
+        { "2024-06-14", { QDate(2024, 6, 14), std::nullopt, std::nullopt } },
+        { "2024-06-14T06:00", { QDate(2024, 6, 14), QTime(6, 0), std::nullopt } },
+        { "2024-06-14 06:00:30", { QDate(2024, 6, 14), QTime(6, 0, 30), std::nullopt } },
         { "2024-06-14T06:00Z", { QDate(2024, 6, 14), QTime(6, 0), 0 } },
         { "2024-06-14T06:00:00+03:00", { QDate(2024, 6, 14), QTime(6, 0), 3 * 3600 } },
         { "2024-06-14T06:00-0330", { QDate(2024, 6, 14), QTime(6, 0), -(3 * 3600 + 1800) } },

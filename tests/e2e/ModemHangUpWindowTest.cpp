@@ -169,7 +169,9 @@ TEST_P(ModemCallEnds, WithTheModemOnHook)
         EXPECT_TRUE(RunEventsUntil([mainWindow] { return !mainWindow->isVisible(); }, 2000))
             << "the window closes once the modem has hung up";
     }
-    if (c.ending == Ending::Disconnect) EXPECT_TRUE(windows->disconnectedMenu());
+    if (c.ending == Ending::Disconnect) {
+        EXPECT_TRUE(windows->disconnectedMenu());
+    }
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
 }
 

@@ -185,8 +185,8 @@ TEST_P(ArchiveExportTest, ExportsAMeterFoundByNameOrSerialNumberAndNamesOneNotTh
     ExportRequest request;
     request.meters = { QStringLiteral("котельная-1") };
     request.kind = ArchiveKind::Daily;
-    request.from = PeriodBound { QDate(2024, 1, 10) };
-    request.to = PeriodBound { QDate(2024, 1, 12) };
+    request.from = PeriodBound { QDate(2024, 1, 10), std::nullopt, std::nullopt };
+    request.to = PeriodBound { QDate(2024, 1, 12), std::nullopt, std::nullopt };
     request.format = ExportFormat::Csv;
     const auto csv = ExportArchive(*store_, request);
     ASSERT_TRUE(csv.ok()) << StoreErrorText(csv.error).toStdString();
@@ -232,10 +232,10 @@ std::map<QString, qint64> ForwardByStart(const QByteArray& csv)
 // grid, or an instant with an offset other than the meter's.
 PeriodBound RandomBound(QRandomGenerator& random, const QDateTime& local, bool dateOnly)
 {
-    if (dateOnly) return PeriodBound { local.date() };
+    if (dateOnly) return PeriodBound { local.date(), std::nullopt, std::nullopt };
     switch (random.bounded(3)) {
     case 0:
-        return PeriodBound { local.date(), local.time() };
+        return PeriodBound { local.date(), local.time(), std::nullopt };
     case 1: {
         const QDateTime utc = QDateTime(local.date(), local.time(), kZone).toUTC();
         return PeriodBound { utc.date(), utc.time(), 0 };
@@ -319,8 +319,8 @@ TEST_P(ArchiveExportTest, TheLastHourOfADayBelongsToThatDay)
     request.kind = ArchiveKind::Hourly;
     request.format = ExportFormat::Csv;
     const auto exportDays = [&](int from, int to) {
-        request.from = PeriodBound { QDate(2024, 1, from) };
-        request.to = PeriodBound { QDate(2024, 1, to) };
+        request.from = PeriodBound { QDate(2024, 1, from), std::nullopt, std::nullopt };
+        request.to = PeriodBound { QDate(2024, 1, to), std::nullopt, std::nullopt };
         const auto csv = ExportArchive(*store_, request);
         EXPECT_TRUE(csv.ok());
         return ForwardByStart(csv.value.value_or(QByteArray()));

@@ -42,12 +42,9 @@ protected:
         return static_cast<int>(std::count_if(peer.requests().begin(), peer.requests().end(),
             [](const QByteArray& frame) { return frame.size() > 1 && frame[1] == 0x10; }));
     }
-    void focusWindow()
-    {
-        form1->show();
-        form1->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form1));
-    }
+    // The field that has the focus within the window, whether or not the
+    // window manager has made the window active yet.
+    QWidget* focusedField() const { return form1->focusWidget(); }
 };
 
 TEST_F(ConnectionValues, AClockReadShowsItsOffsetFromTheComputer)
@@ -99,7 +96,7 @@ TEST_F(ConnectionValues, AClockReadFilledOrTypedIsWrittenWithoutAQuestionUntilTh
         { "computer's time", [this] { click("ComputerTime_Button"); }, false },
         { "typed",
             [this] {
-                focusWindow();
+                form1->show();
                 QLineEdit* hour = edit("Hour_Edit");
                 hour->setFocus();
                 hour->selectAll();
@@ -192,11 +189,11 @@ TEST_F(ConnectionValues, AnOctalAddressIsWrittenOnlyAfterTheAddressReallyMeantIs
     click("Button5");
     edit("Edit1")->setText("192.168.001.010");
     QuestionAnswers answers(false);
-    focusWindow();
+    form1->show();
     click("Button6");
     EXPECT_EQ(answers.asked(), QStringList { "Адрес 192.168.001.010 будет понят как 192.168.1.8. Продолжить?" });
     EXPECT_EQ(writes(), 0);
-    EXPECT_TRUE(edit("Edit1")->hasFocus());
+    EXPECT_EQ(focusedField(), edit("Edit1"));
 
     answers.setAnswer(true);
     click("Button6");
@@ -231,7 +228,7 @@ TEST_F(ConnectionValues, AnEntryErrorPutsTheFocusOnTheFieldAtFault)
     connectSerial();
     for (const char* read : { "ReadTime_Button", "Button5", "ReadConf_Button" })
         click(read);
-    focusWindow();
+    form1->show();
     for (const Case& c : cases) {
         QWidget* field = Child<QWidget>(*form1, c.field);
         ASSERT_NE(field, nullptr) << c.field;
@@ -246,7 +243,7 @@ TEST_F(ConnectionValues, AnEntryErrorPutsTheFocusOnTheFieldAtFault)
         messages.clear();
         click(c.write);
         EXPECT_EQ(messages.texts(), QStringList { QString::fromUtf8(c.message) }) << c.field;
-        EXPECT_EQ(QApplication::focusWidget(), field) << c.field;
+        EXPECT_EQ(focusedField(), field) << c.field;
         if (c.badText) {
             EXPECT_EQ(edit(c.field)->selectedText(), QString::fromUtf8(c.badText)) << c.field;
             edit(c.field)->setText(before);
