@@ -190,6 +190,7 @@ TEST_P(ReadmeExample, PrintsWhatTheReadmeShows)
     for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
         environment.remove(QLatin1String(name));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Moscow"));
     environment.insert(QStringLiteral("PATH"),
         QFileInfo(QStringLiteral(MIRAT_READ_PROGRAM)).path() + QLatin1Char(':')
             + QFileInfo(QStringLiteral(MIRAT_SIM_PROGRAM)).path() + QLatin1Char(':')
