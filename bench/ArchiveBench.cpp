@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a 1000-record hourly archive from the simulated instrument through the
 // program's own reading (ReadArchive over the link session, as the window
 // does) and through a bare request/reply loop of the same frames, over TCP on

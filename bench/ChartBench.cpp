@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive chart benchmark: how long the chart of a 1300-record hourly
 // reading takes to open (built, shown and first painted) against the 200 ms
 // the operator may wait, and how long one step of panning takes to repaint

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fleet round: 500 simulated meters, each reply 20 ms after its request,
 // their current data read by one mirat-read process with --jobs 1, 8, 32 and
 // 64, and beside each the same fleet read by one mirat-read process a meter,

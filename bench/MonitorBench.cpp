@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive reading over Modbus TCP and a pseudo-terminal with the traffic
 // monitor open against the same reading with it closed: the monitor must add
 // nothing measurable to an exchange. Not a test; run it with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up benchmark: how long the program's window takes to appear,
 // against an empty QMainWindow started the same way. Each start is a process
 // of its own, timed from its launch until its window has painted once; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stores 100,000 hourly records into an SQLite store and into a PostgreSQL
 // store on a throwaway server on 127.0.0.1, through the program's own store
 // (one transaction per meter's batch, as a reading stores them), then stores

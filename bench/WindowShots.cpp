@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the main window for a person to look at (not a benchmark): the
 // window as it opens, the clock box after "Время компьютера", and the window
 // connected to the simulated instrument after the current data, the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The fuzzing configuration: clang's libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer over every library, so the real code is what runs.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CheckReply alone: the first input byte chooses the destination's size, the
 // rest is the reply PDU.
 #include "FuzzCheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows-1251 codec: every byte decodes and encodes back to itself, and
 // any text survives one trip through the code page unchanged after that.
 #include "FuzzCheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame decoder over a run of frames, so replies meet the requests before
 // them. Input: records of a control byte (layout, direction, link and the time
 // since the frame before), a length byte (255: the rest of the input) and that

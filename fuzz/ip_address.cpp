@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ParseIpAddress: an accepted text is four numbers and nothing more; the
 // octets print and read back as themselves; a refusal changes nothing.
 #include "FuzzCheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The phone book as bytes: parse, write, parse again.
 #include "FuzzCheck.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A serial reply as the current-data read meets it: the RTU checks, then
 // CheckReply into the 90-byte destination of the 45 registers asked for.
 #include "FuzzCheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file as text: load, save over it, and save again.
 #include "FuzzCheck.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated instrument's request handler, with the program's own reply
 // check as the other reading: whatever the instrument says to a request must
 // be a reply the program takes, or an exception it reports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator's serial framing. Input: a run of line bytes in which 0xFF 0xFE
 // stands for a pause in the line (a pair chosen so that it is rare in requests).
 #include "FuzzCheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator's Modbus TCP framing: requests cut from a received stream, and
 // the reply frames built for them.
 #include "FuzzCheck.h"

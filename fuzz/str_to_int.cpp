@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // StrToInt: a number it reads prints and reads back as itself, and the text
 // and byte overloads agree.
 #include "FuzzCheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Modbus TCP reply assembly the link session runs: late frames dropped by
 // identifier, segments collected, the header judged. Input: the identifier
 // sent (2 bytes, low first), how many earlier requests went unanswered (1 byte,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Modbus TCP reply header check. Input: the identifier sent (2 bytes, low
 // first), the capacity the caller offers (1 byte), then the bytes received.
 #include "FuzzCheck.h"

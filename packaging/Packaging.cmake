@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation and the Debian package: the window, the command-line reader,
 # the simulated instrument, the window's menu entry and icon, the man pages,
 # the scheduled reading's systemd units (installed disabled) and the documents.

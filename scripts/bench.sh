@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs a benchmark. The first argument chooses which:
 #   archive (the default)  the archive reading against a bare request/reply loop,
 #                          over TCP on 127.0.0.1 and over a pseudo-terminal

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Rules of the sources that the compiler cannot see. Prints each line that
 # breaks one and exits non-zero; run by the test suite and by CI.
 set -u
@@ -33,8 +34,8 @@ relative=$(grep -rnE '^\s*#\s*include\s*"(\.\.?/|/)' src fuzz bench --include='*
 report "An include by a relative or absolute path" "$relative"
 
 # Every source file names its licence in its first lines (scripts/spdx.sh adds
-# the line). On once the whole tree carries it: spdx_required=1.
-spdx_required=0
+# the line).
+spdx_required=1
 if [ $spdx_required -eq 1 ]; then
     unlicensed=$(bash scripts/spdx.sh --check 2>/dev/null)
     report "A source file without \"SPDX-License-Identifier: GPL-3.0-or-later\" (scripts/spdx.sh adds it)" "$unlicensed"

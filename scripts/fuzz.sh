@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets (clang, ASan + UBSan) in build-fuzz and runs each
 # for the given number of seconds, one after another. Prints per target the
 # executions and the findings; a finding is kept under build-fuzz/findings/ and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages the build, the tests and the demo need.
 set -euo pipefail
 # qt6-charts-dev draws the window's charts; its CMake files need libqt6opengl6-dev, which Debian 12 does not pull in.

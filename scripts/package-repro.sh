@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the package a second time in a tree of its own and compares it, byte
 # for byte, with the one scripts/package.sh built (BUILD_DIR, build-package).
 # On a difference it names the files inside that differ.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Unpacks the package built by scripts/package.sh into a temporary root, runs
 # the unpacked programs that need no display, checks the documents, the
 # licence and the systemd units (systemd-analyze security on the packaged

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of the three programs into BUILD_DIR/package/
 # (BUILD_DIR: build-package, a fresh tree of its own without the test suite).
 # Its bytes depend on the sources alone: every time in it is the last commit's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the program and starts it on the simulated instrument (--demo).
 # Extra arguments go to the program; `scripts/run.sh --plain` starts it without the simulator.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A long archive reading through mirat-read against the simulated meter with
 # mixed faults (drops, late and split replies, wrong identifiers, bad CRCs; over
 # TCP the tail of a split reply goes after the reply to the next request, as a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the program and runs the whole test suite. BUILD_DIR and CMAKE_ARGS may be set.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Systems without POSIX signals and pipes: the C library's handler notes the
 // signal and a timer on the event loop looks for it a few times a second.
 

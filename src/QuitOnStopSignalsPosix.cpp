@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // POSIX systems: the handler writes a byte into a pipe whose reading end the
 // event loop watches, so the stop is seen at once and without polling.
 

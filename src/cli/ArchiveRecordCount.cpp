@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ArchiveRecordCount.h"
 
 std::int32_t ArchiveRecordCount(const CurrentData& data, ArchiveKind kind)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open-file limit where the system has no per-process one to raise.
 // Built where DescriptorLimitPosix.cpp is not.
 #include "cli/DescriptorLimit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open-file limit on a POSIX system. Built on UNIX only;
 // DescriptorLimitPortable.cpp stands in elsewhere.
 #include "cli/DescriptorLimit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading an input file where a stop signal cannot wake a blocked read: a
 // plain read through Qt. Built where InputFilePosix.cpp is not.
 #include "cli/InputFile.h"

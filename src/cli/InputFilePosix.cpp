@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading an input file on a POSIX system: opened without waiting (a FIFO's
 // open would wait for a writer), then read only when poll() says there is
 // something, with the stop signals' pipe in the same poll. Built on UNIX only;

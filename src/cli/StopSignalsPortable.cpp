@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stop signals where there is no pipe a handler may write to: the handler
 // sets a flag that a timer on the event loop looks at. Built where
 // StopSignalsPosix.cpp is not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stop signals on a POSIX system: the handler writes a byte into a pipe
 // whose other end the event loop watches. Built on UNIX only;
 // StopSignalsPortable.cpp stands in elsewhere.

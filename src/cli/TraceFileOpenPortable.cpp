@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the trace file where the open cannot refuse a link or a pipe by
 // itself: they are looked for just before. Built where TraceFileOpenPosix.cpp
 // is not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the trace file on a POSIX system, where the open itself can refuse a
 // link and be kept from waiting on a FIFO. Built on UNIX only;
 // TraceFileOpenPortable.cpp stands in elsewhere.

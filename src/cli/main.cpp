@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mirat-read: reads flow meters from a script or a scheduler, without a window.
 
 #include "cli/DescriptorLimit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/ModemDialogue.h"
 
 #include "link/ModemAnswer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim/RtuServer.h"
 
 #include "link/Crc16.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mirat-sim: the simulated flow meter as a program of its own.
 
 #include "sim/Instrument.h"

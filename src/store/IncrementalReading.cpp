@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/IncrementalReading.h"
 
 IncrementalReading::IncrementalReading(ArchiveKind kind, std::optional<ArchiveRecordTime> completeThrough, bool full)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Mirat_Modbus.h"
 
 #include "ui_Mirat_Modbus.h"

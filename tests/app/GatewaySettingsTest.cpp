@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gateway's values in the settings file: a section of their own after all
 // the others, the eleven keys of old untouched, and an older program's
 // reading and saving of a newer file.

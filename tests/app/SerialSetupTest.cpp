@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SerialPortSetup.h"
 #include "app/SerialSummary.h"
 #include "common/PtyPair.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's own files (settings, phone book) where their names hold no file:
 // a FIFO, a device, or a link to one. The save is refused and says so, before
 // anything is read or written; nothing waits on the FIFO.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive reading that goes down from the newest record and stops where its caller says.
 
 #include "archive/ArchiveNewestFirst.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The current data that opens an archive run of mirat-read, asked for as each
 // archive record is: a reply lost on the way does not fail the meter, five in
 // a row do. The real mirat-read against the simulated instrument, which keeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mirat-read --db as its own process while the store is slow or gone: an
 // SQLite store that another program holds locked, a PostgreSQL server that is
 // shut down and started again, Ctrl-C while the store waits. The meters are

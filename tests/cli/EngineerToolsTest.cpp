@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What mirat-read gives for programs, read as a metering engineer reads it:
 // the CSV export loaded by PostgreSQL's \copy and by Python's csv and float,
 // under a Russian locale as under C; exports of consecutive periods added up;

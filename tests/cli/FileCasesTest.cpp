@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file option of mirat-read where its name holds something other than a
 // plain file: a device node, a symbolic link planted in the folder, a FIFO,
 // /dev/full, a read-only folder or file, a disk that fills up. One table; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fleet round as a scheduler runs it: the real mirat-read against real
 // mirat-sim processes serving many meters, with meters that fail in every way
 // at once, a bus shared by several meters, Ctrl-C and shards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mirat-read's options for meters behind gateways: the unit identifier over
 // Modbus TCP and RTU frames through a TCP socket, on the command line, in a
 // settings file and in a --targets file.

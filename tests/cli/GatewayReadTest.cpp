@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mirat-read as its own process against meters behind a simulated gateway:
 // archives read through faults give the direct connection's report byte for
 // byte, the gateway's exceptions are told in its own words, a connection

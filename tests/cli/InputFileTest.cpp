@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a file named on the command line before the event loop runs: a FIFO
 // is waited for until it ends or a stop signal comes, a device is read only up
 // to the cap, and a FIFO's bytes arrive whole however the writer splits them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What mirat-read refuses before it opens a line: a --targets file that never
 // ends, and option values with control characters that would reach a modem
 // command, a device, a host or a path. The real program, real files and pipes.

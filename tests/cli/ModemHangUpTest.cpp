@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every way a modem call of mirat-read can end, and what the simulated modem
 // heard: whatever ended it, a modem that dialled is left on hook. A dial still
 // under way is stopped by a character first, a call on line is left by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Report files where the disk or the folder works against mirat-read: a disk
 // that fills up under the report, and symbolic links in the output folder.
 // The real program against the simulator, the real file system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run of mirat-read tells its script: the exit codes and their
 // messages, a --targets run with a silent meter, and Ctrl-C in the middle of a reading.
 

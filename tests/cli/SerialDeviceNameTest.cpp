@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/SerialDeviceName.h"
 
 #include "common/TemporaryWorkingDir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's store options: --db, --full, --report with an archive, and export.
 
 #include "CliTestSupport.h"

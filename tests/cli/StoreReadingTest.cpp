@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mirat-read with --db, as its own process, against the simulated instrument:
 // archives read from the newest record down into an SQLite file and into a
 // real PostgreSQL server, the export, and the store's failures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each subcommand of mirat-read, as its own process, against the simulated
 // instrument over Modbus TCP, a pseudo-terminal and the simulated modem, and
 // behind gateways (the unit identifier, RTU frames through TCP).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trace file's own writer: the thread that hands it lines never waits for
 // the disk, every line handed reaches the file in order, and a failed write
 // is told once, on the event loop of the thread that made the writer.

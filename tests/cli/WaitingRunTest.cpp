@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run that waits: on a silent meter it sleeps until the reply's time-out
 // (no timer of its own wakes it), and a modem that never answers is given up
 // after --dial-timeout.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exact bytes the window sends to a meter behind a gateway and takes from
 // it, for Modbus TCP with a unit identifier and for RTU frames through TCP,
 // with a peer whose every answer the test scripts; and what the frame

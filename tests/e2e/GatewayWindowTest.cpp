@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own window reaches meters behind a simulated gateway: over
 // Modbus TCP by the unit identifier, and over RTU frames through a TCP socket
 // (a serial-to-Ethernet converter) by the serial address, both chosen in the

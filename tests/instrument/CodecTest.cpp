@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "QStringPrinter.h"
 #include "common/Hex.h"
 #include "instrument/ClockCodec.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "QStringPrinter.h"
 #include "common/ExchangeDoubles.h"
 #include "instrument/InstrumentOperations.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PostgreSQL addresses as libpq takes them, against a real server: a keyword
 // string and a URI's query reach libpq with every keyword they hold.
 #include "StoreTestSupport.h"

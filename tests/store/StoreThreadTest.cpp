@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store on a thread of its own: opened and used there, jobs in the order
 // given, answers that resume their coroutines on the caller's thread, and a
 // caller whose event loop runs on while the store waits for a lock.

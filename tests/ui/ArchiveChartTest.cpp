@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ArchiveChart.h"
 #include "common/MessageRecorder.h"
 #include "instrument/UnwritableDirectory.h"

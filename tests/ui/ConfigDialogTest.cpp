@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "InstrumentPeer.h"
 #include "app/AppState.h"
 #include "app/SerialPortSetup.h"

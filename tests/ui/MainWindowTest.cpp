@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/EventWait.h"
 #include "common/AwaitTask.h"
 #include "common/Hex.h"

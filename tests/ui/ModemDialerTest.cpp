@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppState.h"
 #include "app/SerialPortSetup.h"
 #include "common/EventWait.h"

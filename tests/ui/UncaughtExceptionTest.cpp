@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/EventWait.h"
 #include "common/ProgramWindows.h"
 #include "common/TemporaryWorkingDir.h"
