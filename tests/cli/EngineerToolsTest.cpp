@@ -7,7 +7,7 @@
 // throwaway PostgreSQL server.
 #include "CliTestSupport.h"
 #include "SimulatedMeter.h"
-#include "common/PostgresCluster.h"
+#include "common/SharedPostgresCluster.h"
 
 #include <QDir>
 #include <QProcess>
@@ -26,38 +26,10 @@ namespace {
 const QString kRussian = QStringLiteral("ru_RU.UTF-8");
 const QString kMoscow = QStringLiteral("Europe/Moscow");
 
-std::unique_ptr<PostgresCluster>& ClusterSlot()
-{
-    static std::unique_ptr<PostgresCluster> cluster;
-    return cluster;
-}
-
-class ClusterEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { ClusterSlot().reset(); }
-};
-
-[[maybe_unused]] const ::testing::Environment* const kClusterEnvironment
-    = ::testing::AddGlobalTestEnvironment(new ClusterEnvironment);
-
-PostgresCluster* Cluster()
-{
-    auto& cluster = ClusterSlot();
-    if (!cluster) {
-        cluster = std::make_unique<PostgresCluster>();
-        if (cluster->start()) cluster->exportPassword();
-    }
-    if (!cluster->isRunning()) {
-        ADD_FAILURE() << "the test PostgreSQL server did not start: " << cluster->errorText().toStdString();
-        return nullptr;
-    }
-    return cluster.get();
-}
-
 QString NewDatabase()
 {
     static int counter = 0;
-    PostgresCluster* cluster = Cluster();
+    PostgresCluster* cluster = SharedPostgresCluster();
     const QString name = QStringLiteral("tools_%1_%2").arg(getpid()).arg(counter++);
     if (!cluster || !cluster->createDatabase(name)) {
         ADD_FAILURE() << "no test database";
@@ -105,7 +77,7 @@ ToolRun Psql(const QString& database, const QString& command)
 {
     return RunTool(QStringLiteral("psql"),
         { QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-v"),
-            QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), Cluster()->url(database), QStringLiteral("-c"),
+            QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), SharedPostgresCluster()->url(database), QStringLiteral("-c"),
             command });
 }
 
@@ -278,8 +250,8 @@ TEST_F(EngineerTools, PsqlQueriesTheStoresTypedColumnsWithoutCasts)
     const QString database = NewDatabase();
     ASSERT_FALSE(database.isEmpty());
     const QString address = QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=%3 sslmode=disable")
-                                .arg(Cluster()->port())
-                                .arg(database, Cluster()->user());
+                                .arg(SharedPostgresCluster()->port())
+                                .arg(database, SharedPostgresCluster()->user());
     readInto(address, "hourly");
     const ReaderRun current = RunReader(QStringList { QStringLiteral("current"), QStringLiteral("--db"), address,
                                             QStringLiteral("--tz"), kMoscow, QStringLiteral("--quiet") }

@@ -7,7 +7,7 @@
 #include "SimulatedMeter.h"
 
 #include "archive/ArchiveReportFormat.h"
-#include "common/PostgresCluster.h"
+#include "common/SharedPostgresCluster.h"
 #include "instrument/CurrentData.h"
 #include "store/ArchiveRecordTime.h"
 #include "store/MeterStore.h"
@@ -38,37 +38,6 @@ std::string BackendName(const ::testing::TestParamInfo<Backend>& info)
     return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
 }
 
-std::unique_ptr<PostgresCluster>& ClusterSlot()
-{
-    static std::unique_ptr<PostgresCluster> cluster;
-    return cluster;
-}
-
-// Stops the server while the application object still exists.
-class ClusterEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { ClusterSlot().reset(); }
-};
-
-[[maybe_unused]] const ::testing::Environment* const kClusterEnvironment
-    = ::testing::AddGlobalTestEnvironment(new ClusterEnvironment);
-
-// This program's PostgreSQL server, started on first use; its password goes
-// into PGPASSWORD, which the readers started by the tests inherit.
-PostgresCluster* SharedCluster()
-{
-    auto& cluster = ClusterSlot();
-    if (!cluster) {
-        cluster = std::make_unique<PostgresCluster>();
-        if (cluster->start()) cluster->exportPassword();
-    }
-    if (!cluster->isRunning()) {
-        ADD_FAILURE() << "the test PostgreSQL server did not start: " << cluster->errorText().toStdString();
-        return nullptr;
-    }
-    return cluster.get();
-}
-
 QString UniqueDatabaseName()
 {
     static QAtomicInt counter;
@@ -84,7 +53,7 @@ public:
             address_ = dir_.filePath(QStringLiteral("meters.db"));
             return;
         }
-        PostgresCluster* cluster = SharedCluster();
+        PostgresCluster* cluster = SharedPostgresCluster();
         const QString name = UniqueDatabaseName();
         if (!cluster || !cluster->createDatabase(name)) {
             ADD_FAILURE() << "no test database: " << (cluster ? cluster->errorText().toStdString() : "");

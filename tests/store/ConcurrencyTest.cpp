@@ -115,7 +115,7 @@ TEST_P(ConcurrencyTest, TwoWritersOfTheSameFleetAtOnceStoreEveryRecordExactlyOnc
 {
     if (!isSqlite()) {
         // Writers meeting in the middle deadlock; let the server notice it soon.
-        ASSERT_TRUE(SharedCluster()->runAsSuperuser(QStringLiteral("postgres"),
+        ASSERT_TRUE(SharedPostgresCluster()->runAsSuperuser(QStringLiteral("postgres"),
             { QStringLiteral("ALTER DATABASE \"%1\" SET deadlock_timeout = '50ms'").arg(database_) }));
     }
     { // the tables exist before the race, which is then about the records alone

@@ -13,7 +13,7 @@ class LibpqAddressTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        cluster_ = SharedCluster();
+        cluster_ = SharedPostgresCluster();
         ASSERT_NE(cluster_, nullptr);
         static int counter = 0;
         database_ = QStringLiteral("libpq_%1_%2").arg(getpid()).arg(counter++);

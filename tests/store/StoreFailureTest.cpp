@@ -187,7 +187,7 @@ TEST_P(PostgresFailureTest, AServerNobodyListensOnIsNamedAtOnce)
 // The password comes from where libpq looks for it, and nowhere is it shown.
 TEST_P(PostgresFailureTest, ThePasswordComesFromTheEnvironmentOrThePasswordFileOnly)
 {
-    PostgresCluster* cluster = SharedCluster();
+    PostgresCluster* cluster = SharedPostgresCluster();
     ASSERT_NE(cluster, nullptr);
     const QString password = cluster->password();
     PasswordEnvironment restore;
@@ -227,7 +227,7 @@ TEST_P(PostgresFailureTest, AConnectionEndedByTheServerLosesNothingAndIsNamed)
     ASSERT_NE(store, nullptr);
     const auto meter = store->registerMeter(1, {}, QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(meter.ok());
-    ASSERT_TRUE(SharedCluster()->runAsSuperuser(QStringLiteral("postgres"),
+    ASSERT_TRUE(SharedPostgresCluster()->runAsSuperuser(QStringLiteral("postgres"),
         { QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
                          " WHERE application_name = 'mirat-modbus' AND datname = '%1'")
                 .arg(database_) }));

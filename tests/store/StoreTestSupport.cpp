@@ -13,21 +13,6 @@ namespace storetest {
 
 namespace {
 
-std::unique_ptr<PostgresCluster>& ClusterSlot()
-{
-    static std::unique_ptr<PostgresCluster> cluster;
-    return cluster;
-}
-
-// Stops the server while the application object still exists.
-class ClusterEnvironment : public testing::Environment {
-public:
-    void TearDown() override { ClusterSlot().reset(); }
-};
-
-[[maybe_unused]] const testing::Environment* const kClusterEnvironment
-    = testing::AddGlobalTestEnvironment(new ClusterEnvironment);
-
 QString UniqueName(const char* prefix)
 {
     static QAtomicInt counter;
@@ -35,20 +20,6 @@ QString UniqueName(const char* prefix)
 }
 
 } // namespace
-
-PostgresCluster* SharedCluster()
-{
-    auto& cluster = ClusterSlot();
-    if (!cluster) {
-        cluster = std::make_unique<PostgresCluster>();
-        if (cluster->start()) cluster->exportPassword();
-    }
-    if (!cluster->isRunning()) {
-        ADD_FAILURE() << "the test PostgreSQL server did not start: " << cluster->errorText().toStdString();
-        return nullptr;
-    }
-    return cluster.get();
-}
 
 sim::ArchiveEntry EntryAt(ArchiveKind kind, int step)
 {
@@ -96,7 +67,7 @@ void StoreTest::SetUp()
         location_.filePath = sqlitePath();
         return;
     }
-    PostgresCluster* cluster = SharedCluster();
+    PostgresCluster* cluster = SharedPostgresCluster();
     ASSERT_NE(cluster, nullptr);
     database_ = UniqueName("store");
     ASSERT_TRUE(cluster->createDatabase(database_)) << cluster->errorText().toStdString();
@@ -120,7 +91,7 @@ std::unique_ptr<MeterStore> StoreTest::openStore(const StoreOptions& options)
 bool StoreTest::rawExec(const QStringList& statements)
 {
     if (!isSqlite()) {
-        PostgresCluster* cluster = SharedCluster();
+        PostgresCluster* cluster = SharedPostgresCluster();
         // As the store's own user, as another program sharing its database would.
         const bool done = cluster
             && cluster->runAsSuperuser(

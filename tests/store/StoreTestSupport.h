@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "common/PostgresCluster.h"
+#include "common/SharedPostgresCluster.h"
 #include "sim/ArchiveEntry.h"
 #include "store/MeterStore.h"
 
@@ -24,10 +24,6 @@ inline std::string BackendName(const testing::TestParamInfo<Backend>& info)
 {
     return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
 }
-
-// This process's PostgreSQL server, started on first use and stopped when the
-// tests end; nullptr (and a failure recorded) when it cannot start.
-PostgresCluster* SharedCluster();
 
 // A record of a steadily running meter: `hours` after 2024-01-01 00:00 for an
 // hourly record, days or months after it for the others.
