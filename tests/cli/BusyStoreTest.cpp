@@ -7,6 +7,7 @@
 
 #include "CliTestSupport.h"
 #include "SimulatedMeter.h"
+#include "StoreToLookIn.h"
 
 #include "common/PostgresCluster.h"
 #include "instrument/OperatorTexts.h"
@@ -58,18 +59,6 @@ private:
     QString name_;
     bool held_ = false;
 };
-
-std::unique_ptr<MeterStore> OpenStore(const QString& address)
-{
-    const auto location = ParseStoreLocation(address);
-    if (!std::holds_alternative<StoreLocation>(location)) return nullptr;
-    auto opened = MeterStore::open(std::get<StoreLocation>(location));
-    if (!opened.ok()) {
-        ADD_FAILURE() << StoreErrorText(opened.error).toStdString();
-        return nullptr;
-    }
-    return std::move(*opened.value);
-}
 
 qint64 SqliteCount(const QString& path, const QString& table)
 {
@@ -146,7 +135,7 @@ void ExpectEveryMeterRead(
         EXPECT_EQ(JsonMeter(lines, QStringLiteral("m%1").arg(i)).value("result").toString(), QStringLiteral("read"))
             << i << run.out.toStdString();
 
-    const auto store = OpenStore(storePath);
+    const auto store = OpenStoreToLookIn(storePath);
     ASSERT_TRUE(store);
     const auto runs = store->recentRuns(100);
     ASSERT_TRUE(runs.ok());
@@ -212,7 +201,7 @@ TEST(BusyStore, APostgresTableLockedByAnotherSessionLeavesEveryAnsweringMeterRea
     ASSERT_TRUE(cluster.createDatabase(QStringLiteral("meters"))) << cluster.errorText().toStdString();
     const QString address = cluster.url(QStringLiteral("meters"));
     // The tables, made by a first run, so that there is one to lock.
-    ASSERT_TRUE(OpenStore(address));
+    ASSERT_TRUE(OpenStoreToLookIn(address));
     Fleet fleet(kMeters, 300);
     ASSERT_TRUE(fleet.isValid());
 
@@ -269,7 +258,7 @@ TEST(BusyStore, ArchivesReadIntoALockedStoreAreAllStoredOnceItIsFree)
     ASSERT_TRUE(lock) << "the store was never locked";
     EXPECT_FALSE(lock->held()) << "the run ended before the store was free";
     ExpectEveryMeterRead(run, fleet, kMeters, RunOperation::Archive, storePath);
-    const auto store = OpenStore(storePath);
+    const auto store = OpenStoreToLookIn(storePath);
     ASSERT_TRUE(store);
     for (int i = 0; i < kMeters; ++i)
         EXPECT_EQ(StoredHourly(*store, fleet.sim().serialNumber(i)), SimHourly(fleet.sim().instrument(i))) << i;
@@ -307,7 +296,7 @@ TEST(BusyStore, CtrlCWhileTheStoreIsLockedKeepsWhatWasRead)
     ASSERT_TRUE(lock && interrupted);
     EXPECT_EQ(run.code, 130) << run.err.toStdString();
     EXPECT_FALSE(lock->held()) << "the run ended before its records were stored";
-    const auto store = OpenStore(storePath);
+    const auto store = OpenStoreToLookIn(storePath);
     ASSERT_TRUE(store);
     const std::vector<ArchiveRecordBytes> kept = StoredHourly(*store, sim::kBuiltInSerialNumber);
     const std::vector<ArchiveRecordBytes> all = SimHourly(meter.instrument());
@@ -364,7 +353,7 @@ TEST(StoreGoneMidRun, APostgresServerShutDownAndStartedAgainFailsTheStoreNotTheM
     // What the lost connection left half done was undone: the next run stores every record, each once.
     const ReaderRun next = RunReader(arguments);
     ASSERT_EQ(next.code, 0) << next.err.toStdString();
-    const auto store = OpenStore(address);
+    const auto store = OpenStoreToLookIn(address);
     ASSERT_TRUE(store);
     EXPECT_EQ(StoredHourly(*store, sim::kBuiltInSerialNumber), SimHourly(meter.instrument()));
     const auto runs = store->recentRuns(10);

@@ -5,6 +5,7 @@
 
 #include "CliTestSupport.h"
 #include "SimulatedMeter.h"
+#include "StoreToLookIn.h"
 
 #include "archive/ArchiveReportFormat.h"
 #include "common/SharedPostgresCluster.h"
@@ -65,18 +66,7 @@ public:
     bool isValid() const { return !address_.isEmpty(); }
     const QString& address() const { return address_; }
 
-    // Opened anew for every look, so that it sees what the processes wrote.
-    std::unique_ptr<MeterStore> open() const
-    {
-        const auto location = ParseStoreLocation(address_);
-        if (!std::holds_alternative<StoreLocation>(location)) return nullptr;
-        auto opened = MeterStore::open(std::get<StoreLocation>(location));
-        if (!opened.ok()) {
-            ADD_FAILURE() << StoreErrorText(opened.error).toStdString();
-            return nullptr;
-        }
-        return std::move(*opened.value);
-    }
+    std::unique_ptr<MeterStore> open() const { return OpenStoreToLookIn(address_); }
 
     std::vector<StoredArchiveRecord> records(std::uint16_t serial, ArchiveKind kind = ArchiveKind::Hourly) const
     {
