@@ -35,6 +35,12 @@ QString HelpText()
                          "                                ГГГГ-ММ-ДДTЧЧ:ММ[:СС] по часам прибора, с Z или +ЧЧ:ММ -\n"
                          "                                момент; интервал относится к периоду своего начала;\n"
                          "                                без --out - на стандартный вывод\n"
+                         "  status --db ХРАНИЛИЩЕ [--warning ДЛИТ] [--critical ДЛИТ] [--json]\n"
+                         "                                проверка для Nagios/Icinga: по хранилищу (только\n"
+                         "                                чтение) - последнее успешное чтение каждого прибора,\n"
+                         "                                его давность и пропуски записей в архивах; ДЛИТ - 90s,\n"
+                         "                                30m, 2h, 1d; по умолчанию --warning 2h, --critical 6h;\n"
+                         "                                прибор, ни разу не прочитанный, - CRITICAL\n"
                          "\n"
                          "Хранилище:\n"
                          "  --db ФАЙЛ|sqlite:ФАЙЛ|postgresql://[пользователь@]хост[:порт]/база[?ключ=значение]\n"
@@ -95,6 +101,9 @@ QString HelpText()
                          "  --quiet                       без хода чтения архива на stderr\n"
                          "  --trace                       каждый кадр обмена, с расшифровкой, на stderr\n"
                          "  --trace-file ФАЙЛ             то же в конец файла ФАЙЛ (UTF-8)\n"
+                         "  --metrics ФАЙЛ                в конце опроса (и прерванного) - метрики Prometheus\n"
+                         "                                для textfile collector node_exporter: файл\n"
+                         "                                пишется рядом и переименовывается\n"
                          "  --help                        эта справка\n"
                          "  --version                     версия программы\n"
                          "\n"
@@ -106,5 +115,10 @@ QString HelpText()
     text += ExitCodeLine(ExitCode::WriteFailed, "не удалось записать файл или хранилище");
     text += ExitCodeLine(ExitCode::SomeMetersFailed, "часть приборов из --targets не прочитана");
     text += ExitCodeLine(ExitCode::Stopped, "остановлено по Ctrl-C");
+    text += QStringLiteral("Коды завершения status (как у модулей Nagios):\n"
+                           "    0  OK: все приборы прочитаны не раньше --warning\n"
+                           "    1  WARNING: последнее чтение прибора старше --warning\n"
+                           "    2  CRITICAL: старше --critical или прибор ни разу не прочитан\n"
+                           "    3  UNKNOWN: хранилище не читается или пусто, ошибка в командной строке\n");
     return text;
 }

@@ -22,7 +22,7 @@ const QStringList kValueOptions { QStringLiteral("--tcp"), QStringLiteral("--ser
     QStringLiteral("--address"), QStringLiteral("--delay"), QStringLiteral("--modem"), QStringLiteral("--settings"),
     QStringLiteral("--targets"), QStringLiteral("--out"), QStringLiteral("--count"), QStringLiteral("--timeout"),
     QStringLiteral("--modem-guard-ms"), QStringLiteral("--trace-file"), QStringLiteral("--db"),
-    QStringLiteral("--unit"), QStringLiteral("--rtu-tcp"), QStringLiteral("--tz"),
+    QStringLiteral("--unit"), QStringLiteral("--rtu-tcp"), QStringLiteral("--tz"), QStringLiteral("--metrics"),
     // Fleet runs and the dial.
     QStringLiteral("--jobs"), QStringLiteral("--shard"), QStringLiteral("--dial-timeout") };
 const QStringList kFlags { QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--help"),
@@ -394,5 +394,6 @@ std::variant<ReadOptions, UsageError> ParseReadOptions(const QStringList& argume
     options.quiet = raw.flags.contains(QStringLiteral("--quiet"));
     options.traceToErrorStream = raw.flags.contains(QStringLiteral("--trace"));
     options.traceFile = raw.values.value(QStringLiteral("--trace-file"));
+    options.metricsFile = raw.values.value(QStringLiteral("--metrics"));
     return options;
 }

@@ -65,6 +65,7 @@ struct ReadOptions {
     bool traceToErrorStream = false; // --trace: every frame on standard error
     QString traceFile; // --trace-file: every frame appended to this file
     std::optional<StoreLocation> store; // --db
+    QString metricsFile; // --metrics: the run's metrics for Prometheus, written whole at its end
 
     // Fleet runs and --version.
     bool version = false;

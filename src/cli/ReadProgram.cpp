@@ -6,8 +6,10 @@
 #include "cli/FrameTrace.h"
 #include "cli/HelpText.h"
 #include "cli/JsonLines.h"
+#include "cli/MetricsFile.h"
 #include "cli/OptionParser.h"
 #include "cli/RunOutput.h"
+#include "cli/StatusCommand.h"
 #include "cli/SummaryTable.h"
 #include "text/ProgramLicence.h"
 
@@ -40,6 +42,7 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
     StopRequest& stop, MonotonicClock clock)
 {
     if (IsExportCommand(arguments)) co_return RunExport(arguments, streams);
+    if (IsStatusCommand(arguments)) co_return RunStatusCommand(arguments, streams.out, streams.err);
     auto parsed = ParseReadOptions(arguments);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         if (error->problem == UsageProblem::StoppedWhileReading) {
@@ -64,6 +67,19 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
         co_return ToProcessCode(ExitCode::NotConnected);
     }
 
+    // --metrics: whatever the run learnt, also when it ended early or was stopped.
+    RunMetrics metrics;
+    const qint64 started = clock();
+    const auto withMetrics = [&](ExitCode code) {
+        if (options.metricsFile.isEmpty()) return code;
+        const std::optional<QString> failure = WriteMetricsFile(
+            options.metricsFile, metrics, options.store, double(clock() - started) / 1000, ToProcessCode(code));
+        if (!failure) return code;
+        streams.err << QStringLiteral("mirat-read: --metrics: не удалось записать файл «%1»: %2\n")
+                           .arg(options.metricsFile, *failure);
+        return ExitCode::WriteFailed;
+    };
+
     // The store is opened once for the whole run, before any meter is reached,
     // on a thread of its own that every meter's turn hands its readings to.
     std::unique_ptr<StoreThread> store;
@@ -72,7 +88,7 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
         StoreThread::Opened opened = co_await StoreThread::Open(*options.store);
         if (const StoreError* error = std::get_if<StoreError>(&opened)) {
             streams.err << QStringLiteral("mirat-read: %1\n").arg(StoreErrorText(*error));
-            co_return ToProcessCode(ExitCode::WriteFailed);
+            co_return ToProcessCode(withMetrics(ExitCode::WriteFailed));
         }
         store = std::move(std::get<std::unique_ptr<StoreThread>>(opened));
         storeSession = std::make_unique<StoreSession>(*store, options.request);
@@ -85,7 +101,7 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
         if (const QString* reason = std::get_if<QString>(&opened)) {
             streams.err << QStringLiteral("mirat-read: --trace-file: не удалось открыть файл %1: %2\n")
                                .arg(options.traceFile, *reason);
-            co_return ToProcessCode(ExitCode::WriteFailed);
+            co_return ToProcessCode(withMetrics(ExitCode::WriteFailed));
         }
         traceFile = std::move(std::get<std::unique_ptr<TraceOutput>>(opened));
         // A trace that can no longer be written ends the run as a stop would; the code says why.
@@ -95,20 +111,21 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
     if (options.traceToErrorStream) traceOutputs.push_back(&traceToErrorStream);
     if (traceFile) traceOutputs.push_back(traceFile.get());
     // Every meter's reader traces to the same outputs, each line led by its meter's name.
-    const MeterReaderFactory tracingReaders = [&makeReader, &traceOutputs] {
-        std::unique_ptr<MeterReader> reader = makeReader();
+    const MeterReaderFactory countingReaders = metrics.countingReaders(makeReader);
+    const MeterReaderFactory tracingReaders = [&countingReaders, &traceOutputs] {
+        std::unique_ptr<MeterReader> reader = countingReaders();
         reader->traceFramesTo(traceOutputs);
         return reader;
     };
     // The trace's lines and a progress line redrawn in place would cut into each other.
     RunOutput output(options, streams.out, streams.err, streams.errorIsTerminal && !options.traceToErrorStream);
-    const qint64 started = clock();
-    const std::vector<MeterSummary> rows
-        = co_await RunMeters(options, tracingReaders, output, stop, clock, OpenFileLimit(), storeSession.get());
+    const std::vector<MeterSummary> rows = co_await RunMeters(options, tracingReaders,
+        options.metricsFile.isEmpty() ? static_cast<RunObserver&>(output) : metrics.observing(output), stop, clock,
+        OpenFileLimit(), storeSession.get());
     // Every turn's writes are done; the store closes on its own thread.
     if (store) co_await store->close();
     const std::optional<QString> traceFailure = traceFile ? traceFile->finish() : std::nullopt;
-    const ExitCode code = traceFailure ? ExitCode::WriteFailed : RunExitCode(rows, options.manyMeters);
+    const ExitCode code = withMetrics(traceFailure ? ExitCode::WriteFailed : RunExitCode(rows, options.manyMeters));
     output.finish();
 
     if (options.manyMeters) {

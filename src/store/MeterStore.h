@@ -8,6 +8,7 @@
 #include "store/StoreLocation.h"
 #include "store/StoreTimes.h"
 #include "store/StoreValues.h"
+#include "store/WatchedMeters.h"
 
 #include <QDateTime>
 #include <QString>
@@ -98,6 +99,11 @@ public:
     // records so belongs to the one period its start lies in.
     StoreResult<std::vector<StoredArchiveRecord>> periodRecords(
         MeterId meter, ArchiveKind kind, const std::optional<QDateTime>& from, const std::optional<QDateTime>& until);
+
+    // --- Watching ---
+    // Every meter with its last successful reading and its archives' spans,
+    // then the --targets names no run ever reached; for status and metrics.
+    StoreResult<std::vector<WatchedMeter>> watchedMeters();
 
     // --- Readings ---
     StoreResult<Done> storeCurrentReading(
