@@ -96,6 +96,7 @@ void RunMetrics::meterEnded(const MeterSummary& row, const MeterTarget* meter)
     if (meter) m.link = LineKey(*meter);
     m.result = row.outcome.result;
     m.seconds = row.seconds;
+    m.startedAt = row.startedAt;
     m.recordsRead = row.outcome.records;
     const ReadingFields& values = row.outcome.values;
     if (const auto serial = NumberField(values, "serial_number")) m.serialNumber = int(*serial);
@@ -125,7 +126,12 @@ void RunMetrics::addStored(const std::vector<WatchedMeter>& stored)
                 found = &candidate;
                 break;
             }
-            if (!m.serialNumber && !m.name.isEmpty() && candidate.id && candidate.name == m.name) found = &candidate;
+            if (m.serialNumber || !candidate.id) continue;
+            if (!m.name.isEmpty() && candidate.name == m.name) found = &candidate;
+            // A single meter has no name: it is the one this run read into the store.
+            if (m.name.isEmpty() && m.startedAt.isValid() && candidate.lastSuccess
+                && *candidate.lastSuccess >= m.startedAt)
+                found = &candidate;
         }
         if (!found) continue;
         if (!m.serialNumber && found->serialNumber) m.serialNumber = *found->serialNumber;

@@ -28,6 +28,7 @@ struct MeterMetrics {
     std::optional<double> workHours; // hundredths of an hour
     int recordsRead = 0;
     double seconds = 0; // the meter's turn
+    QDateTime startedAt; // the computer's clock when its turn began
     QDateTime readAt; // UTC, when its turn ended with everything read
     bool tallied = false; // its link's exchanges were counted
     int retries = 0;

@@ -15,8 +15,10 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <charconv>
 #include <cmath>
 #include <map>
+#include <string>
 
 using namespace clitest;
 
@@ -73,6 +75,14 @@ int CountOf(const std::vector<Sample>& samples, const QString& name)
     return int(std::count_if(samples.begin(), samples.end(), [&](const Sample& s) { return s.name == name; }));
 }
 
+// The instrument's float as the reader hands it on: the shortest decimal that reads back as that float.
+double AsDecimal(float value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::stod(std::string(text, end));
+}
+
 // What the simulated instrument holds now, decoded as the reader decodes it.
 CurrentData HeldBy(sim::Instrument& instrument)
 {
@@ -98,9 +108,9 @@ TEST(Metrics, EveryQuantityOfAMeterReadHasTheValueTheInstrumentHolds)
         { QStringLiteral("link"), QStringLiteral("tcp:127.0.0.1:%1").arg(port) } };
     EXPECT_EQ(ValueOf(samples, QStringLiteral("mirat_meter_up"), single, labels), 1);
     EXPECT_DOUBLE_EQ(ValueOf(samples, QStringLiteral("mirat_meter_flow_rate_cubic_meters_per_second"), single),
-        double(held.FlowRate) / 3600);
+        AsDecimal(held.FlowRate) / 3600);
     EXPECT_DOUBLE_EQ(
-        ValueOf(samples, QStringLiteral("mirat_meter_pressure_pascals"), single), double(held.Pressure) * 98066.5);
+        ValueOf(samples, QStringLiteral("mirat_meter_pressure_pascals"), single), AsDecimal(held.Pressure) * 98066.5);
     const auto total = [](std::uint64_t units, std::uint16_t decimals) {
         return double(units) / std::pow(10.0, decimals == 0 ? 0 : decimals == 1 ? 1 : 2);
     };
