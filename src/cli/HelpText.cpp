@@ -104,6 +104,17 @@ QString HelpText()
                          "  --metrics ФАЙЛ                в конце опроса (и прерванного) - метрики Prometheus\n"
                          "                                для textfile collector node_exporter: файл\n"
                          "                                пишется рядом и переименовывается\n"
+                         "  --mqtt mqtt://ХОСТ[:ПОРТ]/ПРЕФИКС | mqtts://ХОСТ[:ПОРТ]/ПРЕФИКС\n"
+                         "                                публиковать на брокер MQTT (QoS 1): показания -\n"
+                         "                                ПРЕФИКС/<зав. номер>/current, записи архива -\n"
+                         "                                ПРЕФИКС/<зав. номер>/archive/<архив>, итог опроса -\n"
+                         "                                ПРЕФИКС/<зав. номер>/state (сохраняемое); в конце\n"
+                         "                                ждёт подтверждений до 10 с; пароль в адресе\n"
+                         "                                не принимается\n"
+                         "  --mqtt-ca ФАЙЛ                с mqtts://: сертификаты УЦ брокера (по умолчанию -\n"
+                         "                                системные)\n"
+                         "  --mqtt-credentials ФАЙЛ       строка пользователь:пароль; файл должен быть\n"
+                         "                                доступен только владельцу (chmod 600)\n"
                          "  --help                        эта справка\n"
                          "  --version                     версия программы\n"
                          "\n"
@@ -114,6 +125,7 @@ QString HelpText()
     text += ExitCodeLine(ExitCode::InstrumentFailed, "прибор не ответил или ответил неверно (сообщение - на stderr)");
     text += ExitCodeLine(ExitCode::WriteFailed, "не удалось записать файл или хранилище");
     text += ExitCodeLine(ExitCode::SomeMetersFailed, "часть приборов из --targets не прочитана");
+    text += ExitCodeLine(ExitCode::PublishFailed, "--mqtt: брокер недоступен, отказал или не подтвердил сообщения");
     text += ExitCodeLine(ExitCode::Stopped, "остановлено по Ctrl-C");
     text += QStringLiteral("Коды завершения status (как у модулей Nagios):\n"
                            "    0  OK: все приборы прочитаны не раньше --warning\n"

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // How one meter's turn ended.
 enum class MeterResult {
     Read,
@@ -24,7 +26,8 @@ struct MeterOutcome {
     int records = 0; // archive records read
     QStringList files; // reports written
     ReadingFields values;
-    QJsonArray archiveRecords; // with archive --json-records, the records read
+    QJsonArray archiveRecords; // with archive --json-records (or --mqtt), the records read
+    std::optional<int> serialNumber; // the instrument's, once its current data was read
 };
 
 // One row of the summary.

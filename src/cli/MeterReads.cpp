@@ -194,6 +194,7 @@ Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& co
     const ArchiveReadOutcome read = co_await ReadArchive(context.exchange, *store, archive, reading);
 
     MeterOutcome outcome;
+    outcome.serialNumber = int(data.SerialNumber);
     outcome.records = read.recordsRead;
     if (request.keepArchiveRecords && read.recordsRead > 0) {
         outcome.archiveRecords = ArchiveRecordsJson(request.archive, store->run(read.startIndex, read.recordsRead),

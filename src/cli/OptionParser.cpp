@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/OptionParser.h"
 
+#include "cli/MqttTexts.h"
+
 #include "store/StoreError.h"
 
 #include "app/Settings.h"
@@ -10,6 +12,7 @@
 #include "cli/MeterFields.h"
 #include "cli/TargetsFile.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QSet>
 
@@ -23,6 +26,7 @@ const QStringList kValueOptions { QStringLiteral("--tcp"), QStringLiteral("--ser
     QStringLiteral("--targets"), QStringLiteral("--out"), QStringLiteral("--count"), QStringLiteral("--timeout"),
     QStringLiteral("--modem-guard-ms"), QStringLiteral("--trace-file"), QStringLiteral("--db"),
     QStringLiteral("--unit"), QStringLiteral("--rtu-tcp"), QStringLiteral("--tz"), QStringLiteral("--metrics"),
+    QStringLiteral("--mqtt"), QStringLiteral("--mqtt-ca"), QStringLiteral("--mqtt-credentials"),
     // Fleet runs and the dial.
     QStringLiteral("--jobs"), QStringLiteral("--shard"), QStringLiteral("--dial-timeout") };
 const QStringList kFlags { QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--help"),
@@ -358,6 +362,38 @@ std::optional<UsageError> ParseStoreOption(const QString& address, const QSet<QS
     return std::nullopt;
 }
 
+// --mqtt and its files; the archive's records are kept for the broker too.
+std::optional<UsageError> ParseMqttOptions(const RawCommandLine& raw, ReadOptions& options)
+{
+    const QString url = raw.values.value(QStringLiteral("--mqtt"));
+    if (url.isEmpty()) {
+        for (const char* name : { "--mqtt-ca", "--mqtt-credentials" }) {
+            const QString option = QString::fromLatin1(name);
+            if (raw.values.contains(option)) return Refusal(UsageProblem::NeedsMqtt, option);
+        }
+        return std::nullopt;
+    }
+    auto parsed = ParseMqttUrl(url);
+    if (const QString* refusal = std::get_if<QString>(&parsed))
+        return Refusal(UsageProblem::BadMqtt, QStringLiteral("--mqtt"), QString(), *refusal);
+    MqttTarget target = std::get<MqttTarget>(parsed);
+    const QString ca = raw.values.value(QStringLiteral("--mqtt-ca"));
+    if (!ca.isEmpty()) {
+        if (!target.tls) return Refusal(UsageProblem::NeedsMqtts, QStringLiteral("--mqtt-ca"));
+        if (!QFileInfo(ca).isReadable())
+            return Refusal(UsageProblem::BadMqtt, QStringLiteral("--mqtt-ca"), QString(), MqttTexts::CaUnreadable(ca));
+        target.caFile = ca;
+    }
+    const QString credentials = raw.values.value(QStringLiteral("--mqtt-credentials"));
+    if (!credentials.isEmpty()) {
+        if (auto refusal = ReadMqttCredentials(credentials, target))
+            return Refusal(UsageProblem::BadMqtt, QStringLiteral("--mqtt-credentials"), QString(), *refusal);
+    }
+    options.mqtt = std::move(target);
+    options.request.keepArchiveRecords = true;
+    return std::nullopt;
+}
+
 } // namespace
 
 bool ReadOptionTakesValue(const QString& option)
@@ -395,5 +431,6 @@ std::variant<ReadOptions, UsageError> ParseReadOptions(const QStringList& argume
     options.traceToErrorStream = raw.flags.contains(QStringLiteral("--trace"));
     options.traceFile = raw.values.value(QStringLiteral("--trace-file"));
     options.metricsFile = raw.values.value(QStringLiteral("--metrics"));
+    if (auto error = ParseMqttOptions(raw, options)) return *error;
     return options;
 }

@@ -3,6 +3,7 @@
 
 #include "app/ConnectionSettings.h"
 #include "archive/ArchiveKind.h"
+#include "cli/MqttTarget.h"
 #include "store/StoreLocation.h"
 
 #include <QString>
@@ -66,6 +67,8 @@ struct ReadOptions {
     QString traceFile; // --trace-file: every frame appended to this file
     std::optional<StoreLocation> store; // --db
     QString metricsFile; // --metrics: the run's metrics for Prometheus, written whole at its end
+    std::optional<MqttTarget> mqtt; // --mqtt, with --mqtt-ca and --mqtt-credentials
+    int mqttTimeoutMs = 10000; // how long the broker may take to connect, and to acknowledge at the end
 
     // Fleet runs and --version.
     bool version = false;

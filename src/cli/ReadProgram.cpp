@@ -7,6 +7,9 @@
 #include "cli/HelpText.h"
 #include "cli/JsonLines.h"
 #include "cli/MetricsFile.h"
+#include "cli/MqttClient.h"
+#include "cli/MqttPublisher.h"
+#include "cli/MqttTexts.h"
 #include "cli/OptionParser.h"
 #include "cli/RunOutput.h"
 #include "cli/StatusCommand.h"
@@ -119,13 +122,26 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
     };
     // The trace's lines and a progress line redrawn in place would cut into each other.
     RunOutput output(options, streams.out, streams.err, streams.errorIsTerminal && !options.traceToErrorStream);
+    RunObserver& observed
+        = options.metricsFile.isEmpty() ? static_cast<RunObserver&>(output) : metrics.observing(output);
+    // --mqtt: connected while the first meters are reached; a broker that fails never holds the readings back.
+    std::unique_ptr<MqttClient> mqtt;
+    std::unique_ptr<MqttPublisher> publisher;
+    if (options.mqtt) {
+        mqtt = std::make_unique<MqttClient>(*options.mqtt, options.mqttTimeoutMs);
+        mqtt->start();
+        publisher = std::make_unique<MqttPublisher>(*mqtt, options.mqtt->prefix, options.meters, observed);
+    }
     const std::vector<MeterSummary> rows = co_await RunMeters(options, tracingReaders,
-        options.metricsFile.isEmpty() ? static_cast<RunObserver&>(output) : metrics.observing(output), stop, clock,
-        OpenFileLimit(), storeSession.get());
+        publisher ? static_cast<RunObserver&>(*publisher) : observed, stop, clock, OpenFileLimit(), storeSession.get());
     // Every turn's writes are done; the store closes on its own thread.
     if (store) co_await store->close();
+    const std::optional<QString> mqttFailure = mqtt ? co_await mqtt->finish(options.mqttTimeoutMs) : std::nullopt;
     const std::optional<QString> traceFailure = traceFile ? traceFile->finish() : std::nullopt;
-    const ExitCode code = withMetrics(traceFailure ? ExitCode::WriteFailed : RunExitCode(rows, options.manyMeters));
+    ExitCode runCode = traceFailure ? ExitCode::WriteFailed : RunExitCode(rows, options.manyMeters);
+    // A meter's own failure says more than the broker's; the readings are in the store and files either way.
+    if (mqttFailure && runCode == ExitCode::AllRead) runCode = ExitCode::PublishFailed;
+    const ExitCode code = withMetrics(runCode);
     output.finish();
 
     if (options.manyMeters) {
@@ -137,6 +153,7 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
     if (traceFailure)
         streams.err << QStringLiteral("mirat-read: --trace-file: не удалось записать в файл %1: %2\n")
                            .arg(options.traceFile, *traceFailure);
+    if (mqttFailure) streams.err << MqttTexts::Line(*mqttFailure);
     streams.out.flush();
     streams.err.flush();
     co_return ToProcessCode(code);

@@ -110,6 +110,7 @@ Task<MeterOutcome> ReadArchiveIntoStore(const ReadRequest& request, ReadContext&
     StoreTurn& turn = *context.store;
     MeterOutcome outcome;
     outcome.result = MeterResult::Read;
+    outcome.serialNumber = int(data.SerialNumber);
     turn.identify(data, QDateTime::currentDateTimeUtc());
     const ArchiveKind kind = request.archive;
     // A store that cannot take the meter cannot take its records: nothing is asked for.

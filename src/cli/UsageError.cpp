@@ -83,6 +83,12 @@ QString Reason(const UsageError& e)
         return QStringLiteral("управляющий знак в значении %1").arg(Quoted(e.value));
     case UsageProblem::BadStore:
         return e.detail;
+    case UsageProblem::BadMqtt:
+        return e.detail;
+    case UsageProblem::NeedsMqtt:
+        return QStringLiteral("действует только вместе с --mqtt");
+    case UsageProblem::NeedsMqtts:
+        return QStringLiteral("действует только вместе с --mqtt mqtts://");
     case UsageProblem::NeedsStore:
         return QStringLiteral("действует только вместе с --db");
     case UsageProblem::NotADate:

@@ -30,6 +30,9 @@ enum class UsageProblem {
     NoMeters,
     ControlCharacter, // value: what was given; a line end, a tab, NUL, ESC, ...
     BadStore, // detail: the store's own refusal of its address, never with a password
+    BadMqtt, // detail: the whole text, never with the URL or a password
+    NeedsMqtt, // an option that only means something with --mqtt
+    NeedsMqtts, // --mqtt-ca without TLS
     NeedsStore, // an option that only means something with --db
     NotADate, // value: what was given instead of YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS][Z|+HH:MM]
     DatesReversed, // detail: the other date option
