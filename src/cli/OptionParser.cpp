@@ -426,6 +426,7 @@ std::variant<ReadOptions, UsageError> ParseReadOptions(const QStringList& argume
     if (options.request.keepArchiveRecords && options.store)
         return Refusal(
             UsageProblem::ConflictsWith, QStringLiteral("--json-records"), QString(), QStringLiteral("--db"));
+    options.jsonRecords = options.request.keepArchiveRecords;
     options.json = raw.flags.contains(QStringLiteral("--json")) || options.request.keepArchiveRecords;
     options.quiet = raw.flags.contains(QStringLiteral("--quiet"));
     options.traceToErrorStream = raw.flags.contains(QStringLiteral("--trace"));

@@ -62,6 +62,7 @@ struct ReadOptions {
     bool manyMeters = false; // --targets: a folder and a summary row per meter
     QString outDir = QStringLiteral(".");
     bool json = false;
+    bool jsonRecords = false; // --json-records: the records kept for --mqtt go to standard output only when asked
     bool quiet = false;
     bool traceToErrorStream = false; // --trace: every frame on standard error
     QString traceFile; // --trace-file: every frame appended to this file

@@ -136,7 +136,9 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
         publisher ? static_cast<RunObserver&>(*publisher) : observed, stop, clock, OpenFileLimit(), storeSession.get());
     // Every turn's writes are done; the store closes on its own thread.
     if (store) co_await store->close();
-    const std::optional<QString> mqttFailure = mqtt ? co_await mqtt->finish(options.mqttTimeoutMs) : std::nullopt;
+    // Not inside a conditional expression: GCC 12 destroys such an awaited temporary twice.
+    std::optional<QString> mqttFailure;
+    if (mqtt) mqttFailure = co_await mqtt->finish(options.mqttTimeoutMs);
     const std::optional<QString> traceFailure = traceFile ? traceFile->finish() : std::nullopt;
     ExitCode runCode = traceFailure ? ExitCode::WriteFailed : RunExitCode(rows, options.manyMeters);
     // A meter's own failure says more than the broker's; the readings are in the store and files either way.

@@ -95,7 +95,8 @@ void RunOutput::printEnded(const MeterSummary& row, const QTimeZone& zone)
     err_.flush();
 
     if (options_.json) {
-        out_ << RecordJsonLines(row) << MeterJsonLine(row, zone);
+        if (options_.jsonRecords) out_ << RecordJsonLines(row);
+        out_ << MeterJsonLine(row, zone);
     } else if (!options_.manyMeters && !Failed(row)) {
         printValues(row);
     } else if (options_.manyMeters && !row.outcome.values.empty()) {

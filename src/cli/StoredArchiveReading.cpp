@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/StoredArchiveReading.h"
 
+#include "cli/ArchiveRecordsJson.h"
+
 #include "archive/ArchiveNewestFirst.h"
 #include "archive/ArchiveReportFile.h"
 #include "archive/ArchiveStore.h"
@@ -136,6 +138,15 @@ Task<MeterOutcome> ReadArchiveIntoStore(const ReadRequest& request, ReadContext&
     const ArchiveWriteCounts counts = stored.ok() ? *stored.value : ArchiveWriteCounts {};
 
     outcome.records = walked.recordsTaken;
+    // --mqtt: the records the store took, oldest first, as --json-records would write them.
+    if (request.keepArchiveRecords && stored.ok() && !batch.records.empty()) {
+        std::vector<ArchiveRecord> decoded;
+        decoded.reserve(batch.records.size());
+        for (const ArchiveRecordBytes& bytes : batch.records)
+            decoded.push_back(DecodeArchiveRecord(bytes));
+        outcome.archiveRecords
+            = ArchiveRecordsJson(kind, decoded, data.ForwardDecimals, data.ReverseDecimals, context.meter.zone);
+    }
     outcome.values = CountFields(walked.recordsTaken, counts);
     AddAnomalies(outcome.values, kind, counts);
     switch (walked.end) {
