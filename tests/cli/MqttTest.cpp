@@ -44,10 +44,17 @@ quint16 FreePort()
 class Broker {
 public:
     // `passwords`: user and password of the one account; anonymous clients are refused then.
-    explicit Broker(std::optional<std::pair<QString, QString>> account = std::nullopt)
+    // `tls`: the listener speaks TLS with a certificate for 127.0.0.1 from a CA of its own (caFile()).
+    explicit Broker(std::optional<std::pair<QString, QString>> account = std::nullopt, bool tls = false)
         : port_(FreePort())
     {
         QByteArray config = QStringLiteral("listener %1 127.0.0.1\n").arg(port_).toUtf8();
+        if (tls) {
+            if (!MakeCertificates()) return;
+            config += "cafile " + caFile().toUtf8() + "\ncertfile "
+                + dir_.filePath(QStringLiteral("server.crt")).toUtf8() + "\nkeyfile "
+                + dir_.filePath(QStringLiteral("server.key")).toUtf8() + "\n";
+        }
         // Started as root, mosquitto would become the user mosquitto, who cannot read the test's folder.
         if (const passwd* user = getpwuid(getuid())) config += QByteArray("user ") + user->pw_name + '\n';
         if (account) {
@@ -77,6 +84,7 @@ public:
     ~Broker() { stop(); }
 
     bool ready() const { return ready_; }
+    QString caFile() const { return dir_.filePath(QStringLiteral("ca.crt")); }
     quint16 port() const { return port_; }
     QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1/%2").arg(port_).arg(kPrefix); }
     // The broker dies as a crash would end it: no goodbye to its clients.
@@ -93,6 +101,24 @@ public:
     }
 
 private:
+    bool Openssl(const QStringList& arguments)
+    {
+        QProcess openssl;
+        openssl.setWorkingDirectory(dir_.path());
+        openssl.start(QStringLiteral("openssl"), arguments);
+        return openssl.waitForFinished(30000) && openssl.exitCode() == 0;
+    }
+    bool MakeCertificates()
+    {
+        return WriteFile(dir_.filePath(QStringLiteral("san.ext")), "subjectAltName=IP:127.0.0.1,DNS:localhost\n")
+            && Openssl(Args({ "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.crt",
+                "-subj", "/CN=mirat test CA", "-days", "2" }))
+            && Openssl(Args({ "req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
+                "-subj", "/CN=127.0.0.1" }))
+            && Openssl(Args({ "x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+                "-CAcreateserial", "-out", "server.crt", "-days", "2", "-extfile", "san.ext" }));
+    }
+
     QTemporaryDir dir_;
     quint16 port_;
     QProcess process_;
@@ -421,6 +447,32 @@ TEST_F(Mqtt, CredentialsComeFromAFileOnlyItsOwnerMayRead)
     const ReaderRun anonymous = RunReader(Args({ "current", "--mqtt" }) << broker.url() << meter.connectionArgs());
     EXPECT_EQ(anonymous.code, 7) << anonymous.err.toStdString();
     EXPECT_TRUE(anonymous.err.contains(QStringLiteral("брокер отказал"))) << anonymous.err.toStdString();
+}
+
+// mqtts://: the broker's certificate checked against --mqtt-ca; without it
+// the system's CAs do not know the test's own, so the broker is not trusted.
+TEST_F(Mqtt, TlsTrustsTheBrokerOnlyThroughItsCa)
+{
+    Broker broker(std::nullopt, true);
+    ASSERT_TRUE(broker.ready()) << "openssl or mosquitto is missing";
+    SimulatedMeter meter(Route::Tcp);
+    ASSERT_TRUE(meter.isValid());
+    const QString url = QStringLiteral("mqtts://127.0.0.1:%1/%2").arg(broker.port()).arg(kPrefix);
+    struct Case {
+        const char* name;
+        bool withCa;
+        int code;
+    };
+    for (const Case& c : { Case { "WithItsCa", true, 0 }, Case { "SystemCasOnly", false, 7 } }) {
+        SCOPED_TRACE(c.name);
+        QStringList arguments = Args({ "current", "--mqtt" }) << url << meter.connectionArgs();
+        if (c.withCa) arguments << QStringLiteral("--mqtt-ca") << broker.caFile();
+        const ReaderRun run = RunReader(arguments);
+        EXPECT_EQ(run.code, c.code) << run.err.toStdString();
+        if (c.code == 7) {
+            EXPECT_TRUE(run.err.contains(QStringLiteral("MQTT: "))) << run.err.toStdString();
+        }
+    }
 }
 
 // A password in the URL is refused with code 2 before anything is reached, and never echoed.
