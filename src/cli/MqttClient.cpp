@@ -44,7 +44,7 @@ MqttClient::MqttClient(MqttTarget target, int connectTimeoutMs)
     QObject::connect(&housekeepingTimer_, &QTimer::timeout, [this] { housekeeping(); });
     connectDeadline_.setSingleShot(true);
     QObject::connect(&connectDeadline_, &QTimer::timeout, [this] {
-        if (!connected_) fail(MqttTexts::NotConnectedInTime(connectTimeoutMs_ / 1000));
+        if (!connected_) fail(MqttTexts::NotConnectedInTime(connectTimeoutMs_));
     });
     finishDeadline_.setSingleShot(true);
 }
@@ -114,7 +114,7 @@ void MqttClient::publish(const QString& topic, const QByteArray& payload, bool r
     Message message { topic.toUtf8(), payload, retain };
     if (!connected_) {
         if (waiting_.size() >= kMaxWaiting) {
-            fail(MqttTexts::NotConnectedInTime(connectTimeoutMs_ / 1000));
+            fail(MqttTexts::NotConnectedInTime(connectTimeoutMs_));
             return;
         }
         waiting_.push_back(std::move(message));
@@ -234,9 +234,9 @@ Task<std::optional<QString>> MqttClient::finish(int timeoutMs)
         closing_ = true;
         QObject::connect(&finishDeadline_, &QTimer::timeout, [this, timeoutMs] {
             if (!connected_)
-                fail(MqttTexts::NotConnectedInTime(timeoutMs / 1000));
+                fail(MqttTexts::NotConnectedInTime(timeoutMs));
             else
-                fail(MqttTexts::NotAcknowledged(int(unacknowledged_.size()), timeoutMs / 1000));
+                fail(MqttTexts::NotAcknowledged(int(unacknowledged_.size()), timeoutMs));
         });
         finishDeadline_.start(timeoutMs);
         checkDone();

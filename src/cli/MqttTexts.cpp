@@ -56,14 +56,14 @@ QString ConnectionLost(const QString& why)
     return QStringLiteral("соединение с брокером потеряно: %1").arg(why);
 }
 
-QString NotConnectedInTime(int seconds)
+QString NotConnectedInTime(int milliseconds)
 {
-    return QStringLiteral("брокер недоступен: нет ответа на подключение за %1 с").arg(seconds);
+    return QStringLiteral("брокер недоступен: нет ответа на подключение за %1 мс").arg(milliseconds);
 }
 
-QString NotAcknowledged(int unacknowledged, int seconds)
+QString NotAcknowledged(int unacknowledged, int milliseconds)
 {
-    return QStringLiteral("брокер не подтвердил %1 сообщ. за %2 с").arg(unacknowledged).arg(seconds);
+    return QStringLiteral("брокер не подтвердил %1 сообщ. за %2 мс").arg(unacknowledged).arg(milliseconds);
 }
 
 QString Line(const QString& problem)

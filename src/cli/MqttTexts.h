@@ -18,8 +18,8 @@ QString CaUnreadable(const QString& path);
 QString Unreachable(const QString& why);
 QString Refused(const QString& why);
 QString ConnectionLost(const QString& why);
-QString NotConnectedInTime(int seconds);
-QString NotAcknowledged(int unacknowledged, int seconds);
+QString NotConnectedInTime(int milliseconds);
+QString NotAcknowledged(int unacknowledged, int milliseconds);
 QString Line(const QString& problem);
 
 } // namespace MqttTexts

@@ -27,6 +27,7 @@ const QStringList kValueOptions { QStringLiteral("--tcp"), QStringLiteral("--ser
     QStringLiteral("--modem-guard-ms"), QStringLiteral("--trace-file"), QStringLiteral("--db"),
     QStringLiteral("--unit"), QStringLiteral("--rtu-tcp"), QStringLiteral("--tz"), QStringLiteral("--metrics"),
     QStringLiteral("--mqtt"), QStringLiteral("--mqtt-ca"), QStringLiteral("--mqtt-credentials"),
+    QStringLiteral("--mqtt-timeout"),
     // Fleet runs and the dial.
     QStringLiteral("--jobs"), QStringLiteral("--shard"), QStringLiteral("--dial-timeout") };
 const QStringList kFlags { QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--help"),
@@ -367,7 +368,7 @@ std::optional<UsageError> ParseMqttOptions(const RawCommandLine& raw, ReadOption
 {
     const QString url = raw.values.value(QStringLiteral("--mqtt"));
     if (url.isEmpty()) {
-        for (const char* name : { "--mqtt-ca", "--mqtt-credentials" }) {
+        for (const char* name : { "--mqtt-ca", "--mqtt-credentials", "--mqtt-timeout" }) {
             const QString option = QString::fromLatin1(name);
             if (raw.values.contains(option)) return Refusal(UsageProblem::NeedsMqtt, option);
         }
@@ -388,6 +389,12 @@ std::optional<UsageError> ParseMqttOptions(const RawCommandLine& raw, ReadOption
     if (!credentials.isEmpty()) {
         if (auto refusal = ReadMqttCredentials(credentials, target))
             return Refusal(UsageProblem::BadMqtt, QStringLiteral("--mqtt-credentials"), QString(), *refusal);
+    }
+    const QString timeout = QStringLiteral("--mqtt-timeout");
+    if (raw.values.contains(timeout)) {
+        constexpr IntRange kMqttTimeoutRange { 100, 600000 };
+        if (auto error = ParseInteger(timeout, raw.values.value(timeout), kMqttTimeoutRange, options.mqttTimeoutMs))
+            return error;
     }
     options.mqtt = std::move(target);
     options.request.keepArchiveRecords = true;

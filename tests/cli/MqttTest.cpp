@@ -475,6 +475,25 @@ TEST_F(Mqtt, TlsTrustsTheBrokerOnlyThroughItsCa)
     }
 }
 
+// A listener that takes the connection and never answers: the run waits
+// --mqtt-timeout for the broker's reply, no longer, and ends with code 7.
+TEST_F(Mqtt, SilentBrokerIsGivenUpAfterTheTimeout)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    SimulatedMeter meter(Route::Tcp);
+    ASSERT_TRUE(meter.isValid());
+    const QString store = path("meters.db");
+    const ReaderRun run = RunReader(Args({ "current", "--mqtt-timeout", "700", "--db" })
+        << store << QStringLiteral("--mqtt")
+        << QStringLiteral("mqtt://127.0.0.1:%1/%2").arg(silent.serverPort()).arg(kPrefix) << meter.connectionArgs());
+    EXPECT_EQ(run.code, 7) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("нет ответа на подключение за 700 мс"))) << run.err.toStdString();
+    EXPECT_GE(run.elapsedMs, 600);
+    EXPECT_LT(run.elapsedMs, 5000);
+    EXPECT_EQ(StoreCount(store, QStringLiteral("SELECT COUNT(*) FROM current_readings")), 1);
+}
+
 // A password in the URL is refused with code 2 before anything is reached, and never echoed.
 TEST_F(Mqtt, PasswordInTheUrlIsRefusedUnechoed)
 {
