@@ -7,6 +7,7 @@
 #include "CliTestSupport.h"
 #include "SimulatedMeter.h"
 
+#include "cli/MqttTarget.h"
 #include "instrument/CurrentData.h"
 
 #include <QDir>
@@ -492,6 +493,50 @@ TEST_F(Mqtt, SilentBrokerIsGivenUpAfterTheTimeout)
     EXPECT_GE(run.elapsedMs, 600);
     EXPECT_LT(run.elapsedMs, 5000);
     EXPECT_EQ(StoreCount(store, QStringLiteral("SELECT COUNT(*) FROM current_readings")), 1);
+}
+
+// The URL's parts, with the ports MQTT and MQTT over TLS listen on by default.
+TEST(MqttUrl, GivesHostPortPrefixAndTls)
+{
+    struct Case {
+        const char* url;
+        const char* host;
+        int port;
+        const char* prefix;
+        bool tls;
+    };
+    const Case cases[] = {
+        { "mqtt://broker.example.net/plant/meters", "broker.example.net", 1883, "plant/meters", false },
+        { "mqtts://broker.example.net/plant", "broker.example.net", 8883, "plant", true },
+        { "mqtt://127.0.0.1:1884/plant/meters/", "127.0.0.1", 1884, "plant/meters", false },
+        { "mqtts://[::1]:9000/p", "::1", 9000, "p", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto parsed = ParseMqttUrl(QString::fromLatin1(c.url));
+        ASSERT_TRUE(std::holds_alternative<MqttTarget>(parsed));
+        const MqttTarget& target = std::get<MqttTarget>(parsed);
+        EXPECT_EQ(target.host, QString::fromLatin1(c.host));
+        EXPECT_EQ(target.port, c.port);
+        EXPECT_EQ(target.prefix, QString::fromLatin1(c.prefix));
+        EXPECT_EQ(target.tls, c.tls);
+    }
+}
+
+// One line user:password; the password keeps any further ':'.
+TEST(MqttCredentials, SplitAtTheFirstColon)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("credentials"));
+    ASSERT_TRUE(WriteFile(file, "reader:pa:ss word\r\nignored\n"));
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    MqttTarget target;
+    EXPECT_EQ(ReadMqttCredentials(file, target), std::nullopt);
+    EXPECT_EQ(target.user, QStringLiteral("reader"));
+    EXPECT_EQ(target.password, QStringLiteral("pa:ss word"));
+    ASSERT_TRUE(WriteFile(file, "no colon here\n"));
+    EXPECT_NE(ReadMqttCredentials(file, target), std::nullopt);
 }
 
 // A password in the URL is refused with code 2 before anything is reached, and never echoed.

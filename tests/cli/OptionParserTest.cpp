@@ -70,6 +70,23 @@ const BadCommandLine kBadCommandLines[] = {
     { "jobs_not_a_number", { "current", "--tcp", "h", "--jobs", "many" }, "--jobs" },
     { "shard_without_targets", { "current", "--tcp", "h", "--shard", "1/2" }, "--shard" },
     { "dial_timeout_too_short", { "current", "--serial", "/dev/ttyS0", "--dial-timeout", "5" }, "--dial-timeout" },
+    { "mqtt_other_scheme", { "current", "--tcp", "h", "--mqtt", "http://broker/plant" }, "--mqtt" },
+    { "mqtt_without_prefix", { "current", "--tcp", "h", "--mqtt", "mqtt://broker" }, "--mqtt" },
+    { "mqtt_wildcard_prefix", { "current", "--tcp", "h", "--mqtt", "mqtt://broker/plant/#" }, "--mqtt" },
+    { "mqtt_port_too_big", { "current", "--tcp", "h", "--mqtt", "mqtt://broker:65536/plant" }, "--mqtt" },
+    { "mqtt_user_in_url", { "current", "--tcp", "h", "--mqtt", "mqtt://reader@broker/plant" }, "--mqtt" },
+    { "mqtt_ca_without_mqtt", { "current", "--tcp", "h", "--mqtt-ca", "/etc/ssl/certs/ca-certificates.crt" },
+        "--mqtt-ca" },
+    { "mqtt_ca_without_tls",
+        { "current", "--tcp", "h", "--mqtt", "mqtt://broker/plant", "--mqtt-ca", "/etc/ssl/certs/ca-certificates.crt" },
+        "--mqtt-ca" },
+    { "mqtt_ca_missing", { "current", "--tcp", "h", "--mqtt", "mqtts://broker/plant", "--mqtt-ca", "/nonexistent.pem" },
+        "--mqtt-ca" },
+    { "mqtt_credentials_missing",
+        { "current", "--tcp", "h", "--mqtt", "mqtt://broker/plant", "--mqtt-credentials", "/nonexistent" },
+        "--mqtt-credentials" },
+    { "mqtt_timeout_too_short", { "current", "--tcp", "h", "--mqtt", "mqtt://broker/plant", "--mqtt-timeout", "5" },
+        "--mqtt-timeout" },
 };
 
 class BadOption : public ::testing::TestWithParam<BadCommandLine> { };
