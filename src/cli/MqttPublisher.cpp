@@ -23,11 +23,22 @@ ReadingProgress& MqttPublisher::meterStarted(const MeterTarget& meter, std::size
     return next_.meterStarted(meter, index);
 }
 
-std::optional<int> OutcomeSerialNumber(const MeterOutcome& outcome)
+namespace {
+
+// The serial number among a reading's values: only the current data carries it.
+std::optional<int> SerialAmongValues(const ReadingFields& values)
 {
-    for (const ReadingField& field : outcome.values) {
+    for (const ReadingField& field : values) {
         if (field.key == QLatin1String("serial_number") && field.value.isDouble()) return field.value.toInt();
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<int> OutcomeSerialNumber(const MeterOutcome& outcome)
+{
+    if (const std::optional<int> serial = SerialAmongValues(outcome.values)) return serial;
     return outcome.serialNumber;
 }
 
@@ -38,7 +49,7 @@ void MqttPublisher::meterEnded(const MeterSummary& row, std::size_t index)
         const QString topic = QStringLiteral("%1/%2/").arg(prefix_).arg(*serial);
         const QTimeZone zone = index < meters_.size() ? meters_[index].zone : QTimeZone();
         // The reading's values: the same object as the meter's --json line.
-        if (row.outcome.result == MeterResult::Read && !row.outcome.serialNumber)
+        if (row.outcome.result == MeterResult::Read && SerialAmongValues(row.outcome.values))
             client_.publish(topic + QStringLiteral("current"), JsonText(MeterJson(row, zone)).toUtf8(), false);
         for (const QJsonValue& record : row.outcome.archiveRecords) {
             QJsonObject object = record.toObject();
