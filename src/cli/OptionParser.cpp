@@ -381,7 +381,8 @@ std::optional<UsageError> ParseMqttOptions(const RawCommandLine& raw, ReadOption
     const QString ca = raw.values.value(QStringLiteral("--mqtt-ca"));
     if (!ca.isEmpty()) {
         if (!target.tls) return Refusal(UsageProblem::NeedsMqtts, QStringLiteral("--mqtt-ca"));
-        if (!QFileInfo(ca).isReadable())
+        // A regular file only: OpenSSL would wait on a FIFO for ever.
+        if (const QFileInfo info(ca); !info.isFile() || !info.isReadable())
             return Refusal(UsageProblem::BadMqtt, QStringLiteral("--mqtt-ca"), QString(), MqttTexts::CaUnreadable(ca));
         target.caFile = ca;
     }
