@@ -14,6 +14,7 @@
 #include "cli/RunOutput.h"
 #include "cli/StatusCommand.h"
 #include "cli/SummaryTable.h"
+#include "text/FileReplace.h"
 #include "text/ProgramLicence.h"
 
 #include <QBuffer>
@@ -82,6 +83,16 @@ Task<int> RunReadProgram(QStringList arguments, const ProgramStreams& streams, M
                            .arg(options.metricsFile, *failure);
         return ExitCode::WriteFailed;
     };
+
+    // A metrics file is written only once the meters are read: a name it can
+    // never take is said before any meter is reached.
+    if (!options.metricsFile.isEmpty()) {
+        if (const QString refusal = FileRefusal(options.metricsFile); !refusal.isEmpty()) {
+            streams.err << QStringLiteral("mirat-read: --metrics: не удалось записать файл «%1»: %2\n")
+                               .arg(options.metricsFile, refusal);
+            co_return ToProcessCode(ExitCode::WriteFailed);
+        }
+    }
 
     // The store is opened once for the whole run, before any meter is reached,
     // on a thread of its own that every meter's turn hands its readings to.

@@ -407,6 +407,12 @@ TEST_P(FileOption, IsWrittenReadOrRefusedAsTheRuleSaysAndNothingOutsideIsTouched
     if (sinceSignal.isValid()) {
         EXPECT_LT(sinceSignal.elapsed(), 5000) << "the stop signal did not end the wait";
     }
+    // A name the metrics file can never take is said before any meter is reached.
+    const bool neverAFile = row.place == Place::DeviceNode || row.place == Place::FullDevice
+        || row.place == Place::LinkToADevice || row.place == Place::Fifo;
+    if (row.option == Option::Metrics && neverAFile) {
+        EXPECT_FALSE(run.out.contains(QStringLiteral("Зав. номер"))) << run.out.toStdString();
+    }
 
     const Snapshot now = SnapshotOf(path);
     switch (after) {
