@@ -45,6 +45,7 @@ QJsonObject MeterJson(const MeterSummary& row, const QTimeZone& zone)
         { QStringLiteral("message"), row.outcome.message },
         { QStringLiteral("duration_ms"), qint64(std::llround(row.seconds * 1000.0)) },
         { QStringLiteral("records_read"), row.outcome.records },
+        { QStringLiteral("attempts"), row.attempts },
         { QStringLiteral("files"), QJsonArray::fromStringList(row.outcome.files) },
         { QStringLiteral("values"), values },
     };

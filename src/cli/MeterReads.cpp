@@ -9,6 +9,7 @@
 #include "cli/ArchiveRecordsJson.h"
 #include "cli/CollectingReport.h"
 #include "cli/InstrumentFields.h"
+#include "cli/RetryWorth.h"
 #include "cli/StoredArchiveReading.h"
 #include "instrument/ConfigReportFile.h"
 #include "instrument/InstrumentLists.h"
@@ -37,10 +38,15 @@ MeterOutcome Ended(MeterResult result, const QString& message = {})
 // The window's box texts when it showed any, else why the exchange failed.
 MeterOutcome InstrumentFailure(const OperationOutcome& failed, const CollectingReport& report)
 {
-    if (!report.messages().isEmpty()) return Ended(MeterResult::InstrumentFailed, report.joinedMessages());
-    if (failed.replyProblem != ReplyProblem::None)
-        return Ended(MeterResult::InstrumentFailed, ReplyProblemMessage(failed.replyProblem, failed.exceptionCode));
-    return Ended(MeterResult::InstrumentFailed, ExchangeErrorText(failed.exchangeError));
+    MeterOutcome outcome = Ended(MeterResult::InstrumentFailed);
+    outcome.worthRetrying = LineFailed(failed);
+    if (!report.messages().isEmpty())
+        outcome.message = report.joinedMessages();
+    else if (failed.replyProblem != ReplyProblem::None)
+        outcome.message = ReplyProblemMessage(failed.replyProblem, failed.exceptionCode);
+    else
+        outcome.message = ExchangeErrorText(failed.exchangeError);
+    return outcome;
 }
 
 MeterOutcome WithValues(ReadingFields values)
@@ -211,11 +217,13 @@ Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& co
     case ArchiveReadEnd::Interrupted:
         outcome.result = context.stop.requested() ? MeterResult::Stopped : MeterResult::InstrumentFailed;
         outcome.message = reading.texts().joinedMessages();
+        outcome.worthRetrying = !context.stop.requested() && LineFailed(read.failure);
         co_return outcome;
     case ArchiveReadEnd::Failed:
     case ArchiveReadEnd::NotANumber:
         outcome.result = MeterResult::InstrumentFailed;
         outcome.message = reading.texts().joinedMessages();
+        outcome.worthRetrying = LineFailed(read.failure);
         co_return outcome;
     }
     // Only a reading that ran to its end replaces the earlier report; it is

@@ -130,6 +130,10 @@ QByteArray MetricsText(const RunMetricsData& run)
             return double(m.retries);
         }));
 
+    out.family("mirat_meter_attempts", "gauge",
+        "Turns the meter had in the last run: 1, more when --retry read it again.",
+        PerMeter(meters, [](const MeterMetrics& m) { return double(m.attempts); }));
+
     QStringList failures;
     for (const MeterMetrics& m : meters) {
         std::map<QString, int> byReason;

@@ -19,6 +19,8 @@ public:
 
     ReadingProgress& meterStarted(const MeterTarget& meter, std::size_t index) override;
     void meterEnded(const MeterSummary& row, std::size_t index) override;
+    // Nothing is published for an attempt that will be made again: the meter's end publishes once.
+    void meterToRetry(const MeterSummary& row, std::size_t index) override { next_.meterToRetry(row, index); }
 
 private:
     MqttClient& client_;

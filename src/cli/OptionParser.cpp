@@ -7,6 +7,7 @@
 
 #include "app/Settings.h"
 #include "cli/ConnectionValues.h"
+#include "cli/DurationText.h"
 #include "cli/GatewayOptions.h"
 #include "cli/InputFile.h"
 #include "cli/MeterFields.h"
@@ -29,7 +30,8 @@ const QStringList kValueOptions { QStringLiteral("--tcp"), QStringLiteral("--ser
     QStringLiteral("--mqtt"), QStringLiteral("--mqtt-ca"), QStringLiteral("--mqtt-credentials"),
     QStringLiteral("--mqtt-timeout"),
     // Fleet runs and the dial.
-    QStringLiteral("--jobs"), QStringLiteral("--shard"), QStringLiteral("--dial-timeout") };
+    QStringLiteral("--jobs"), QStringLiteral("--shard"), QStringLiteral("--dial-timeout"), QStringLiteral("--retry"),
+    QStringLiteral("--retry-delay") };
 const QStringList kFlags { QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--help"),
     QStringLiteral("-h"), QStringLiteral("--set-now"), QStringLiteral("--report"), QStringLiteral("--trace"),
     QStringLiteral("--full"), QStringLiteral("--version"), QStringLiteral("--json-records") };
@@ -267,6 +269,27 @@ std::optional<UsageError> ParseShard(const QString& text, int& index, int& count
     return std::nullopt;
 }
 
+// --retry N and the pause before each of its rounds.
+std::optional<UsageError> ParseRetry(const RawCommandLine& raw, ReadOptions& options)
+{
+    const QString rounds = QStringLiteral("--retry");
+    const QString delay = QStringLiteral("--retry-delay");
+    if (!raw.values.contains(rounds)) {
+        if (raw.values.contains(delay)) return Refusal(UsageProblem::NeedsRetry, delay);
+        return std::nullopt;
+    }
+    if (auto error = ParseInteger(rounds, raw.values.value(rounds), kRetryRoundsRange, options.retryRounds))
+        return error;
+    if (!raw.values.contains(delay)) return std::nullopt;
+    constexpr qint64 kLongestRetryDelayMs = 24LL * 3600 * 1000;
+    const std::optional<qint64> ms = DurationMilliseconds(raw.values.value(delay));
+    if (!ms || *ms > kLongestRetryDelayMs)
+        return Refusal(UsageProblem::UnknownChoice, delay, raw.values.value(delay),
+            QStringLiteral("длительность до суток: 500ms, 30s, 5m, 1h"));
+    options.retryDelayMs = int(*ms);
+    return std::nullopt;
+}
+
 std::optional<UsageError> ApplyFleetOptions(const RawCommandLine& raw, ReadOptions& options)
 {
     const auto value = [&](const char* option) { return raw.values.value(QLatin1String(option)); };
@@ -275,6 +298,7 @@ std::optional<UsageError> ApplyFleetOptions(const RawCommandLine& raw, ReadOptio
         if (auto error = ParseInteger(QStringLiteral("--jobs"), value("--jobs"), kJobsRange, options.jobs))
             return error;
     }
+    if (auto error = ParseRetry(raw, options)) return error;
     if (!has("--shard")) return std::nullopt;
     if (!options.manyMeters) return Refusal(UsageProblem::NeedsTargets, QStringLiteral("--shard"));
     if (auto error = ParseShard(value("--shard"), options.shardIndex, options.shardCount)) return error;

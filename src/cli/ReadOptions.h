@@ -76,4 +76,8 @@ struct ReadOptions {
     int jobs = 16; // --jobs: meters read at once (meters on one serial line still one after another)
     int shardIndex = 1; // --shard K/N: only the meters at positions K-1 modulo N; K from 1
     int shardCount = 1;
+    // --retry: rounds of reading again, at the end of the round, the meters
+    // whose line failed; --retry-delay: the pause before each.
+    int retryRounds = 0;
+    int retryDelayMs = 30000;
 };

@@ -18,7 +18,7 @@ public:
             metrics_.tallied(*position_, tallied->tally());
     }
 
-    Task<std::optional<QString>> connect(const MeterTarget& meter) override
+    Task<std::optional<ConnectFailure>> connect(const MeterTarget& meter) override
     {
         position_ = meter.position;
         return inner_->connect(meter);
@@ -65,6 +65,7 @@ public:
         metrics_.meterEnded(row, target == targets_.end() ? nullptr : &target->second);
         next_.meterEnded(row, index);
     }
+    void meterToRetry(const MeterSummary& row, std::size_t index) override { next_.meterToRetry(row, index); }
 
 private:
     RunObserver& next_;
@@ -98,6 +99,7 @@ void RunMetrics::meterEnded(const MeterSummary& row, const MeterTarget* meter)
     m.seconds = row.seconds;
     m.startedAt = row.startedAt;
     m.recordsRead = row.outcome.records;
+    m.attempts = row.attempts;
     const ReadingFields& values = row.outcome.values;
     if (const auto serial = NumberField(values, "serial_number")) m.serialNumber = int(*serial);
     m.flowM3h = NumberField(values, "flow_m3h");
@@ -113,8 +115,10 @@ void RunMetrics::tallied(int position, const ExchangeTally& tally)
     MeterMetrics& m = meters_[position];
     m.position = position;
     m.tallied = true;
-    m.retries = tally.retries();
-    m.failures = tally.failures();
+    // Every attempt of the meter (--retry) adds its link's counts.
+    m.retries += tally.retries();
+    for (const auto& [kind, count] : tally.failures())
+        m.failures[kind] += count;
 }
 
 void RunMetrics::addStored(const std::vector<WatchedMeter>& stored)

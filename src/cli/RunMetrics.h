@@ -32,6 +32,7 @@ struct MeterMetrics {
     QDateTime readAt; // UTC, when its turn ended with everything read
     bool tallied = false; // its link's exchanges were counted
     int retries = 0;
+    int attempts = 0; // turns in the run: more than one after --retry
     std::map<FailureKind, int> failures;
     std::vector<ArchiveSpan> archives; // what the store holds, with --db
 };

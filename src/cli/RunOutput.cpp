@@ -71,6 +71,18 @@ void RunOutput::meterEnded(const MeterSummary& row, std::size_t index)
     if (options_.manyMeters) drawFleetLine(true);
 }
 
+void RunOutput::meterToRetry(const MeterSummary& row, std::size_t index)
+{
+    meterProgress_.erase(index);
+    recordsOfRunning_.erase(index);
+    clearFleetLine();
+    const QString who = row.name.isEmpty() ? QStringLiteral("mirat-read") : row.name;
+    const QString why = row.outcome.message.isEmpty() ? MeterResultText(row.outcome.result) : row.outcome.message;
+    err_ << QStringLiteral("%1: %2; будет прочитан ещё раз в конце обхода\n").arg(who, why);
+    err_.flush();
+    drawFleetLine(true);
+}
+
 void RunOutput::finish()
 {
     clearFleetLine();

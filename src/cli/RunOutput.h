@@ -25,6 +25,7 @@ public:
 
     ReadingProgress& meterStarted(const MeterTarget& meter, std::size_t index) override;
     void meterEnded(const MeterSummary& row, std::size_t index) override;
+    void meterToRetry(const MeterSummary& row, std::size_t index) override;
 
     // Clears the redrawn line before the summary goes out.
     void finish();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/StatusCommand.h"
 
+#include "cli/DurationText.h"
+
 #include "cli/OptionParser.h"
 #include "store/MeterStore.h"
 #include "text/JsonText.h"
@@ -150,14 +152,9 @@ bool IsStatusCommand(const QStringList& arguments)
 
 std::optional<qint64> DurationSeconds(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,9})([smhd])$"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch()) return std::nullopt;
-    const qint64 count = match.captured(1).toLongLong();
-    const QChar unit = match.captured(2).front();
-    const qint64 unitSeconds = unit == u's' ? 1 : unit == u'm' ? 60 : unit == u'h' ? 3600 : 86400;
-    if (count == 0) return std::nullopt;
-    return count * unitSeconds;
+    const std::optional<qint64> ms = DurationMilliseconds(text);
+    if (!ms || *ms == 0 || *ms % 1000 != 0) return std::nullopt;
+    return *ms / 1000;
 }
 
 std::variant<StatusOptions, UsageError> ParseStatusOptions(const QStringList& arguments)

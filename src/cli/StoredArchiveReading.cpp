@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/StoredArchiveReading.h"
 
+#include "cli/RetryWorth.h"
+
 #include "cli/ArchiveRecordsJson.h"
 
 #include "archive/ArchiveNewestFirst.h"
@@ -159,10 +161,12 @@ Task<MeterOutcome> ReadArchiveIntoStore(const ReadRequest& request, ReadContext&
     case ArchiveReadEnd::Interrupted:
         outcome.result = context.stop.requested() ? MeterResult::Stopped : MeterResult::InstrumentFailed;
         outcome.message = output.texts().joinedMessages();
+        outcome.worthRetrying = !context.stop.requested() && LineFailed(walked.failure);
         co_return outcome;
     case ArchiveReadEnd::Failed:
         outcome.result = MeterResult::InstrumentFailed;
         outcome.message = output.texts().joinedMessages();
+        outcome.worthRetrying = LineFailed(walked.failure);
         co_return outcome;
     }
     if (!request.writeArchiveReport || !stored.ok()) co_return outcome;

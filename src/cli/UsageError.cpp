@@ -91,6 +91,8 @@ QString Reason(const UsageError& e)
         return QStringLiteral("действует только вместе с --mqtt mqtts://");
     case UsageProblem::NeedsStore:
         return QStringLiteral("действует только вместе с --db");
+    case UsageProblem::NeedsRetry:
+        return QStringLiteral("действует только вместе с --retry");
     case UsageProblem::NotADate:
         return QStringLiteral("ожидается дата ГГГГ-ММ-ДД или дата и время ГГГГ-ММ-ДДTЧЧ:ММ[:СС][Z|+ЧЧ:ММ], дано %1")
             .arg(Quoted(e.value));

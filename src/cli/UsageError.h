@@ -34,6 +34,7 @@ enum class UsageProblem {
     NeedsMqtt, // an option that only means something with --mqtt
     NeedsMqtts, // --mqtt-ca without TLS
     NeedsStore, // an option that only means something with --db
+    NeedsRetry, // --retry-delay without --retry
     NotADate, // value: what was given instead of YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS][Z|+HH:MM]
     DatesReversed, // detail: the other date option
     ReportNeedsOneMeter, // the window's report names one meter: --meter once
