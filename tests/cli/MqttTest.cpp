@@ -353,6 +353,49 @@ TEST_F(Mqtt, ArchiveRecordsAreOneMessageEachDespiteRetries)
     EXPECT_EQ(OnTopic(messages, QStringLiteral("%1/%2/state").arg(kPrefix, serial)).size(), 1u);
 }
 
+// The line drops the meter's connection part-way through its archive; --retry
+// reads it again once the line is back. Its records still go out one message
+// each and its reading once, though two attempts read the newest of them.
+TEST_F(Mqtt, ARetriedMeterPublishesEachRecordOnce)
+{
+    Broker broker;
+    ASSERT_TRUE(broker.ready());
+    SimulatedMeter meter(Route::Tcp);
+    ASSERT_TRUE(meter.isValid());
+    meter.sim().faults().closeAfterRequests = 12;
+    Subscriber subscriber(broker);
+    ASSERT_TRUE(subscriber.subscribed());
+    const QString store = path("meters.db");
+
+    QString seenErr;
+    const ReaderRun run = RunReader(Args({ "archive", "hourly", "--timeout", "300", "--quiet", "--json", "--retry", "1",
+                                        "--retry-delay", "500ms", "--db" })
+            << store << QStringLiteral("--mqtt") << broker.url() << meter.connectionArgs(),
+        QStringLiteral("C"), [&](QProcess& process) {
+            seenErr += QString::fromUtf8(process.readAllStandardError());
+            if (!seenErr.contains(QStringLiteral("ещё раз"))) return false;
+            meter.sim().faults().closeAfterRequests = 0;
+            return true;
+        });
+    ASSERT_EQ(run.code, 0) << (seenErr + run.err).toStdString();
+    const std::vector<QJsonObject> lines = JsonLines(run.out, QStringLiteral("meter"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].value(QStringLiteral("attempts")).toInt(), 2);
+
+    const std::vector<Message>& messages = subscriber.waitFor(kHourlyRecords + 1);
+    const QString serial = QString::number(
+        DecodeCurrentData(Span(RegisterBytes(meter.instrument().readInput(0x1000, 45)))).SerialNumber);
+    const std::vector<Message> records = OnTopic(messages, QStringLiteral("%1/%2/archive/hourly").arg(kPrefix, serial));
+    std::set<QString> times;
+    for (const Message& m : records)
+        times.insert(m.payload.value(QStringLiteral("device_time_local")).toString());
+    EXPECT_EQ(int(records.size()), kHourlyRecords);
+    EXPECT_EQ(int(times.size()), kHourlyRecords);
+    EXPECT_EQ(StoreCount(store, QStringLiteral("SELECT COUNT(*) FROM archive_records WHERE kind = 'hourly'")),
+        qint64(kHourlyRecords));
+    EXPECT_EQ(OnTopic(messages, QStringLiteral("%1/%2/state").arg(kPrefix, serial)).size(), 1u);
+}
+
 // A broker nobody runs: the meters are read and stored all the same, the run
 // says why on its error stream and ends with code 7.
 TEST_F(Mqtt, BrokerDownFromTheStartEndsWithCodeSevenAndTheStoreWritten)

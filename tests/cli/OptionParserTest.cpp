@@ -90,6 +90,10 @@ const BadCommandLine kBadCommandLines[] = {
     { "mqtt_credentials_missing",
         { "current", "--tcp", "h", "--mqtt", "mqtt://broker/plant", "--mqtt-credentials", "/nonexistent" },
         "--mqtt-credentials" },
+    { "retry_too_many", { "current", "--tcp", "h", "--retry", "101" }, "--retry" },
+    { "retry_delay_without_retry", { "current", "--tcp", "h", "--retry-delay", "5s" }, "--retry-delay" },
+    { "retry_delay_without_unit", { "current", "--tcp", "h", "--retry", "1", "--retry-delay", "30" }, "--retry-delay" },
+    { "retry_delay_over_a_day", { "current", "--tcp", "h", "--retry", "1", "--retry-delay", "25h" }, "--retry-delay" },
     { "mqtt_timeout_too_short", { "current", "--tcp", "h", "--mqtt", "mqtt://broker/plant", "--mqtt-timeout", "5" },
         "--mqtt-timeout" },
 };
@@ -349,6 +353,24 @@ TEST(FleetOptions, JobsAndDialTimeoutAreKept)
         QStringLiteral("256"), QStringLiteral("--dial-timeout"), QStringLiteral("15000") });
     EXPECT_EQ(set.jobs, 256);
     EXPECT_EQ(set.meters[0].dialTimeoutMs, std::optional<int>(15000));
+}
+
+TEST(FleetOptions, RetryIsOffUnlessAskedAndItsDelayTakesUnits)
+{
+    const ReadOptions plain = Accepted({ QStringLiteral("current"), QStringLiteral("--tcp"), QStringLiteral("h") });
+    EXPECT_EQ(plain.retryRounds, 0);
+    struct Case {
+        const char* delay;
+        int ms;
+    };
+    for (const Case& c : { Case { "500ms", 500 }, Case { "0s", 0 }, Case { "45s", 45000 }, Case { "5m", 300000 },
+             Case { "1h", 3600000 }, Case { "1d", 86400000 } }) {
+        const ReadOptions set = Accepted(
+            { QStringLiteral("current"), QStringLiteral("--tcp"), QStringLiteral("h"), QStringLiteral("--retry"),
+                QStringLiteral("3"), QStringLiteral("--retry-delay"), QString::fromLatin1(c.delay) });
+        EXPECT_EQ(set.retryRounds, 3);
+        EXPECT_EQ(set.retryDelayMs, c.ms) << c.delay;
+    }
 }
 
 } // namespace
