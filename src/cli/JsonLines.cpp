@@ -32,8 +32,11 @@ void AddDeviceInstant(QJsonObject& values, const QTimeZone& zone)
 
 } // namespace
 
-QJsonObject MeterJson(const MeterSummary& row, const QTimeZone& zone)
+QJsonObject MeterJson(const MeterSummary& row, const QTimeZone& zone, const MeterTags& tags)
 {
+    QJsonObject tagObject;
+    for (const auto& [key, value] : tags)
+        tagObject.insert(key, value);
     QJsonObject values = ReadingJson(row.outcome.values);
     AddDeviceInstant(values, zone);
     QJsonObject object {
@@ -48,6 +51,7 @@ QJsonObject MeterJson(const MeterSummary& row, const QTimeZone& zone)
         { QStringLiteral("attempts"), row.attempts },
         { QStringLiteral("files"), QJsonArray::fromStringList(row.outcome.files) },
         { QStringLiteral("values"), values },
+        { QStringLiteral("tags"), tagObject },
     };
     if (row.startedAt.isValid()) object.insert(QStringLiteral("started_at"), IsoTime(row.startedAt));
     return object;

@@ -96,29 +96,65 @@ Task<std::optional<MeterOutcome>> IdentifyForStore(ReadContext& context)
     co_return std::nullopt;
 }
 
+// The computer's clock now, in the zone the meter's clock keeps (tz=, --tz),
+// else in the computer's own: its date and time are what the meter should show.
+QDateTime ComputerNow(const MeterTarget& meter)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return meter.zone.isValid() ? now.toTimeZone(meter.zone) : now;
+}
+
+// Seconds the instrument's clock is ahead of the computer's (both as wall clocks
+// of the meter's zone); none when the instrument shows an impossible time.
+std::optional<qint64> ClockOffsetSeconds(const ClockData& c, const QDateTime& computer)
+{
+    const QDateTime device = AsWallClock(QDate(c.Year, c.Month, c.Day), QTime(c.Hour, c.Minute, c.Second));
+    if (!device.isValid()) return std::nullopt;
+    const qint64 ms = AsWallClock(computer.date(), computer.time()).msecsTo(device);
+    return std::llround(double(ms) / 1000.0);
+}
+
 Task<MeterOutcome> ReadOrSetClock(const ReadRequest& request, ReadContext& context)
 {
     CollectingReport report;
-    if (request.setClockNow) {
-        const ClockData now = ComputerClock(QDateTime::currentDateTime());
+    std::optional<ClockData> clock;
+    QDateTime computer;
+    std::optional<qint64> offsetFound;
+    bool setClock = request.setClockNow;
+    if (request.setClockIfOffBySeconds) {
+        const ReadResult<ClockData> first = co_await ReadClock(context.exchange, report);
+        if (!first.ok()) co_return InstrumentFailure(first.outcome, report);
+        computer = ComputerNow(context.meter);
+        offsetFound = ClockOffsetSeconds(*first.record, computer);
+        // A clock that shows an impossible time is off by any measure.
+        setClock = !offsetFound || std::abs(*offsetFound) > *request.setClockIfOffBySeconds;
+        if (!setClock) clock = *first.record;
+    }
+    if (setClock) {
+        const ClockData now = ComputerClock(ComputerNow(context.meter));
         const OperationOutcome written = co_await WriteClock(context.exchange, report, now);
         if (!written.ok()) co_return InstrumentFailure(written, report);
     }
-    const ReadResult<ClockData> read = co_await ReadClock(context.exchange, report);
-    if (!read.ok()) co_return InstrumentFailure(read.outcome, report);
-    const QDateTime computer = QDateTime::currentDateTime();
-    if (context.store) context.store->keepClock(*read.record, computer);
-    ReadingFields values = ClockFields(*read.record);
-    const ClockData& c = *read.record;
-    const QDateTime device = AsWallClock(QDate(c.Year, c.Month, c.Day), QTime(c.Hour, c.Minute, c.Second));
-    if (device.isValid()) {
-        const qint64 ms = AsWallClock(computer.date(), computer.time()).msecsTo(device);
-        values.push_back(ClockDifferenceField(std::llround(double(ms) / 1000.0)));
-    } else if (request.setClockNow) {
-        co_return Ended(MeterResult::InstrumentFailed,
-            QStringLiteral("Часы прибора после установки показывают невозможное время: ") + TimeText(c));
+    if (!clock) {
+        const ReadResult<ClockData> read = co_await ReadClock(context.exchange, report);
+        if (!read.ok()) co_return InstrumentFailure(read.outcome, report);
+        clock = *read.record;
+        computer = ComputerNow(context.meter);
     }
-    if (request.setClockNow) values.push_back(ClockSetField());
+    if (context.store) context.store->keepClock(*clock, computer);
+    ReadingFields values = ClockFields(*clock);
+    if (const std::optional<qint64> offset = ClockOffsetSeconds(*clock, computer)) {
+        values.push_back(ClockDifferenceField(*offset));
+    } else if (setClock) {
+        co_return Ended(MeterResult::InstrumentFailed,
+            QStringLiteral("Часы прибора после установки показывают невозможное время: ") + TimeText(*clock));
+    }
+    if (offsetFound) values.push_back(ClockDifferenceFoundField(*offsetFound));
+    if (setClock) {
+        values.push_back(ClockSetField());
+    } else if (request.setClockIfOffBySeconds) {
+        values.push_back(ClockLeftField(*request.setClockIfOffBySeconds));
+    }
     co_return WithValues(std::move(values));
 }
 

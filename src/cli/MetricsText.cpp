@@ -21,11 +21,15 @@ QString Number(double value)
     return QString::fromLatin1(text, end - text);
 }
 
+// The tags' keys were checked as label names, clear of these, when the targets file was read.
 QString MeterLabels(const MeterMetrics& m)
 {
-    return QStringLiteral("meter=\"%1\",serial=\"%2\",link=\"%3\"")
-        .arg(EscapedLabelValue(m.name), m.serialNumber ? QString::number(*m.serialNumber) : QString(),
-            EscapedLabelValue(m.link));
+    QString labels = QStringLiteral("meter=\"%1\",serial=\"%2\",link=\"%3\"")
+                         .arg(EscapedLabelValue(m.name), m.serialNumber ? QString::number(*m.serialNumber) : QString(),
+                             EscapedLabelValue(m.link));
+    for (const auto& [key, value] : m.tags)
+        labels += QStringLiteral(",%1=\"%2\"").arg(key, EscapedLabelValue(value));
+    return labels;
 }
 
 class Exposition {

@@ -48,9 +48,10 @@ void MqttPublisher::meterEnded(const MeterSummary& row, std::size_t index)
     if (serial) {
         const QString topic = QStringLiteral("%1/%2/").arg(prefix_).arg(*serial);
         const QTimeZone zone = index < meters_.size() ? meters_[index].zone : QTimeZone();
+        const MeterTags tags = index < meters_.size() ? meters_[index].tags : MeterTags();
         // The reading's values: the same object as the meter's --json line.
         if (row.outcome.result == MeterResult::Read && SerialAmongValues(row.outcome.values))
-            client_.publish(topic + QStringLiteral("current"), JsonText(MeterJson(row, zone)).toUtf8(), false);
+            client_.publish(topic + QStringLiteral("current"), JsonText(MeterJson(row, zone, tags)).toUtf8(), false);
         for (const QJsonValue& record : row.outcome.archiveRecords) {
             QJsonObject object = record.toObject();
             object.insert(QStringLiteral("meter"), row.name);

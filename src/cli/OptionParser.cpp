@@ -28,7 +28,7 @@ const QStringList kValueOptions { QStringLiteral("--tcp"), QStringLiteral("--ser
     QStringLiteral("--modem-guard-ms"), QStringLiteral("--trace-file"), QStringLiteral("--db"),
     QStringLiteral("--unit"), QStringLiteral("--rtu-tcp"), QStringLiteral("--tz"), QStringLiteral("--metrics"),
     QStringLiteral("--mqtt"), QStringLiteral("--mqtt-ca"), QStringLiteral("--mqtt-credentials"),
-    QStringLiteral("--mqtt-timeout"),
+    QStringLiteral("--mqtt-timeout"), QStringLiteral("--if-off-by"),
     // Fleet runs and the dial.
     QStringLiteral("--jobs"), QStringLiteral("--shard"), QStringLiteral("--dial-timeout"), QStringLiteral("--retry"),
     QStringLiteral("--retry-delay") };
@@ -79,6 +79,21 @@ std::optional<UsageError> Split(const QStringList& arguments, RawCommandLine& ra
     return std::nullopt;
 }
 
+// clock --set-now --if-off-by SECONDS: the clock is set only when it is off by more.
+std::optional<UsageError> ParseClockThreshold(const RawCommandLine& raw, ReadRequest& request)
+{
+    const QString option = QStringLiteral("--if-off-by");
+    if (!raw.values.contains(option)) return std::nullopt;
+    if (request.command != ReadCommand::Clock)
+        return Refusal(UsageProblem::NotForCommand, option, QString(), raw.words.value(0));
+    if (!request.setClockNow) return Refusal(UsageProblem::NeedsSetNow, option);
+    constexpr IntRange kClockOffByRange { 0, 31622400 }; // up to a leap year
+    int seconds = 0;
+    if (auto error = ParseInteger(option, raw.values.value(option), kClockOffByRange, seconds)) return error;
+    request.setClockIfOffBySeconds = seconds;
+    return std::nullopt;
+}
+
 std::optional<UsageError> ParseRequest(const RawCommandLine& raw, ReadRequest& request)
 {
     if (raw.words.isEmpty()) return Refusal(UsageProblem::MissingCommand, QString());
@@ -113,6 +128,7 @@ std::optional<UsageError> ParseRequest(const RawCommandLine& raw, ReadRequest& r
     if (auto error = onlyFor(QStringLiteral("--count"), ReadCommand::Archive)) return error;
     if (auto error = onlyFor(QStringLiteral("--json-records"), ReadCommand::Archive)) return error;
     request.setClockNow = raw.flags.contains(QStringLiteral("--set-now"));
+    if (auto error = ParseClockThreshold(raw, request)) return error;
     request.writeConfigReport
         = request.command == ReadCommand::Config && raw.flags.contains(QStringLiteral("--report"));
     request.writeArchiveReport

@@ -5,6 +5,7 @@
 #include "archive/ArchiveKind.h"
 #include "cli/MqttTarget.h"
 #include "store/StoreLocation.h"
+#include "store/StoreValues.h"
 
 #include <QString>
 #include <QTimeZone>
@@ -18,6 +19,7 @@ enum class ReadCommand { Current, Clock, Comm, Config, Archive };
 struct ReadRequest {
     ReadCommand command = ReadCommand::Current;
     bool setClockNow = false; // clock --set-now
+    std::optional<int> setClockIfOffBySeconds; // --if-off-by: set only a clock off by more than this
     bool writeConfigReport = false; // config --report
     ArchiveKind archive = ArchiveKind::Hourly;
     std::optional<int> recordCount; // archive --count; the whole archive when empty
@@ -50,6 +52,8 @@ struct MeterTarget {
     // The zone the meter's clock keeps: its targets line's tz=, else --tz;
     // invalid: the computer's. The instants of what is stored are taken in it.
     QTimeZone zone;
+    // The free fields of its targets line ("site=north"): stored with the meter, in its JSON and metric labels.
+    MeterTags tags;
 
     bool operator==(const MeterTarget&) const = default;
 };

@@ -94,7 +94,10 @@ void RunMetrics::meterEnded(const MeterSummary& row, const MeterTarget* meter)
     MeterMetrics& m = meters_[row.position];
     m.name = row.name;
     m.position = row.position;
-    if (meter) m.link = LineKey(*meter);
+    if (meter) {
+        m.link = LineKey(*meter);
+        m.tags = meter->tags;
+    }
     m.result = row.outcome.result;
     m.seconds = row.seconds;
     m.startedAt = row.startedAt;

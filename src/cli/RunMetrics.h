@@ -17,6 +17,7 @@
 struct MeterMetrics {
     QString name; // the targets name; empty for a single meter
     QString link; // as LineKey says: "tcp:host:port", "serial:/dev/ttyUSB0"
+    MeterTags tags; // its targets line's free fields, a label each after meter, serial and link
     int position = 0;
     MeterResult result = MeterResult::NotStarted;
     std::optional<int> serialNumber;

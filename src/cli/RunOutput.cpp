@@ -67,7 +67,8 @@ void RunOutput::meterEnded(const MeterSummary& row, std::size_t index)
         recordsOfEnded_ += row.outcome.records;
         clearFleetLine();
     }
-    printEnded(row, index < options_.meters.size() ? options_.meters[index].zone : QTimeZone());
+    static const MeterTarget kUnknown;
+    printEnded(row, index < options_.meters.size() ? options_.meters[index] : kUnknown);
     if (options_.manyMeters) drawFleetLine(true);
 }
 
@@ -95,7 +96,7 @@ void RunOutput::recordsAdvanced(std::size_t index, int read)
     drawFleetLine(false);
 }
 
-void RunOutput::printEnded(const MeterSummary& row, const QTimeZone& zone)
+void RunOutput::printEnded(const MeterSummary& row, const MeterTarget& meter)
 {
     // A meter that never began has its line in the summary only.
     if (row.outcome.result == MeterResult::NotStarted) {
@@ -108,7 +109,7 @@ void RunOutput::printEnded(const MeterSummary& row, const QTimeZone& zone)
 
     if (options_.json) {
         if (options_.jsonRecords) out_ << RecordJsonLines(row);
-        out_ << MeterJsonLine(row, zone);
+        out_ << MeterJsonLine(row, meter.zone, meter.tags);
     } else if (!options_.manyMeters && !Failed(row)) {
         printValues(row);
     } else if (options_.manyMeters && !row.outcome.values.empty()) {

@@ -32,7 +32,7 @@ public:
 
 private:
     void recordsAdvanced(std::size_t index, int read);
-    void printEnded(const MeterSummary& row, const QTimeZone& zone);
+    void printEnded(const MeterSummary& row, const MeterTarget& meter);
     void printValues(const MeterSummary& row);
     void drawFleetLine(bool now);
     void clearFleetLine();

@@ -102,6 +102,10 @@ QJsonObject MeterJson(const WatchedMeter& meter, const QDateTime& now, CheckStat
             QJsonObject { { QStringLiteral("stored"), span.stored }, { QStringLiteral("first"), span.first.isoText() },
                 { QStringLiteral("newest"), span.newest.isoText() }, { QStringLiteral("missing"), span.missing } });
     object.insert(QStringLiteral("archives"), archives);
+    QJsonObject tags;
+    for (const auto& [key, value] : meter.tags)
+        tags.insert(key, value);
+    object.insert(QStringLiteral("tags"), tags);
     return object;
 }
 

@@ -59,8 +59,9 @@ public:
     // The meter of this serial number, added when new. A non-empty `name`
     // becomes its name; an empty one keeps the name it has. `zone` is the zone
     // its clock keeps: the instants of its readings and records are taken in it.
+    // Given `tags` replace the meter's tags (an empty set drops them); none keeps them.
     StoreResult<MeterId> registerMeter(std::uint16_t serialNumber, const QString& name, const QDateTime& seenAt,
-        const QTimeZone& zone = StoreTimes::ComputerZone());
+        const QTimeZone& zone = StoreTimes::ComputerZone(), const std::optional<MeterTags>& tags = std::nullopt);
     // "1234" finds the meter with serial number 1234; other text, or a number
     // no meter has as its serial, finds the meter last seen under that name.
     StoreResult<std::optional<MeterInfo>> findMeter(const QString& serialOrName);

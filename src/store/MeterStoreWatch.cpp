@@ -64,7 +64,7 @@ StoreResult<std::vector<WatchedMeter>> MeterStore::watchedMeters()
     std::map<qint64, std::size_t> byId;
     for (const MeterInfo& meter : *known.value) {
         byId[meter.id.value] = watched.size();
-        watched.push_back({ meter.id, meter.serialNumber, meter.name, std::nullopt, {} });
+        watched.push_back({ meter.id, meter.serialNumber, meter.name, std::nullopt, {}, meter.tags });
     }
 
     QSqlQuery* query = nullptr;
@@ -117,7 +117,7 @@ StoreResult<std::vector<WatchedMeter>> MeterStore::watchedMeters()
         const QString name = query->value(0).toString();
         const bool named = std::any_of(
             watched.begin(), watched.end(), [&name](const WatchedMeter& meter) { return meter.name == name; });
-        if (!named) watched.push_back({ std::nullopt, std::nullopt, name, std::nullopt, {} });
+        if (!named) watched.push_back({ std::nullopt, std::nullopt, name, std::nullopt, {}, {} });
     }
     query->finish();
     return { std::move(watched), {} };

@@ -31,6 +31,7 @@ struct WatchedMeter {
     QString name;
     std::optional<QDateTime> lastSuccess; // UTC; none when never read successfully
     std::vector<ArchiveSpan> archives; // hourly, daily, monthly: those that hold records
+    MeterTags tags; // as its --targets line gave them last
 };
 
 // Records that should stand between `first` and `newest` (both included), one

@@ -226,7 +226,9 @@ TEST(Metrics, AFleetOfFiftyWithFailuresPassesPromtool)
             endpoint = good.endpoints.value(g++);
         const QString name = i == 0 ? QStringLiteral("a \\\"quoted\\\" name")
                                     : QStringLiteral("meter%1").arg(i, 2, 10, QLatin1Char('0'));
-        lines << QStringLiteral("%1,tcp:%2").arg(name, endpoint);
+        // Tags become labels too, their values escaped as the names are.
+        const QString tags = i == 0 ? QStringLiteral(R"(,site=north,note=bay "B" \ 2)") : QString();
+        lines << QStringLiteral("%1,tcp:%2").arg(name, endpoint) + tags;
     }
     ASSERT_EQ(g, 44);
     const QString targets = dir.filePath(QStringLiteral("fleet.csv"));
@@ -250,6 +252,10 @@ TEST(Metrics, AFleetOfFiftyWithFailuresPassesPromtool)
     EXPECT_EQ(ValueOf(samples, QStringLiteral("mirat_run_exit_code"), QString()), 6);
     // The name's backslashes and quotes come back whole once unescaped.
     EXPECT_TRUE(FileBytes(file).contains(R"(meter="a \\\"quoted\\\" name")"));
+    EXPECT_EQ(ValueOf(samples, QStringLiteral("mirat_meter_up"), QStringLiteral(R"(a \\\"quoted\\\" name)"),
+                  { { QStringLiteral("site"), QStringLiteral("north") },
+                      { QStringLiteral("note"), QStringLiteral(R"(bay \"B\" \\ 2)") } }),
+        1);
     for (int i = 1; i < 50; ++i) {
         const QString name = QStringLiteral("meter%1").arg(i, 2, 10, QLatin1Char('0'));
         const double up = ValueOf(samples, QStringLiteral("mirat_meter_up"), name);

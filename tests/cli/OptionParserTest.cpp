@@ -49,6 +49,12 @@ const BadCommandLine kBadCommandLines[] = {
     { "count_too_big", { "archive", "hourly", "--tcp", "h", "--count", "65536" }, "--count" },
     { "count_for_clock", { "clock", "--tcp", "h", "--count", "5" }, "--count" },
     { "set_now_for_current", { "current", "--tcp", "h", "--set-now" }, "--set-now" },
+    { "if_off_by_without_set_now", { "clock", "--tcp", "h", "--if-off-by", "60" }, "--if-off-by" },
+    { "if_off_by_for_current", { "current", "--tcp", "h", "--if-off-by", "60" }, "--if-off-by" },
+    { "if_off_by_not_a_number", { "clock", "--set-now", "--tcp", "h", "--if-off-by", "1m" }, "--if-off-by" },
+    { "if_off_by_negative", { "clock", "--set-now", "--tcp", "h", "--if-off-by", "-5" }, "--if-off-by" },
+    { "if_off_by_over_a_year", { "clock", "--set-now", "--tcp", "h", "--if-off-by", "40000000" }, "--if-off-by" },
+    { "if_off_by_without_value", { "clock", "--set-now", "--tcp", "h", "--if-off-by" }, "--if-off-by" },
     { "report_for_archive", { "archive", "daily", "--tcp", "h", "--report" }, "--report" },
     { "tcp_and_serial", { "current", "--tcp", "h", "--serial", "/dev/ttyS0" }, "--serial" },
     { "baud_over_tcp", { "current", "--tcp", "h", "--baud", "9600" }, "--baud" },
@@ -188,6 +194,12 @@ TEST(Options, HelpWinsOverAMissingCommand)
 TEST(Options, CommandFlagsAreKept)
 {
     EXPECT_TRUE(Accepted(Args({ "clock", "--set-now", "--tcp", "h" })).request.setClockNow);
+    EXPECT_FALSE(Accepted(Args({ "clock", "--set-now", "--tcp", "h" })).request.setClockIfOffBySeconds.has_value());
+    const ReadOptions offBy = Accepted(Args({ "clock", "--set-now", "--if-off-by", "90", "--tcp", "h" }));
+    EXPECT_TRUE(offBy.request.setClockNow);
+    EXPECT_EQ(offBy.request.setClockIfOffBySeconds, std::optional<int>(90));
+    EXPECT_EQ(Accepted(Args({ "clock", "--set-now", "--if-off-by=0", "--tcp", "h" })).request.setClockIfOffBySeconds,
+        std::optional<int>(0));
     EXPECT_TRUE(Accepted(Args({ "config", "--report", "--tcp", "h" })).request.writeConfigReport);
     const ReadOptions whole = Accepted(Args({ "archive", "monthly", "--tcp", "h", "--json", "--out", "reports" }));
     EXPECT_FALSE(whole.request.recordCount.has_value());
