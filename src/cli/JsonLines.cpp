@@ -22,11 +22,15 @@ QString IsoTime(const QDateTime& time)
 // The instrument's clock as an instant: its local time with the offset of its meter's zone.
 void AddDeviceInstant(QJsonObject& values, const QTimeZone& zone)
 {
+    // Taken apart by hand: Qt's parser of a date and time consults the computer's zone files each time.
     const QString local = values.value(QStringLiteral("device_time_local")).toString();
-    const QDateTime wall = QDateTime::fromString(local, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    if (!wall.isValid()) return;
-    const QDateTime instant
-        = StoreTimes::LocalInstant(wall.date(), wall.time(), zone.isValid() ? zone : StoreTimes::ComputerZone());
+    if (local.size() != 19 || local[10] != u'T') return;
+    const auto number
+        = [&local](qsizetype from, qsizetype length) { return QStringView(local).mid(from, length).toInt(); };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!date.isValid() || !time.isValid()) return;
+    const QDateTime instant = StoreTimes::LocalInstant(date, time, zone.isValid() ? zone : StoreTimes::ComputerZone());
     values.insert(QStringLiteral("device_time"), StoreTimes::OffsetText(instant));
 }
 

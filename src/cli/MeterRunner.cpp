@@ -4,6 +4,7 @@
 #include "cli/OutputDir.h"
 #include "cli/SerialDeviceName.h"
 #include "link/PauseTimer.h"
+#include "store/StoreTimes.h"
 #include "link/Waiter.h"
 
 #include <QElapsedTimer>
@@ -190,7 +191,8 @@ private:
         MeterSummary row;
         row.name = meter.name;
         row.position = meter.position;
-        row.startedAt = QDateTime::currentDateTime();
+        // In the computer's zone by name: its offset is then known without asking the system each time.
+        row.startedAt = QDateTime::currentDateTimeUtc().toTimeZone(StoreTimes::ComputerZone());
         row.attempts = ++attempts_[index];
         const qint64 started = clock_();
         std::unique_ptr<MeterReader> reader = makeReader_();
