@@ -77,7 +77,7 @@ TEST(JsonLines, EachMeterIsOneLineWithStableCodesAndUnitsInTheKeys)
     ASSERT_TRUE(parsed.isObject());
     const QJsonObject first = parsed.object();
     EXPECT_EQ(first.keys(),
-        QStringList({ QStringLiteral("duration_ms"), QStringLiteral("files"), QStringLiteral("message"),
+        QStringList({ QStringLiteral("attempts"), QStringLiteral("duration_ms"), QStringLiteral("files"), QStringLiteral("message"),
             QStringLiteral("meter"), QStringLiteral("position"), QStringLiteral("records_read"),
             QStringLiteral("result"), QStringLiteral("result_text"), QStringLiteral("started_at"),
             QStringLiteral("tags"), QStringLiteral("type"), QStringLiteral("values") }));
