@@ -9,7 +9,10 @@
 #   fleet [METERS] [LATENCY_MS] [REPEATS]
 #                          a fleet round: 500 simulated meters, 20 ms replies,
 #                          mirat-read --jobs 1, 8, 32, 64 beside one process a
-#                          meter through xargs -P; wall time, peak memory, ratios
+#                          meter through xargs -P; wall time, peak memory, ratios;
+#                          then --jobs 32 with --metrics and --mqtt (a throwaway
+#                          mosquitto on loopback) against it without them, and
+#                          rounds of a fleet with silent meters and a degrading line
 #   monitor                the archive reading with the traffic monitor open against it closed
 #   chart                  opening and panning the chart of a 1300-record reading;
 #                          `chart --shots DIR` also leaves pictures of the chart and the trend

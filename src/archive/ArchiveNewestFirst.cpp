@@ -21,6 +21,7 @@ Task<ArchiveWalkOutcome> ReadArchiveNewestFirst(
         const RecordRead read
             = co_await ReadArchiveRecord(exchange, request.kind, index, count, request.delayMs, report);
         if (read.end != RecordReadEnd::Read) {
+            outcome.failure = read.failure;
             switch (read.end) {
             case RecordReadEnd::Aborted:
                 outcome.end = ArchiveReadEnd::Aborted;

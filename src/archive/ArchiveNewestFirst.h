@@ -25,6 +25,7 @@ struct ArchiveWalkOutcome {
     int recordsTaken = 0; // records the caller took, from the newest down
     int exchanges = 0; // records received, the one the caller stopped at included
     bool stoppedByCaller = false; // the caller refused a record: nothing below it was asked for
+    OperationOutcome failure; // Failed, Interrupted: why the record's last attempt failed
 };
 
 // The caller's verdict on the record of `index`: true takes it and goes on down,

@@ -63,6 +63,7 @@ Task<ArchiveReadOutcome> ReadArchive(
             = co_await ReadArchiveRecord(exchange, request.kind, index, count, request.delayMs, report);
         if (read.end != RecordReadEnd::Read) {
             outcome.end = EndOf(read.end);
+            outcome.failure = read.failure;
             break;
         }
         // The reader never asks past the store, so the slot is there.

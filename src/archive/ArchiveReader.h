@@ -4,6 +4,7 @@
 #include "archive/ArchiveKind.h"
 #include "archive/ArchiveReadingReport.h"
 #include "archive/ArchiveStore.h"
+#include "instrument/OperationResult.h"
 #include "link/Exchange.h"
 
 #include <QString>
@@ -37,6 +38,7 @@ struct ArchiveReadOutcome {
     int startIndex = 0;
     int recordsWanted = 0;
     int recordsRead = 0; // an unbroken run of indexes from startIndex, in the store
+    OperationOutcome failure; // Failed, Interrupted: why the record's last attempt failed
 };
 
 // The first index to read: the newest `requested` + 1 records, all of them when

@@ -26,11 +26,12 @@ const QString kRefusedRecordMessage = QStringLiteral("Ошибка чтения 
 // One attempt at the record; `finalMessage` is what the operator is shown if
 // it was the last (a Failed one) or one that cannot be asked again (Fatal).
 Task<AttemptEnd> AskForRecord(Exchange& exchange, ArchiveKind kind, int index, ArchiveReadingReport& report,
-    std::array<std::uint8_t, kArchiveRecordBytes>& bytes, QString& finalMessage)
+    std::array<std::uint8_t, kArchiveRecordBytes>& bytes, QString& finalMessage, OperationOutcome& failure)
 {
     const auto request = ArchiveRequestPdu(kind, index);
     const ExchangeResult result = co_await exchange.exchange(request, kArchiveReplyPduLength);
     if (!result.ok()) {
+        failure = { .exchangeError = result.error, .replyProblem = ReplyProblem::None, .exceptionCode = 0 };
         finalMessage = FinalExchangeMessage(result.error);
         co_return AttemptEndOf(result.error);
     }
@@ -43,6 +44,9 @@ Task<AttemptEnd> AskForRecord(Exchange& exchange, ArchiveKind kind, int index, A
     if (!verdict.refused() && result.pdu[0] != request[0]) verdict = { ReplyProblem::OtherFunction };
     if (verdict.refused()) {
         report.message(ReplyProblemMessage(verdict.problem, verdict.exceptionCode));
+        failure = { .exchangeError = ExchangeError::None,
+            .replyProblem = verdict.problem,
+            .exceptionCode = verdict.exceptionCode };
         finalMessage = kRefusedRecordMessage;
         co_return AttemptEnd::Failed;
     }
@@ -101,7 +105,7 @@ Task<RecordRead> ReadArchiveRecord(
     QString finalMessage;
     read.end = co_await RepeatArchiveRequest(
         exchange, delayMs, report, [&] { report.status(ProgressStatus(index, recordCount)); },
-        [&] { return AskForRecord(exchange, kind, index, report, read.bytes, finalMessage); });
+        [&] { return AskForRecord(exchange, kind, index, report, read.bytes, finalMessage, read.failure); });
     if (read.end == RecordReadEnd::Failed) {
         report.message(finalMessage);
         report.status(QStringLiteral("Ошибка чтения архива"));

@@ -4,6 +4,7 @@
 #include "archive/ArchiveKind.h"
 #include "archive/ArchiveReadingReport.h"
 #include "archive/ArchiveRecord.h"
+#include "instrument/OperationResult.h"
 #include "link/Exchange.h"
 
 #include <array>
@@ -21,6 +22,7 @@ enum class RecordReadEnd {
 struct RecordRead {
     RecordReadEnd end = RecordReadEnd::Failed;
     std::array<std::uint8_t, kArchiveRecordBytes> bytes {};
+    OperationOutcome failure; // why the last attempt failed: the line, or the instrument's refusal
 };
 
 // How one attempt at a request ended, for the loop that repeats it.

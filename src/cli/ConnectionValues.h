@@ -27,6 +27,7 @@ inline constexpr int kDefaultTcpPort = 502;
 // Fleet runs and the dial.
 inline constexpr IntRange kJobsRange { 1, 10000 };
 inline constexpr IntRange kDialTimeoutRange { 100, 600000 };
+inline constexpr IntRange kRetryRoundsRange { 0, 100 };
 inline constexpr int kShardCountMax = 100000;
 
 std::optional<UsageError> ParseInteger(const QString& option, const QString& text, IntRange range, int& out);

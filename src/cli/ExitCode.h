@@ -9,6 +9,7 @@ enum class ExitCode {
     InstrumentFailed = 4, // the instrument did not answer or answered wrongly
     WriteFailed = 5, // a report file, the output folder or the store could not be written
     SomeMetersFailed = 6, // a --targets run read some meters but not all
+    PublishFailed = 7, // --mqtt: the broker could not be reached, refused, or did not acknowledge everything
     Stopped = 130, // Ctrl-C: the shell's own code for an interrupted command
 };
 

@@ -165,10 +165,22 @@ ReadingField ClockDifferenceField(qint64 seconds)
         QString::number(seconds), QJsonValue(seconds) };
 }
 
+ReadingField ClockDifferenceFoundField(qint64 seconds)
+{
+    return { QStringLiteral("clock_offset_found_s"), QStringLiteral("Расхождение до установки, с"),
+        QString::number(seconds), QJsonValue(seconds) };
+}
+
 ReadingField ClockSetField()
 {
     return { QStringLiteral("clock_set"), QStringLiteral("Часы прибора установлены"),
         QStringLiteral("по часам компьютера"), true };
+}
+
+ReadingField ClockLeftField(int thresholdSeconds)
+{
+    return { QStringLiteral("clock_set"), QStringLiteral("Часы прибора установлены"),
+        QStringLiteral("нет, расхождение не больше %1 с").arg(thresholdSeconds), false };
 }
 
 ReadingFields CommParamsFields(const CommParams& params)

@@ -18,8 +18,12 @@ ReadingFields CurrentDataFields(const CurrentData& data, QChar decimalPoint);
 ReadingFields ClockFields(const ClockData& clock);
 // "Расхождение с часами компьютера, с": the instrument's clock minus the computer's.
 ReadingField ClockDifferenceField(qint64 seconds);
+// clock --if-off-by: the offset found by the read before the clock was set or left.
+ReadingField ClockDifferenceFoundField(qint64 seconds);
 // What clock --set-now did, told beside the clock it read back.
 ReadingField ClockSetField();
+// clock --set-now --if-off-by: the clock was within the threshold and left as it was.
+ReadingField ClockLeftField(int thresholdSeconds);
 ReadingFields CommParamsFields(const CommParams& params);
 ReadingFields ConfigFields(const ConfigData& config, QChar decimalPoint);
 

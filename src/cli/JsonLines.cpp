@@ -22,18 +22,25 @@ QString IsoTime(const QDateTime& time)
 // The instrument's clock as an instant: its local time with the offset of its meter's zone.
 void AddDeviceInstant(QJsonObject& values, const QTimeZone& zone)
 {
+    // Taken apart by hand: Qt's parser of a date and time consults the computer's zone files each time.
     const QString local = values.value(QStringLiteral("device_time_local")).toString();
-    const QDateTime wall = QDateTime::fromString(local, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    if (!wall.isValid()) return;
-    const QDateTime instant
-        = StoreTimes::LocalInstant(wall.date(), wall.time(), zone.isValid() ? zone : StoreTimes::ComputerZone());
+    if (local.size() != 19 || local[10] != u'T') return;
+    const auto number
+        = [&local](qsizetype from, qsizetype length) { return QStringView(local).mid(from, length).toInt(); };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!date.isValid() || !time.isValid()) return;
+    const QDateTime instant = StoreTimes::LocalInstant(date, time, zone.isValid() ? zone : StoreTimes::ComputerZone());
     values.insert(QStringLiteral("device_time"), StoreTimes::OffsetText(instant));
 }
 
 } // namespace
 
-QJsonObject MeterJson(const MeterSummary& row, const QTimeZone& zone)
+QJsonObject MeterJson(const MeterSummary& row, const QTimeZone& zone, const MeterTags& tags)
 {
+    QJsonObject tagObject;
+    for (const auto& [key, value] : tags)
+        tagObject.insert(key, value);
     QJsonObject values = ReadingJson(row.outcome.values);
     AddDeviceInstant(values, zone);
     QJsonObject object {
@@ -45,8 +52,10 @@ QJsonObject MeterJson(const MeterSummary& row, const QTimeZone& zone)
         { QStringLiteral("message"), row.outcome.message },
         { QStringLiteral("duration_ms"), qint64(std::llround(row.seconds * 1000.0)) },
         { QStringLiteral("records_read"), row.outcome.records },
+        { QStringLiteral("attempts"), row.attempts },
         { QStringLiteral("files"), QJsonArray::fromStringList(row.outcome.files) },
         { QStringLiteral("values"), values },
+        { QStringLiteral("tags"), tagObject },
     };
     if (row.startedAt.isValid()) object.insert(QStringLiteral("started_at"), IsoTime(row.startedAt));
     return object;

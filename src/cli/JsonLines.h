@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/MeterOutcome.h"
+#include "store/StoreValues.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -16,7 +17,8 @@
 //   {"type": "meter", "meter", "position", "result" (a stable code),
 //    "result_text", "message", "started_at" (ISO 8601 with the zone, absent
 //    for a meter that never began), "duration_ms", "records_read", "files",
-//    "values"}
+//    "values", "tags" (the free fields of its targets line, {"site": "north"};
+//    {} for a meter without any)}
 // It stays small whatever the archive: the records read go into the store
 // (--db) or the report file, and with --json-records each goes out as a line
 // of its own before its meter's, {"type": "record", "meter", "position", ...}.
@@ -24,14 +26,14 @@
 //   {"type": "summary", "meters", "read", "failed", "stopped", "not_started",
 //    "records_read", "duration_ms", "exit_code"}
 // `zone`: the zone the meter's clock keeps, which gives its local time an offset.
-QJsonObject MeterJson(const MeterSummary& row, const QTimeZone& zone = {});
+QJsonObject MeterJson(const MeterSummary& row, const QTimeZone& zone = {}, const MeterTags& tags = {});
 QJsonObject SummaryJson(const std::vector<MeterSummary>& rows, qint64 durationMs, int exitCode);
 // The lines of the records a meter's turn brought, each naming its meter.
 QString RecordJsonLines(const MeterSummary& row);
 
 // The object as one line of compact JSON, with its line end.
 QString JsonLine(const QJsonObject& object);
-inline QString MeterJsonLine(const MeterSummary& row, const QTimeZone& zone = {})
+inline QString MeterJsonLine(const MeterSummary& row, const QTimeZone& zone = {}, const MeterTags& tags = {})
 {
-    return JsonLine(MeterJson(row, zone));
+    return JsonLine(MeterJson(row, zone, tags));
 }

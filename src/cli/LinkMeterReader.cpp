@@ -3,6 +3,7 @@
 
 #include "app/SerialPortSetup.h"
 #include "cli/MeterReads.h"
+#include "cli/RetryWorth.h"
 #include "cli/SerialDeviceName.h"
 #include "instrument/OperatorTexts.h"
 #include "link/ModemAnswer.h"
@@ -47,7 +48,7 @@ void LinkMeterReader::applyTiming(const MeterTarget& meter)
     session_.setTiming(timing);
 }
 
-Task<std::optional<QString>> LinkMeterReader::connect(const MeterTarget& meter)
+Task<std::optional<ConnectFailure>> LinkMeterReader::connect(const MeterTarget& meter)
 {
     lostReason_.clear();
     applyTiming(meter);
@@ -56,7 +57,7 @@ Task<std::optional<QString>> LinkMeterReader::connect(const MeterTarget& meter)
     co_return co_await openSerial(meter);
 }
 
-Task<std::optional<QString>> LinkMeterReader::connectTcp(const MeterTarget& meter)
+Task<std::optional<ConnectFailure>> LinkMeterReader::connectTcp(const MeterTarget& meter)
 {
     const ConnectionSettingsData& s = meter.settings;
     const QString target = QStringLiteral("%1, порт:%2").arg(s.IP_Addr).arg(s.EthernetPort);
@@ -67,14 +68,18 @@ Task<std::optional<QString>> LinkMeterReader::connectTcp(const MeterTarget& mete
     const std::optional<LinkFailure> failure = co_await session_.connection();
     if (!failure) co_return std::nullopt;
     if (failure->cause == LinkFailure::Cause::Aborted) session_.closeTcp();
-    co_return QStringLiteral("Не удалось подключиться к %1: %2").arg(target, LinkFailureReason(*failure));
+    co_return ConnectFailure {
+        QStringLiteral("Не удалось подключиться к %1: %2").arg(target, LinkFailureReason(*failure)),
+        LineFailed(*failure)
+    };
 }
 
-Task<std::optional<QString>> LinkMeterReader::openSerial(const MeterTarget& meter)
+Task<std::optional<ConnectFailure>> LinkMeterReader::openSerial(const MeterTarget& meter)
 {
     const ConnectionSettingsData& s = meter.settings;
+    // A device missing, not a serial line or not ours to open stays so for the round.
     if (const std::optional<QString> reason = OpenSerialPort(session_, meter.serialDevice))
-        co_return SerialPortNotOpenText(meter.serialDevice, *reason);
+        co_return ConnectFailure { SerialPortNotOpenText(meter.serialDevice, *reason), false };
     session_.setSerialAddress(static_cast<std::uint8_t>(s.NetAddr & 0xFF));
     ConfigureSerialPort(session_, s.Baudrate, s.Bits, s.Parity, s.StopBits);
     if (s.Modem && !meter.modemNumber.isEmpty())
@@ -82,7 +87,7 @@ Task<std::optional<QString>> LinkMeterReader::openSerial(const MeterTarget& mete
     co_return std::nullopt;
 }
 
-Task<std::optional<QString>> LinkMeterReader::dial(const QString& number, int timeoutMs)
+Task<std::optional<ConnectFailure>> LinkMeterReader::dial(const QString& number, int timeoutMs)
 {
     // The number holds dialing characters only; the option check saw to that.
     const QByteArray command = QByteArrayLiteral("ATD") + number.toLatin1() + '\r';
@@ -102,19 +107,24 @@ Task<std::optional<QString>> LinkMeterReader::dial(const QString& number, int ti
         const ModemVerdict verdict = JudgeModemAnswer(result.answer);
         if (verdict.connected) co_return std::nullopt;
         const QString answer = QString::fromLatin1(result.answer).simplified();
-        co_return QStringLiteral("Модем: %1 (ответ «%2»)")
-            .arg(verdict.recognised ? ModemVerdictText(verdict) : QStringLiteral("нет соединения"), answer);
+        co_return ConnectFailure {
+            QStringLiteral("Модем: %1 (ответ «%2»)")
+                .arg(verdict.recognised ? ModemVerdictText(verdict) : QStringLiteral("нет соединения"), answer),
+            DialWorthRetrying(result.answer)
+        };
     }
     case DialEnd::Aborted:
-        co_return dialTimedOut_ ? QStringLiteral("Модем не ответил за ") + DialTimeText(timeoutMs) : kStoppedByOperator;
+        if (dialTimedOut_)
+            co_return ConnectFailure { QStringLiteral("Модем не ответил за ") + DialTimeText(timeoutMs), true };
+        co_return ConnectFailure { kStoppedByOperator, false };
     case DialEnd::LineLost:
-        co_return QStringLiteral("Порт не открыт: ") + lostReason_;
+        co_return ConnectFailure { QStringLiteral("Порт не открыт: ") + lostReason_, false };
     case DialEnd::NotConnected:
-        co_return QStringLiteral("Порт не открыт");
+        co_return ConnectFailure { QStringLiteral("Порт не открыт"), false };
     case DialEnd::Busy:
-        co_return QStringLiteral("Порт занят другим обменом");
+        co_return ConnectFailure { QStringLiteral("Порт занят другим обменом"), false };
     }
-    co_return QStringLiteral("Модем: нет соединения");
+    co_return ConnectFailure { QStringLiteral("Модем: нет соединения"), false };
 }
 
 Task<MeterOutcome> LinkMeterReader::read(const ReadRequest& request, const MeterTarget& meter, const QString& outputDir,
@@ -123,8 +133,10 @@ Task<MeterOutcome> LinkMeterReader::read(const ReadRequest& request, const Meter
     ReadContext context { session_, meter, outputDir, progress, stop, decimalPoint_, storeTurn_ };
     MeterOutcome outcome = co_await RunRead(request, context);
     // A line that failed under the reading says more than the exchange's "line lost".
-    if (outcome.result == MeterResult::InstrumentFailed && !lostReason_.isEmpty())
+    if (outcome.result == MeterResult::InstrumentFailed && !lostReason_.isEmpty()) {
         outcome.message = QStringLiteral("Соединение с прибором разорвано: ") + lostReason_;
+        outcome.worthRetrying = !stop.requested();
+    }
     co_return outcome;
 }
 
@@ -137,7 +149,7 @@ Task<void> LinkMeterReader::disconnect()
     }
     // A dial that brought no call up was hung up as it ended; a call on line is ended here.
     if (session_.modemCall() != ModemCall::None && session_.serialOpen())
-        co_await session_.hangUpModem([](ModemHangUpStep) { });
+        co_await session_.hangUpModem([](ModemHangUpStep) {});
     session_.closeSerial();
     endTrace();
 }

@@ -23,7 +23,7 @@ public:
     // `decimalPoint` goes into the number texts as the window puts its locale's.
     LinkMeterReader(StopRequest& stop, QChar decimalPoint);
 
-    Task<std::optional<QString>> connect(const MeterTarget& meter) override;
+    Task<std::optional<ConnectFailure>> connect(const MeterTarget& meter) override;
     Task<MeterOutcome> read(const ReadRequest& request, const MeterTarget& meter, const QString& outputDir,
         ReadingProgress& progress, StopRequest& stop) override;
     Task<void> disconnect() override;
@@ -33,9 +33,9 @@ public:
     LinkSession& session() { return session_; }
 
 private:
-    Task<std::optional<QString>> connectTcp(const MeterTarget& meter);
-    Task<std::optional<QString>> openSerial(const MeterTarget& meter);
-    Task<std::optional<QString>> dial(const QString& number, int timeoutMs);
+    Task<std::optional<ConnectFailure>> connectTcp(const MeterTarget& meter);
+    Task<std::optional<ConnectFailure>> openSerial(const MeterTarget& meter);
+    Task<std::optional<ConnectFailure>> dial(const QString& number, int timeoutMs);
     void applyTiming(const MeterTarget& meter);
     // Ctrl-C ends a connection attempt or a dial; an exchange under way runs to its end.
     void onStop();

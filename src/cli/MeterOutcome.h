@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // How one meter's turn ended.
 enum class MeterResult {
     Read,
@@ -24,7 +26,12 @@ struct MeterOutcome {
     int records = 0; // archive records read
     QStringList files; // reports written
     ReadingFields values;
-    QJsonArray archiveRecords; // with archive --json-records, the records read
+    QJsonArray archiveRecords; // with archive --json-records (or --mqtt), the records read
+    std::optional<int> serialNumber; // the instrument's, once its current data was read
+    // The line failed (no answer, a garbled or lost reply, no connection), not
+    // the instrument's refusal or the run's own setup: asking again later in
+    // the round may well succeed.
+    bool worthRetrying = false;
 };
 
 // One row of the summary.
@@ -34,4 +41,5 @@ struct MeterSummary {
     double seconds = 0;
     int position = 0; // in the --targets file, from 0
     QDateTime startedAt; // the computer's clock when the meter's turn began; invalid when it never began
+    int attempts = 0; // turns the meter had in the run: 1, more with --retry
 };

@@ -17,6 +17,16 @@
 
 class TraceOutput;
 
+// Why a meter could not be reached: the system's or the modem's words, and
+// whether trying again later in the round may get through (a connection
+// refused or timed out, a busy modem) or cannot (no such serial device).
+struct ConnectFailure {
+    QString message;
+    bool worthRetrying = false;
+
+    bool operator==(const ConnectFailure&) const = default;
+};
+
 // The steps of one meter's turn that need the instrument: the runner awaits
 // connect, then read when connected, then always disconnect.
 class MeterReader {
@@ -24,8 +34,8 @@ public:
     virtual ~MeterReader() = default;
 
     // Opens the serial line or the socket and dials the modem when the meter
-    // has one; the system's or the modem's reason when it could not.
-    virtual Task<std::optional<QString>> connect(const MeterTarget& meter) = 0;
+    // has one; why, when it could not.
+    virtual Task<std::optional<ConnectFailure>> connect(const MeterTarget& meter) = 0;
 
     // Runs the request over the open connection, writing reports into
     // `outputDir`. A stop request ends an archive reading after the exchange

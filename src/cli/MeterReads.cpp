@@ -9,6 +9,7 @@
 #include "cli/ArchiveRecordsJson.h"
 #include "cli/CollectingReport.h"
 #include "cli/InstrumentFields.h"
+#include "cli/RetryWorth.h"
 #include "cli/StoredArchiveReading.h"
 #include "instrument/ConfigReportFile.h"
 #include "instrument/InstrumentLists.h"
@@ -37,10 +38,15 @@ MeterOutcome Ended(MeterResult result, const QString& message = {})
 // The window's box texts when it showed any, else why the exchange failed.
 MeterOutcome InstrumentFailure(const OperationOutcome& failed, const CollectingReport& report)
 {
-    if (!report.messages().isEmpty()) return Ended(MeterResult::InstrumentFailed, report.joinedMessages());
-    if (failed.replyProblem != ReplyProblem::None)
-        return Ended(MeterResult::InstrumentFailed, ReplyProblemMessage(failed.replyProblem, failed.exceptionCode));
-    return Ended(MeterResult::InstrumentFailed, ExchangeErrorText(failed.exchangeError));
+    MeterOutcome outcome = Ended(MeterResult::InstrumentFailed);
+    outcome.worthRetrying = LineFailed(failed);
+    if (!report.messages().isEmpty())
+        outcome.message = report.joinedMessages();
+    else if (failed.replyProblem != ReplyProblem::None)
+        outcome.message = ReplyProblemMessage(failed.replyProblem, failed.exceptionCode);
+    else
+        outcome.message = ExchangeErrorText(failed.exchangeError);
+    return outcome;
 }
 
 MeterOutcome WithValues(ReadingFields values)
@@ -90,29 +96,65 @@ Task<std::optional<MeterOutcome>> IdentifyForStore(ReadContext& context)
     co_return std::nullopt;
 }
 
+// The computer's clock now, in the zone the meter's clock keeps (tz=, --tz),
+// else in the computer's own: its date and time are what the meter should show.
+QDateTime ComputerNow(const MeterTarget& meter)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return meter.zone.isValid() ? now.toTimeZone(meter.zone) : now;
+}
+
+// Seconds the instrument's clock is ahead of the computer's (both as wall clocks
+// of the meter's zone); none when the instrument shows an impossible time.
+std::optional<qint64> ClockOffsetSeconds(const ClockData& c, const QDateTime& computer)
+{
+    const QDateTime device = AsWallClock(QDate(c.Year, c.Month, c.Day), QTime(c.Hour, c.Minute, c.Second));
+    if (!device.isValid()) return std::nullopt;
+    const qint64 ms = AsWallClock(computer.date(), computer.time()).msecsTo(device);
+    return std::llround(double(ms) / 1000.0);
+}
+
 Task<MeterOutcome> ReadOrSetClock(const ReadRequest& request, ReadContext& context)
 {
     CollectingReport report;
-    if (request.setClockNow) {
-        const ClockData now = ComputerClock(QDateTime::currentDateTime());
+    std::optional<ClockData> clock;
+    QDateTime computer;
+    std::optional<qint64> offsetFound;
+    bool setClock = request.setClockNow;
+    if (request.setClockIfOffBySeconds) {
+        const ReadResult<ClockData> first = co_await ReadClock(context.exchange, report);
+        if (!first.ok()) co_return InstrumentFailure(first.outcome, report);
+        computer = ComputerNow(context.meter);
+        offsetFound = ClockOffsetSeconds(*first.record, computer);
+        // A clock that shows an impossible time is off by any measure.
+        setClock = !offsetFound || std::abs(*offsetFound) > *request.setClockIfOffBySeconds;
+        if (!setClock) clock = *first.record;
+    }
+    if (setClock) {
+        const ClockData now = ComputerClock(ComputerNow(context.meter));
         const OperationOutcome written = co_await WriteClock(context.exchange, report, now);
         if (!written.ok()) co_return InstrumentFailure(written, report);
     }
-    const ReadResult<ClockData> read = co_await ReadClock(context.exchange, report);
-    if (!read.ok()) co_return InstrumentFailure(read.outcome, report);
-    const QDateTime computer = QDateTime::currentDateTime();
-    if (context.store) context.store->keepClock(*read.record, computer);
-    ReadingFields values = ClockFields(*read.record);
-    const ClockData& c = *read.record;
-    const QDateTime device = AsWallClock(QDate(c.Year, c.Month, c.Day), QTime(c.Hour, c.Minute, c.Second));
-    if (device.isValid()) {
-        const qint64 ms = AsWallClock(computer.date(), computer.time()).msecsTo(device);
-        values.push_back(ClockDifferenceField(std::llround(double(ms) / 1000.0)));
-    } else if (request.setClockNow) {
-        co_return Ended(MeterResult::InstrumentFailed,
-            QStringLiteral("Часы прибора после установки показывают невозможное время: ") + TimeText(c));
+    if (!clock) {
+        const ReadResult<ClockData> read = co_await ReadClock(context.exchange, report);
+        if (!read.ok()) co_return InstrumentFailure(read.outcome, report);
+        clock = *read.record;
+        computer = ComputerNow(context.meter);
     }
-    if (request.setClockNow) values.push_back(ClockSetField());
+    if (context.store) context.store->keepClock(*clock, computer);
+    ReadingFields values = ClockFields(*clock);
+    if (const std::optional<qint64> offset = ClockOffsetSeconds(*clock, computer)) {
+        values.push_back(ClockDifferenceField(*offset));
+    } else if (setClock) {
+        co_return Ended(MeterResult::InstrumentFailed,
+            QStringLiteral("Часы прибора после установки показывают невозможное время: ") + TimeText(*clock));
+    }
+    if (offsetFound) values.push_back(ClockDifferenceFoundField(*offsetFound));
+    if (setClock) {
+        values.push_back(ClockSetField());
+    } else if (request.setClockIfOffBySeconds) {
+        values.push_back(ClockLeftField(*request.setClockIfOffBySeconds));
+    }
     co_return WithValues(std::move(values));
 }
 
@@ -194,6 +236,7 @@ Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& co
     const ArchiveReadOutcome read = co_await ReadArchive(context.exchange, *store, archive, reading);
 
     MeterOutcome outcome;
+    outcome.serialNumber = int(data.SerialNumber);
     outcome.records = read.recordsRead;
     if (request.keepArchiveRecords && read.recordsRead > 0) {
         outcome.archiveRecords = ArchiveRecordsJson(request.archive, store->run(read.startIndex, read.recordsRead),
@@ -210,11 +253,13 @@ Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& co
     case ArchiveReadEnd::Interrupted:
         outcome.result = context.stop.requested() ? MeterResult::Stopped : MeterResult::InstrumentFailed;
         outcome.message = reading.texts().joinedMessages();
+        outcome.worthRetrying = !context.stop.requested() && LineFailed(read.failure);
         co_return outcome;
     case ArchiveReadEnd::Failed:
     case ArchiveReadEnd::NotANumber:
         outcome.result = MeterResult::InstrumentFailed;
         outcome.message = reading.texts().joinedMessages();
+        outcome.worthRetrying = LineFailed(read.failure);
         co_return outcome;
     }
     // Only a reading that ran to its end replaces the earlier report; it is

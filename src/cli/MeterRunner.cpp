@@ -3,10 +3,16 @@
 
 #include "cli/OutputDir.h"
 #include "cli/SerialDeviceName.h"
+#include "link/PauseTimer.h"
+#include "store/StoreTimes.h"
 #include "link/Waiter.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -49,10 +55,11 @@ Task<MeterOutcome> ReadOneMeter(const ReadOptions& options, const MeterTarget& m
         }
     }
     MeterOutcome outcome;
-    if (const std::optional<QString> reason = co_await reader.connect(meter)) {
+    if (const std::optional<ConnectFailure> failure = co_await reader.connect(meter)) {
         // A connection or a dial that Ctrl-C cut short is a stopped meter, not an unreachable one.
         outcome.result = stop.requested() ? MeterResult::Stopped : MeterResult::NotConnected;
-        outcome.message = *reason;
+        outcome.message = failure->message;
+        outcome.worthRetrying = failure->worthRetrying && !stop.requested();
     } else {
         outcome = co_await reader.read(options.request, meter, outputDir, progress, stop);
     }
@@ -60,7 +67,22 @@ Task<MeterOutcome> ReadOneMeter(const ReadOptions& options, const MeterTarget& m
     co_return outcome;
 }
 
-// The meters of one run: which wait on which line, which run, which ended.
+// The archive records of all a meter's attempts, each once: a later attempt
+// reads again what an earlier one had read before it failed.
+QJsonArray DistinctRecords(const QJsonArray& earlier, const QJsonArray& latest)
+{
+    if (earlier.isEmpty()) return latest;
+    QJsonArray all = earlier;
+    QSet<QByteArray> seen;
+    for (const QJsonValue& record : earlier)
+        seen.insert(QJsonDocument(record.toObject()).toJson(QJsonDocument::Compact));
+    for (const QJsonValue& record : latest)
+        if (!seen.contains(QJsonDocument(record.toObject()).toJson(QJsonDocument::Compact))) all.append(record);
+    return all;
+}
+
+// The meters of one run: which wait on which line, which run, which ended,
+// and which are to be read again at the round's end (--retry).
 class FleetRun {
 public:
     FleetRun(const ReadOptions& options, const MeterReaderFactory& makeReader, RunObserver& observer, StopRequest& stop,
@@ -74,20 +96,35 @@ public:
         , store_(store)
         , rows_(options.meters.size())
         , ended_(options.meters.size(), false)
+        , held_(options.meters.size(), false)
+        , attempts_(options.meters.size(), 0)
+        , earlierRecords_(options.meters.size())
     {
-        for (std::size_t index = 0; index < options.meters.size(); ++index) {
-            const QString line = LineKey(options.meters[index]);
-            std::deque<std::size_t>& waiting = waiting_[line];
-            if (waiting.empty()) ready_.insert(index);
-            waiting.push_back(index);
-            lineOf_.push_back(line);
-        }
+        for (const MeterTarget& meter : options.meters)
+            lineOf_.push_back(LineKey(meter));
     }
 
     Task<std::vector<MeterSummary>> run()
     {
-        startMore();
-        if (unfinished_ > 0) co_await allEnded_.wait();
+        std::vector<std::size_t> pass(rows_.size());
+        for (std::size_t index = 0; index < pass.size(); ++index)
+            pass[index] = index;
+        for (int round = 0;; ++round) {
+            retryRoundsLeft_ = options_.retryRounds - round;
+            co_await runPass(pass);
+            pass = heldMeters();
+            if (pass.empty() || stop_.requested()) break;
+            // The line gets time to come back before the failed meters are asked again.
+            const bool paused = co_await pauseBeforeRetry();
+            if (!paused || stop_.requested()) break;
+        }
+        // A stop came before their next attempt: the held meters end as stopped, saying why they were held.
+        for (std::size_t index : heldMeters()) {
+            MeterSummary row = std::move(rows_[index]);
+            row.outcome.result = MeterResult::Stopped;
+            row.outcome.message = QStringLiteral("%1; остановлено до повторного чтения").arg(row.outcome.message);
+            endRow(index, std::move(row));
+        }
         // After a stop the meters that never began end here, in their order.
         for (std::size_t index = 0; index < rows_.size(); ++index) {
             if (ended_[index]) continue;
@@ -102,6 +139,39 @@ public:
     }
 
 private:
+    // Reads the meters of `indices` (in the targets file's order), up to
+    // `concurrent_` at once and one at a time a line, until each has ended or
+    // is held for the next round.
+    Task<void> runPass(const std::vector<std::size_t>& indices)
+    {
+        waiting_.clear();
+        ready_.clear();
+        for (std::size_t index : indices) {
+            std::deque<std::size_t>& waiting = waiting_[lineOf_[index]];
+            if (waiting.empty()) ready_.insert(index);
+            waiting.push_back(index);
+        }
+        passEnded_.reset();
+        startMore();
+        if (unfinished_ > 0) co_await passEnded_.wait();
+    }
+
+    std::vector<std::size_t> heldMeters() const
+    {
+        std::vector<std::size_t> held;
+        for (std::size_t index = 0; index < held_.size(); ++index)
+            if (held_[index]) held.push_back(index);
+        return held;
+    }
+
+    // --retry-delay, cut short by a stop: false then.
+    Task<bool> pauseBeforeRetry()
+    {
+        PauseTimer pause;
+        const StopRequest::Listening listening = stop_.listen([&pause] { pause.abort(); });
+        co_return co_await pause.wait(options_.retryDelayMs);
+    }
+
     void startMore()
     {
         while (running_ < concurrent_ && !ready_.empty() && !stop_.requested()) {
@@ -121,7 +191,9 @@ private:
         MeterSummary row;
         row.name = meter.name;
         row.position = meter.position;
-        row.startedAt = QDateTime::currentDateTime();
+        // In the computer's zone by name: its offset is then known without asking the system each time.
+        row.startedAt = QDateTime::currentDateTimeUtc().toTimeZone(StoreTimes::ComputerZone());
+        row.attempts = ++attempts_[index];
         const qint64 started = clock_();
         std::unique_ptr<MeterReader> reader = makeReader_();
         // --db: the meter's turn is a reading run in the store, ended whatever the outcome.
@@ -139,7 +211,14 @@ private:
             slotFreed = true;
             co_await storeTurn->finish(row.outcome);
         }
-        ended(index, std::move(row), slotFreed);
+        row.outcome.archiveRecords = DistinctRecords(earlierRecords_[index], row.outcome.archiveRecords);
+        const bool retry = retryRoundsLeft_ > 0 && row.outcome.result != MeterResult::Read && row.outcome.worthRetrying
+            && !stop_.requested();
+        if (retry)
+            held(index, std::move(row));
+        else
+            endRow(index, std::move(row));
+        turnEnded(index, slotFreed);
         // Nothing here may touch the run any more: the last meter's end has handed the rows on.
     }
 
@@ -152,17 +231,34 @@ private:
         startMore();
     }
 
-    void ended(std::size_t index, MeterSummary row, bool slotFreed)
+    // The meter is read again in the next round; what it read so far is kept for its end.
+    void held(std::size_t index, MeterSummary row)
     {
+        held_[index] = true;
+        earlierRecords_[index] = row.outcome.archiveRecords;
+        rows_[index] = std::move(row);
+        observer_.meterToRetry(rows_[index], index);
+        // Records would go out twice otherwise: once here, once in the row that ends the meter.
+        rows_[index].outcome.archiveRecords = {};
+    }
+
+    void endRow(std::size_t index, MeterSummary row)
+    {
+        held_[index] = false;
+        earlierRecords_[index] = {};
         rows_[index] = std::move(row);
         ended_[index] = true;
         observer_.meterEnded(rows_[index], index);
         // The values went out with the meter's own lines; a run of thousands keeps only what the table shows.
         rows_[index].outcome.values = {};
         rows_[index].outcome.archiveRecords = {};
+    }
+
+    void turnEnded(std::size_t index, bool slotFreed)
+    {
         --unfinished_;
         if (!slotFreed) freeSlot(index);
-        if (unfinished_ == 0) allEnded_.complete(true);
+        if (unfinished_ == 0) passEnded_.complete(true);
     }
 
     const ReadOptions& options_;
@@ -174,12 +270,16 @@ private:
     StoreSession* store_; // --db: each meter's turn a reading run there
     std::vector<MeterSummary> rows_;
     std::vector<bool> ended_;
+    std::vector<bool> held_; // failed on its line; read again next round
+    std::vector<int> attempts_;
+    std::vector<QJsonArray> earlierRecords_; // the held meters' records, until they end
     std::vector<QString> lineOf_;
     std::map<QString, std::deque<std::size_t>> waiting_; // each line's meters not yet begun, in order
     std::set<std::size_t> ready_; // the first waiting meter of each line that is free
     int running_ = 0; // meters holding a slot: connected, or about to be
     int unfinished_ = 0; // meters begun and not ended, the store's writes of their turns included
-    Waiter<bool> allEnded_ { true };
+    int retryRoundsLeft_ = 0;
+    Waiter<bool> passEnded_ { true };
 };
 
 } // namespace

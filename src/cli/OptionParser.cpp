@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/OptionParser.h"
 
+#include "cli/MqttTexts.h"
+
 #include "store/StoreError.h"
 
 #include "app/Settings.h"
 #include "cli/ConnectionValues.h"
+#include "cli/DurationText.h"
 #include "cli/GatewayOptions.h"
 #include "cli/InputFile.h"
 #include "cli/MeterFields.h"
 #include "cli/TargetsFile.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QSet>
 
@@ -22,9 +26,12 @@ const QStringList kValueOptions { QStringLiteral("--tcp"), QStringLiteral("--ser
     QStringLiteral("--address"), QStringLiteral("--delay"), QStringLiteral("--modem"), QStringLiteral("--settings"),
     QStringLiteral("--targets"), QStringLiteral("--out"), QStringLiteral("--count"), QStringLiteral("--timeout"),
     QStringLiteral("--modem-guard-ms"), QStringLiteral("--trace-file"), QStringLiteral("--db"),
-    QStringLiteral("--unit"), QStringLiteral("--rtu-tcp"), QStringLiteral("--tz"),
+    QStringLiteral("--unit"), QStringLiteral("--rtu-tcp"), QStringLiteral("--tz"), QStringLiteral("--metrics"),
+    QStringLiteral("--mqtt"), QStringLiteral("--mqtt-ca"), QStringLiteral("--mqtt-credentials"),
+    QStringLiteral("--mqtt-timeout"), QStringLiteral("--if-off-by"),
     // Fleet runs and the dial.
-    QStringLiteral("--jobs"), QStringLiteral("--shard"), QStringLiteral("--dial-timeout") };
+    QStringLiteral("--jobs"), QStringLiteral("--shard"), QStringLiteral("--dial-timeout"), QStringLiteral("--retry"),
+    QStringLiteral("--retry-delay") };
 const QStringList kFlags { QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--help"),
     QStringLiteral("-h"), QStringLiteral("--set-now"), QStringLiteral("--report"), QStringLiteral("--trace"),
     QStringLiteral("--full"), QStringLiteral("--version"), QStringLiteral("--json-records") };
@@ -72,6 +79,21 @@ std::optional<UsageError> Split(const QStringList& arguments, RawCommandLine& ra
     return std::nullopt;
 }
 
+// clock --set-now --if-off-by SECONDS: the clock is set only when it is off by more.
+std::optional<UsageError> ParseClockThreshold(const RawCommandLine& raw, ReadRequest& request)
+{
+    const QString option = QStringLiteral("--if-off-by");
+    if (!raw.values.contains(option)) return std::nullopt;
+    if (request.command != ReadCommand::Clock)
+        return Refusal(UsageProblem::NotForCommand, option, QString(), raw.words.value(0));
+    if (!request.setClockNow) return Refusal(UsageProblem::NeedsSetNow, option);
+    constexpr IntRange kClockOffByRange { 0, 31622400 }; // up to a leap year
+    int seconds = 0;
+    if (auto error = ParseInteger(option, raw.values.value(option), kClockOffByRange, seconds)) return error;
+    request.setClockIfOffBySeconds = seconds;
+    return std::nullopt;
+}
+
 std::optional<UsageError> ParseRequest(const RawCommandLine& raw, ReadRequest& request)
 {
     if (raw.words.isEmpty()) return Refusal(UsageProblem::MissingCommand, QString());
@@ -106,6 +128,7 @@ std::optional<UsageError> ParseRequest(const RawCommandLine& raw, ReadRequest& r
     if (auto error = onlyFor(QStringLiteral("--count"), ReadCommand::Archive)) return error;
     if (auto error = onlyFor(QStringLiteral("--json-records"), ReadCommand::Archive)) return error;
     request.setClockNow = raw.flags.contains(QStringLiteral("--set-now"));
+    if (auto error = ParseClockThreshold(raw, request)) return error;
     request.writeConfigReport
         = request.command == ReadCommand::Config && raw.flags.contains(QStringLiteral("--report"));
     request.writeArchiveReport
@@ -262,6 +285,27 @@ std::optional<UsageError> ParseShard(const QString& text, int& index, int& count
     return std::nullopt;
 }
 
+// --retry N and the pause before each of its rounds.
+std::optional<UsageError> ParseRetry(const RawCommandLine& raw, ReadOptions& options)
+{
+    const QString rounds = QStringLiteral("--retry");
+    const QString delay = QStringLiteral("--retry-delay");
+    if (!raw.values.contains(rounds)) {
+        if (raw.values.contains(delay)) return Refusal(UsageProblem::NeedsRetry, delay);
+        return std::nullopt;
+    }
+    if (auto error = ParseInteger(rounds, raw.values.value(rounds), kRetryRoundsRange, options.retryRounds))
+        return error;
+    if (!raw.values.contains(delay)) return std::nullopt;
+    constexpr qint64 kLongestRetryDelayMs = 24LL * 3600 * 1000;
+    const std::optional<qint64> ms = DurationMilliseconds(raw.values.value(delay));
+    if (!ms || *ms > kLongestRetryDelayMs)
+        return Refusal(UsageProblem::UnknownChoice, delay, raw.values.value(delay),
+            QStringLiteral("длительность до суток: 500ms, 30s, 5m, 1h"));
+    options.retryDelayMs = int(*ms);
+    return std::nullopt;
+}
+
 std::optional<UsageError> ApplyFleetOptions(const RawCommandLine& raw, ReadOptions& options)
 {
     const auto value = [&](const char* option) { return raw.values.value(QLatin1String(option)); };
@@ -270,6 +314,7 @@ std::optional<UsageError> ApplyFleetOptions(const RawCommandLine& raw, ReadOptio
         if (auto error = ParseInteger(QStringLiteral("--jobs"), value("--jobs"), kJobsRange, options.jobs))
             return error;
     }
+    if (auto error = ParseRetry(raw, options)) return error;
     if (!has("--shard")) return std::nullopt;
     if (!options.manyMeters) return Refusal(UsageProblem::NeedsTargets, QStringLiteral("--shard"));
     if (auto error = ParseShard(value("--shard"), options.shardIndex, options.shardCount)) return error;
@@ -358,6 +403,45 @@ std::optional<UsageError> ParseStoreOption(const QString& address, const QSet<QS
     return std::nullopt;
 }
 
+// --mqtt and its files; the archive's records are kept for the broker too.
+std::optional<UsageError> ParseMqttOptions(const RawCommandLine& raw, ReadOptions& options)
+{
+    const QString url = raw.values.value(QStringLiteral("--mqtt"));
+    if (url.isEmpty()) {
+        for (const char* name : { "--mqtt-ca", "--mqtt-credentials", "--mqtt-timeout" }) {
+            const QString option = QString::fromLatin1(name);
+            if (raw.values.contains(option)) return Refusal(UsageProblem::NeedsMqtt, option);
+        }
+        return std::nullopt;
+    }
+    auto parsed = ParseMqttUrl(url);
+    if (const QString* refusal = std::get_if<QString>(&parsed))
+        return Refusal(UsageProblem::BadMqtt, QStringLiteral("--mqtt"), QString(), *refusal);
+    MqttTarget target = std::get<MqttTarget>(parsed);
+    const QString ca = raw.values.value(QStringLiteral("--mqtt-ca"));
+    if (!ca.isEmpty()) {
+        if (!target.tls) return Refusal(UsageProblem::NeedsMqtts, QStringLiteral("--mqtt-ca"));
+        // A regular file only: OpenSSL would wait on a FIFO for ever.
+        if (const QFileInfo info(ca); !info.isFile() || !info.isReadable())
+            return Refusal(UsageProblem::BadMqtt, QStringLiteral("--mqtt-ca"), QString(), MqttTexts::CaUnreadable(ca));
+        target.caFile = ca;
+    }
+    const QString credentials = raw.values.value(QStringLiteral("--mqtt-credentials"));
+    if (!credentials.isEmpty()) {
+        if (auto refusal = ReadMqttCredentials(credentials, target))
+            return Refusal(UsageProblem::BadMqtt, QStringLiteral("--mqtt-credentials"), QString(), *refusal);
+    }
+    const QString timeout = QStringLiteral("--mqtt-timeout");
+    if (raw.values.contains(timeout)) {
+        constexpr IntRange kMqttTimeoutRange { 100, 600000 };
+        if (auto error = ParseInteger(timeout, raw.values.value(timeout), kMqttTimeoutRange, options.mqttTimeoutMs))
+            return error;
+    }
+    options.mqtt = std::move(target);
+    options.request.keepArchiveRecords = true;
+    return std::nullopt;
+}
+
 } // namespace
 
 bool ReadOptionTakesValue(const QString& option)
@@ -390,9 +474,12 @@ std::variant<ReadOptions, UsageError> ParseReadOptions(const QStringList& argume
     if (options.request.keepArchiveRecords && options.store)
         return Refusal(
             UsageProblem::ConflictsWith, QStringLiteral("--json-records"), QString(), QStringLiteral("--db"));
+    options.jsonRecords = options.request.keepArchiveRecords;
     options.json = raw.flags.contains(QStringLiteral("--json")) || options.request.keepArchiveRecords;
     options.quiet = raw.flags.contains(QStringLiteral("--quiet"));
     options.traceToErrorStream = raw.flags.contains(QStringLiteral("--trace"));
     options.traceFile = raw.values.value(QStringLiteral("--trace-file"));
+    options.metricsFile = raw.values.value(QStringLiteral("--metrics"));
+    if (auto error = ParseMqttOptions(raw, options)) return *error;
     return options;
 }

@@ -3,7 +3,9 @@
 
 #include "app/ConnectionSettings.h"
 #include "archive/ArchiveKind.h"
+#include "cli/MqttTarget.h"
 #include "store/StoreLocation.h"
+#include "store/StoreValues.h"
 
 #include <QString>
 #include <QTimeZone>
@@ -17,6 +19,7 @@ enum class ReadCommand { Current, Clock, Comm, Config, Archive };
 struct ReadRequest {
     ReadCommand command = ReadCommand::Current;
     bool setClockNow = false; // clock --set-now
+    std::optional<int> setClockIfOffBySeconds; // --if-off-by: set only a clock off by more than this
     bool writeConfigReport = false; // config --report
     ArchiveKind archive = ArchiveKind::Hourly;
     std::optional<int> recordCount; // archive --count; the whole archive when empty
@@ -49,6 +52,8 @@ struct MeterTarget {
     // The zone the meter's clock keeps: its targets line's tz=, else --tz;
     // invalid: the computer's. The instants of what is stored are taken in it.
     QTimeZone zone;
+    // The free fields of its targets line ("site=north"): stored with the meter, in its JSON and metric labels.
+    MeterTags tags;
 
     bool operator==(const MeterTarget&) const = default;
 };
@@ -61,14 +66,22 @@ struct ReadOptions {
     bool manyMeters = false; // --targets: a folder and a summary row per meter
     QString outDir = QStringLiteral(".");
     bool json = false;
+    bool jsonRecords = false; // --json-records: the records kept for --mqtt go to standard output only when asked
     bool quiet = false;
     bool traceToErrorStream = false; // --trace: every frame on standard error
     QString traceFile; // --trace-file: every frame appended to this file
     std::optional<StoreLocation> store; // --db
+    QString metricsFile; // --metrics: the run's metrics for Prometheus, written whole at its end
+    std::optional<MqttTarget> mqtt; // --mqtt, with --mqtt-ca and --mqtt-credentials
+    int mqttTimeoutMs = 10000; // how long the broker may take to connect, and to acknowledge at the end
 
     // Fleet runs and --version.
     bool version = false;
     int jobs = 16; // --jobs: meters read at once (meters on one serial line still one after another)
     int shardIndex = 1; // --shard K/N: only the meters at positions K-1 modulo N; K from 1
     int shardCount = 1;
+    // --retry: rounds of reading again, at the end of the round, the meters
+    // whose line failed; --retry-delay: the pause before each.
+    int retryRounds = 0;
+    int retryDelayMs = 30000;
 };

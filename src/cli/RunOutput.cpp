@@ -67,8 +67,21 @@ void RunOutput::meterEnded(const MeterSummary& row, std::size_t index)
         recordsOfEnded_ += row.outcome.records;
         clearFleetLine();
     }
-    printEnded(row, index < options_.meters.size() ? options_.meters[index].zone : QTimeZone());
+    static const MeterTarget kUnknown;
+    printEnded(row, index < options_.meters.size() ? options_.meters[index] : kUnknown);
     if (options_.manyMeters) drawFleetLine(true);
+}
+
+void RunOutput::meterToRetry(const MeterSummary& row, std::size_t index)
+{
+    meterProgress_.erase(index);
+    recordsOfRunning_.erase(index);
+    clearFleetLine();
+    const QString who = row.name.isEmpty() ? QStringLiteral("mirat-read") : row.name;
+    const QString why = row.outcome.message.isEmpty() ? MeterResultText(row.outcome.result) : row.outcome.message;
+    err_ << QStringLiteral("%1: %2; будет прочитан ещё раз в конце обхода\n").arg(who, why);
+    err_.flush();
+    drawFleetLine(true);
 }
 
 void RunOutput::finish()
@@ -83,7 +96,7 @@ void RunOutput::recordsAdvanced(std::size_t index, int read)
     drawFleetLine(false);
 }
 
-void RunOutput::printEnded(const MeterSummary& row, const QTimeZone& zone)
+void RunOutput::printEnded(const MeterSummary& row, const MeterTarget& meter)
 {
     // A meter that never began has its line in the summary only.
     if (row.outcome.result == MeterResult::NotStarted) {
@@ -95,7 +108,8 @@ void RunOutput::printEnded(const MeterSummary& row, const QTimeZone& zone)
     err_.flush();
 
     if (options_.json) {
-        out_ << RecordJsonLines(row) << MeterJsonLine(row, zone);
+        if (options_.jsonRecords) out_ << RecordJsonLines(row);
+        out_ << MeterJsonLine(row, meter.zone, meter.tags);
     } else if (!options_.manyMeters && !Failed(row)) {
         printValues(row);
     } else if (options_.manyMeters && !row.outcome.values.empty()) {

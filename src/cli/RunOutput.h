@@ -25,13 +25,14 @@ public:
 
     ReadingProgress& meterStarted(const MeterTarget& meter, std::size_t index) override;
     void meterEnded(const MeterSummary& row, std::size_t index) override;
+    void meterToRetry(const MeterSummary& row, std::size_t index) override;
 
     // Clears the redrawn line before the summary goes out.
     void finish();
 
 private:
     void recordsAdvanced(std::size_t index, int read);
-    void printEnded(const MeterSummary& row, const QTimeZone& zone);
+    void printEnded(const MeterSummary& row, const MeterTarget& meter);
     void printValues(const MeterSummary& row);
     void drawFleetLine(bool now);
     void clearFleetLine();

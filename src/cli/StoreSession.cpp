@@ -11,6 +11,7 @@
 struct StoreTurnRecord {
     QString targetName;
     QTimeZone zone; // the zone the meter's clock keeps
+    std::optional<MeterTags> tags; // a --targets line's, even none; a single meter keeps what the store has
     std::optional<RunId> run;
     std::optional<MeterId> meter;
     std::optional<StoreError> failure;
@@ -118,6 +119,7 @@ StoreTurn::StoreTurn(StoreThread& store, const ReadRequest& request, const Meter
 {
     record_->targetName = meter.name;
     record_->zone = meter.zone.isValid() ? meter.zone : StoreTimes::ComputerZone();
+    if (!meter.name.isEmpty()) record_->tags = meter.tags;
     RunStart start;
     start.operation = OperationOf(request.command);
     if (request.command == ReadCommand::Archive) start.archive = request.archive;
@@ -144,7 +146,7 @@ void StoreTurn::identify(const CurrentData& data, const QDateTime& readAt)
     store_.post([record = record_, data, readAt](MeterStore& store) {
         if (record->failure) return;
         const StoreResult<MeterId> meter
-            = store.registerMeter(data.SerialNumber, record->targetName, readAt, record->zone);
+            = store.registerMeter(data.SerialNumber, record->targetName, readAt, record->zone, record->tags);
         if (!record->check(meter)) return;
         record->meter = *meter.value;
         if (record->run && !record->check(store.setRunMeter(*record->run, *record->meter))) return;

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/StoredArchiveReading.h"
 
+#include "cli/RetryWorth.h"
+
+#include "cli/ArchiveRecordsJson.h"
+
 #include "archive/ArchiveNewestFirst.h"
 #include "archive/ArchiveReportFile.h"
 #include "archive/ArchiveStore.h"
@@ -110,6 +114,7 @@ Task<MeterOutcome> ReadArchiveIntoStore(const ReadRequest& request, ReadContext&
     StoreTurn& turn = *context.store;
     MeterOutcome outcome;
     outcome.result = MeterResult::Read;
+    outcome.serialNumber = int(data.SerialNumber);
     turn.identify(data, QDateTime::currentDateTimeUtc());
     const ArchiveKind kind = request.archive;
     // A store that cannot take the meter cannot take its records: nothing is asked for.
@@ -135,6 +140,15 @@ Task<MeterOutcome> ReadArchiveIntoStore(const ReadRequest& request, ReadContext&
     const ArchiveWriteCounts counts = stored.ok() ? *stored.value : ArchiveWriteCounts {};
 
     outcome.records = walked.recordsTaken;
+    // --mqtt: the records the store took, oldest first, as --json-records would write them.
+    if (request.keepArchiveRecords && stored.ok() && !batch.records.empty()) {
+        std::vector<ArchiveRecord> decoded;
+        decoded.reserve(batch.records.size());
+        for (const ArchiveRecordBytes& bytes : batch.records)
+            decoded.push_back(DecodeArchiveRecord(bytes));
+        outcome.archiveRecords
+            = ArchiveRecordsJson(kind, decoded, data.ForwardDecimals, data.ReverseDecimals, context.meter.zone);
+    }
     outcome.values = CountFields(walked.recordsTaken, counts);
     AddAnomalies(outcome.values, kind, counts);
     switch (walked.end) {
@@ -147,10 +161,12 @@ Task<MeterOutcome> ReadArchiveIntoStore(const ReadRequest& request, ReadContext&
     case ArchiveReadEnd::Interrupted:
         outcome.result = context.stop.requested() ? MeterResult::Stopped : MeterResult::InstrumentFailed;
         outcome.message = output.texts().joinedMessages();
+        outcome.worthRetrying = !context.stop.requested() && LineFailed(walked.failure);
         co_return outcome;
     case ArchiveReadEnd::Failed:
         outcome.result = MeterResult::InstrumentFailed;
         outcome.message = output.texts().joinedMessages();
+        outcome.worthRetrying = LineFailed(walked.failure);
         co_return outcome;
     }
     if (!request.writeArchiveReport || !stored.ok()) co_return outcome;

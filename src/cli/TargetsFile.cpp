@@ -27,7 +27,9 @@ std::optional<UsageError> CheckName(const QString& name)
     return std::nullopt;
 }
 
-std::optional<UsageError> ParseSerialFields(const QStringList& fields, qsizetype& next, MeterTarget& meter)
+// `baudGiven`: the line names its speed after the device, so a baud= field would repeat it.
+std::optional<UsageError> ParseSerialFields(
+    const QStringList& fields, qsizetype& next, MeterTarget& meter, bool& baudGiven)
 {
     meter.settings.Type = 0;
     meter.serialDevice = fields[1].mid(int(sizeof("serial:")) - 1);
@@ -37,6 +39,7 @@ std::optional<UsageError> ParseSerialFields(const QStringList& fields, qsizetype
     int address = meter.settings.NetAddr;
     if (next < fields.size() && !fields[next].startsWith(QLatin1String("modem:"))) {
         if (auto error = ParseInteger(kOption, fields[next++], kBaudRange, baud)) return error;
+        baudGiven = true;
     }
     if (next < fields.size() && !fields[next].startsWith(QLatin1String("modem:"))) {
         if (auto error = ParseInteger(kOption, fields[next++], kAddressRange, address)) return error;
@@ -68,18 +71,20 @@ std::optional<UsageError> ParseLine(const QString& line, const MeterTarget& defa
     for (qsizetype i = 1; i < fields.size(); ++i)
         if (auto error = CheckNoControlCharacter(kOption, fields[i])) return error;
     qsizetype next = 2;
+    bool baudGiven = false;
     if (fields[1].startsWith(QLatin1String("tcp:"))) {
         if (auto error = ParseTcpTargetField(kOption, fields[1].mid(4), meter)) return error;
     } else if (fields[1].startsWith(QLatin1String("rtu-tcp:"))) {
         if (auto error = ParseRtuTcpTargetFields(kOption, fields, next, meter)) return error;
     } else if (fields[1].startsWith(QLatin1String("serial:"))) {
-        if (auto error = ParseSerialFields(fields, next, meter)) return error;
+        if (auto error = ParseSerialFields(fields, next, meter, baudGiven)) return error;
     } else {
         return Refusal(UsageProblem::MissingTargetConnection, kOption, fields[1]);
     }
     if (next < fields.size()) return Refusal(UsageProblem::UnexpectedTargetField, kOption, fields[next]);
-    for (const QString& field : keyed)
-        if (auto error = CheckNoControlCharacter(kOption, field)) return error;
+    if (baudGiven)
+        for (const QString& field : keyed)
+            if (field.startsWith(QLatin1String("baud="))) return Refusal(UsageProblem::Repeated, kOption, field);
     return ApplyKeyValueFields(kOption, keyed, meter);
 }
 

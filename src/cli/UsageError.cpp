@@ -59,6 +59,7 @@ QString Reason(const UsageError& e)
     case UsageProblem::UnexpectedArgument:
         return QStringLiteral("лишний аргумент %1").arg(Quoted(e.value));
     case UsageProblem::Repeated:
+        if (!e.value.isEmpty()) return QStringLiteral("параметр указан дважды: %1").arg(Quoted(e.value));
         return QStringLiteral("параметр указан дважды");
     case UsageProblem::NotForCommand:
         return QStringLiteral("не применяется к команде %1").arg(e.detail);
@@ -77,14 +78,26 @@ QString Reason(const UsageError& e)
                               "rtu-tcp:ХОСТ:ПОРТ[,адрес] или serial:УСТРОЙСТВО[,скорость[,адрес]]");
     case UsageProblem::UnexpectedTargetField:
         return QStringLiteral("лишнее поле %1").arg(Quoted(e.value));
+    case UsageProblem::BadTargetField:
+        return QStringLiteral("поле %1: %2").arg(Quoted(e.value), e.detail);
     case UsageProblem::NoMeters:
         return QStringLiteral("в файле нет ни одного прибора");
     case UsageProblem::ControlCharacter:
         return QStringLiteral("управляющий знак в значении %1").arg(Quoted(e.value));
     case UsageProblem::BadStore:
         return e.detail;
+    case UsageProblem::BadMqtt:
+        return e.detail;
+    case UsageProblem::NeedsMqtt:
+        return QStringLiteral("действует только вместе с --mqtt");
+    case UsageProblem::NeedsMqtts:
+        return QStringLiteral("действует только вместе с --mqtt mqtts://");
     case UsageProblem::NeedsStore:
         return QStringLiteral("действует только вместе с --db");
+    case UsageProblem::NeedsRetry:
+        return QStringLiteral("действует только вместе с --retry");
+    case UsageProblem::NeedsSetNow:
+        return QStringLiteral("действует только вместе с clock --set-now");
     case UsageProblem::NotADate:
         return QStringLiteral("ожидается дата ГГГГ-ММ-ДД или дата и время ГГГГ-ММ-ДДTЧЧ:ММ[:СС][Z|+ЧЧ:ММ], дано %1")
             .arg(Quoted(e.value));

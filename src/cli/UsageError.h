@@ -27,10 +27,16 @@ enum class UsageProblem {
     FileUnreadable, // detail: the system's reason
     MissingTargetConnection, // a --targets line without tcp: or serial:
     UnexpectedTargetField, // value: the field
+    BadTargetField, // value: a "key=value" field of a --targets line; detail: why it is refused
     NoMeters,
     ControlCharacter, // value: what was given; a line end, a tab, NUL, ESC, ...
     BadStore, // detail: the store's own refusal of its address, never with a password
+    BadMqtt, // detail: the whole text, never with the URL or a password
+    NeedsMqtt, // an option that only means something with --mqtt
+    NeedsMqtts, // --mqtt-ca without TLS
     NeedsStore, // an option that only means something with --db
+    NeedsRetry, // --retry-delay without --retry
+    NeedsSetNow, // clock --if-off-by without --set-now
     NotADate, // value: what was given instead of YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS][Z|+HH:MM]
     DatesReversed, // detail: the other date option
     ReportNeedsOneMeter, // the window's report names one meter: --meter once

@@ -2,9 +2,9 @@
 // mirat-read: reads flow meters from a script or a scheduler, without a window.
 
 #include "cli/DescriptorLimit.h"
-#include "cli/LinkMeterReader.h"
 #include "cli/ReadProgram.h"
 #include "cli/StopSignals.h"
+#include "cli/TalliedLinkReader.h"
 #include "cli/Terminal.h"
 #include "text/CNumbers.h"
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     const QString point = QLocale().decimalPoint();
     const QChar decimalPoint = point.isEmpty() ? QLatin1Char('.') : point.front();
     const MeterReaderFactory makeReader
-        = [&stop, decimalPoint] { return std::make_unique<LinkMeterReader>(stop, decimalPoint); };
+        = [&stop, decimalPoint] { return std::make_unique<TalliedLinkReader>(stop, decimalPoint); };
     const ProgramStreams streams { out, err, IsTerminal(stderr) };
     std::optional<int> exitCode;
     Start(

@@ -3,10 +3,23 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <vector>
 
 namespace sim {
+
+// A stretch of the simulator's life in which some instruments read every request and answer
+// none, as meters whose line is cut; they answer again afterwards.
+struct SilentSpell {
+    int firstMember = 0; // fleet members, counted from 0 as FleetMember counts them; both ends belong
+    int lastMember = 0;
+    std::int64_t fromMs = 0; // since the simulator started; `fromMs` belongs, `untilMs` no longer does
+    std::int64_t untilMs = 0;
+
+    bool operator==(const SilentSpell&) const = default;
+};
 
 // Ways the simulated instrument misbehaves on purpose. A count N of "every" means the
 // Nth, 2Nth, ... reply (counted per instrument and transport from 1); 0 switches the fault off.
@@ -39,9 +52,31 @@ struct FaultPlan {
     // same faults for the same sequence of requests.
     double faultRate = 0.0;
     std::uint64_t seed = 1;
+    // A line that degrades: the mixed fault rate grows by this much a minute of the simulator's
+    // life, up to 1, so later rounds meet more faults.
+    double faultRatePerMinute = 0.0;
+
+    std::vector<SilentSpell> silentSpells;
 
     // Behind a gateway: unit identifiers whose path is down (exception 0x0A).
     std::bitset<256> unavailableUnits;
+
+    // The mixed fault rate `lifeMs` after the simulator started.
+    double faultRateAt(std::int64_t lifeMs) const
+    {
+        const double grown
+            = faultRate + faultRatePerMinute * static_cast<double>(std::max<std::int64_t>(lifeMs, 0)) / 60'000.0;
+        return std::min(grown, 1.0);
+    }
+
+    // Whether member `member` is silent `lifeMs` after the simulator started.
+    bool isSilent(int member, std::int64_t lifeMs) const
+    {
+        return std::any_of(silentSpells.begin(), silentSpells.end(), [&](const SilentSpell& spell) {
+            return member >= spell.firstMember && member <= spell.lastMember && lifeMs >= spell.fromMs
+                && lifeMs < spell.untilMs;
+        });
+    }
 
     static bool hits(int every, std::uint64_t ordinal) { return every > 0 && ordinal % std::uint64_t(every) == 0; }
 

@@ -26,7 +26,7 @@ double FaultSchedule::draw(std::uint64_t seed)
     return static_cast<double>(z >> 11) / static_cast<double>(1ULL << 53);
 }
 
-FaultChoice FaultSchedule::next(const FaultPlan& plan, Transport transport)
+FaultChoice FaultSchedule::next(const FaultPlan& plan, Transport transport, std::int64_t lifeMs)
 {
     const std::uint64_t ordinal = ++ordinal_;
     const bool tcp = transport == Transport::ModbusTcp;
@@ -40,10 +40,12 @@ FaultChoice FaultSchedule::next(const FaultPlan& plan, Transport transport)
     choice.wrongLength = tcp && FaultPlan::hits(plan.wrongLengthEvery, ordinal);
     choice.badCrc = !tcp && FaultPlan::hits(plan.corruptCrcEvery, ordinal);
 
-    if (plan.faultRate > 0) {
-        // One draw per request, whether it strikes or not, so the sequence depends on nothing else.
+    if (plan.faultRate > 0 || plan.faultRatePerMinute > 0) {
+        // One draw per request, whether it strikes or not, so the sequence depends on nothing else;
+        // on a degrading line the time decides only which of the draws strike.
+        const double rate = plan.faultRateAt(lifeMs);
         const double u = draw(plan.seed);
-        if (u < plan.faultRate) {
+        if (u < rate) {
             RandomFault kinds[4];
             int count = 0;
             kinds[count++] = RandomFault::Drop;
@@ -52,7 +54,7 @@ FaultChoice FaultSchedule::next(const FaultPlan& plan, Transport transport)
                 kinds[count++] = RandomFault::Split;
             }
             kinds[count++] = tcp ? RandomFault::WrongTransactionId : RandomFault::BadCrc;
-            const int pick = std::min(count - 1, static_cast<int>(u / plan.faultRate * count));
+            const int pick = std::min(count - 1, static_cast<int>(u / rate * count));
             switch (kinds[pick]) {
             case RandomFault::Drop:
                 choice.drop = true;

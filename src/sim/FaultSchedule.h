@@ -33,7 +33,8 @@ public:
     {
     }
 
-    FaultChoice next(const FaultPlan& plan, Transport transport);
+    // `lifeMs`: how long the simulator has run, which a degrading line's fault rate follows.
+    FaultChoice next(const FaultPlan& plan, Transport transport, std::int64_t lifeMs = 0);
 
 private:
     double draw(std::uint64_t seed);

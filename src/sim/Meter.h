@@ -13,16 +13,31 @@ namespace sim {
 // One simulated instrument with what its transports keep about it: the counts of what
 // they did, and where each transport's faults have got to.
 struct Meter {
-    Meter(InstrumentState state, std::uint64_t index, MonotonicClock clock = SystemMonotonicClock())
+    // `index`: the fleet member it is; `lifeMs`: how long the simulator has run, which
+    // silences and a degrading line follow.
+    Meter(
+        InstrumentState state, int index, MonotonicClock lifeMs = [] { return qint64(0); },
+        MonotonicClock clock = SystemMonotonicClock())
         : instrument(std::move(state), std::move(clock))
-        , tcpFaults(index)
-        , rtuFaults(index)
+        , index(index)
+        , lifeMs(std::move(lifeMs))
+        , tcpFaults(static_cast<std::uint64_t>(index))
+        , rtuFaults(static_cast<std::uint64_t>(index))
     {
     }
 
     FaultSchedule& faults(Transport transport) { return transport == Transport::ModbusTcp ? tcpFaults : rtuFaults; }
+    // What happens to the reply to the request that just came.
+    FaultChoice nextFaults(const FaultPlan& plan, Transport transport)
+    {
+        return faults(transport).next(plan, transport, lifeMs());
+    }
+    // Whether its line is cut now: a request that comes is read and goes unanswered.
+    bool isSilent(const FaultPlan& plan) const { return !plan.silentSpells.empty() && plan.isSilent(index, lifeMs()); }
 
     Instrument instrument;
+    int index;
+    MonotonicClock lifeMs;
     MeterStats stats;
     FaultSchedule tcpFaults;
     FaultSchedule rtuFaults;

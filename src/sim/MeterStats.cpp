@@ -19,6 +19,7 @@ MeterStats& MeterStats::operator+=(const MeterStats& other)
     exceptions += other.exceptions;
     overlaps += other.overlaps;
     badFrames += other.badFrames;
+    silenced += other.silenced;
     return *this;
 }
 
@@ -37,6 +38,7 @@ QString MeterStats::line() const
         { "exceptions", exceptions },
         { "overlaps", overlaps },
         { "badFrames", badFrames },
+        { "silenced", silenced },
     };
     QStringList parts;
     for (const auto& [key, value] : fields)

@@ -25,6 +25,8 @@ struct MeterStats {
     std::uint64_t overlaps = 0;
     // Serial frames no instrument could take: a bad CRC, too short or too long.
     std::uint64_t badFrames = 0;
+    // Requests that came while the instrument was silent (its line cut): not counted in `requests`.
+    std::uint64_t silenced = 0;
 
     MeterStats& operator+=(const MeterStats& other);
     bool operator==(const MeterStats&) const = default;

@@ -58,6 +58,10 @@ void RtuServer::answer(const QByteArray& frame)
     }
     Meter* meter = meters_.forAddress(static_cast<std::uint8_t>(frame[0]));
     if (!meter) return;
+    if (meter->isSilent(faults_)) {
+        ++meter->stats.silenced;
+        return;
+    }
     MeterStats& stats = meter->stats;
     ++stats.requests;
 
@@ -68,7 +72,7 @@ void RtuServer::answer(const QByteArray& frame)
             = ExceptionReply(static_cast<std::uint8_t>(request[0]), static_cast<ExceptionCode>(faults_.exceptionCode));
         ++stats.exceptions;
     }
-    const FaultChoice choice = meter->faults(Transport::Rtu).next(faults_, Transport::Rtu);
+    const FaultChoice choice = meter->nextFaults(faults_, Transport::Rtu);
     if (choice.drop) {
         ++stats.drops;
         return;

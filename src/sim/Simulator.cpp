@@ -16,8 +16,10 @@
 namespace sim {
 
 struct Simulator::Parts {
-    explicit Parts(Scenario scenario)
-        : faults(scenario.faults)
+    Parts(Scenario scenario, MonotonicClock clock)
+        : clock(std::move(clock))
+        , startedAtMs(this->clock())
+        , faults(scenario.faults)
         , modem(scenario.modem)
         , silenceGapMs(scenario.silenceGapMs)
         , gateway(!scenario.gatewayUnits.empty())
@@ -30,7 +32,8 @@ struct Simulator::Parts {
             std::vector<Meter*> group;
             for (int k = 0; k < perEndpoint; ++k) {
                 const int index = endpoint * perEndpoint + k;
-                auto meter = std::make_unique<Meter>(FleetMember(scenario.instrument, index), index);
+                auto meter = std::make_unique<Meter>(
+                    FleetMember(scenario.instrument, index), index, [this] { return lifeMs(); });
                 if (gateway) meter->instrument.setNetworkAddress(scenario.gatewayUnits[static_cast<std::size_t>(k)]);
                 group.push_back(meter.get());
                 meters.push_back(std::move(meter));
@@ -40,6 +43,10 @@ struct Simulator::Parts {
         growth.setTimerType(Qt::PreciseTimer);
     }
 
+    qint64 lifeMs() const { return clock() - startedAtMs; }
+
+    MonotonicClock clock;
+    qint64 startedAtMs;
     FaultPlan faults;
     ModemSettings modem;
     int silenceGapMs;
@@ -96,8 +103,13 @@ Simulator::Simulator(QObject* parent)
 }
 
 Simulator::Simulator(Scenario scenario, QObject* parent)
+    : Simulator(std::move(scenario), SystemMonotonicClock(), parent)
+{
+}
+
+Simulator::Simulator(Scenario scenario, MonotonicClock clock, QObject* parent)
     : QObject(parent)
-    , parts_(std::make_unique<Parts>(std::move(scenario)))
+    , parts_(std::make_unique<Parts>(std::move(scenario), std::move(clock)))
 {
     connect(&parts_->growth, &QTimer::timeout, this, &Simulator::appendHourlyRecords);
     if (parts_->growHourlyMs > 0) growHourlyArchives(parts_->growHourlyMs);
@@ -213,6 +225,11 @@ void Simulator::stop()
     parts_->line.reset();
     parts_->atModem.reset();
     parts_->rtu.reset();
+}
+
+qint64 Simulator::lifeMs() const
+{
+    return parts_->lifeMs();
 }
 
 QString Simulator::errorString() const

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "sim/Instrument.h"
 #include "sim/MeterStats.h"
 #include "sim/Scenario.h"
 
@@ -28,7 +29,14 @@ public:
     explicit Simulator(QObject* parent = nullptr);
     // Instruments from a scenario (see LoadScenario / ParseScenario in Scenario.h).
     explicit Simulator(Scenario scenario, QObject* parent = nullptr);
+    // The same on a clock of the caller's (monotonic milliseconds), which the silences and a
+    // degrading line follow; the simulator's life starts at its reading now. The instruments'
+    // own clocks keep to the system's.
+    Simulator(Scenario scenario, MonotonicClock clock, QObject* parent = nullptr);
     ~Simulator() override;
+
+    // How long the simulator has run, as the faults see it (see FaultPlan::silentSpells).
+    qint64 lifeMs() const;
 
     // Listens for Modbus TCP; port 0 picks a free one. A fleet takes consecutive ports from
     // `port` (port 0: any free ones). Returns the first bound port, 0 on failure.

@@ -54,6 +54,11 @@ void TcpSession::answer(const QByteArray& adu)
     const QByteArray request = tcp::RequestPdu(adu);
     const auto function = static_cast<std::uint8_t>(request[0]);
     const auto unit = static_cast<std::uint8_t>(adu[tcp::kHeaderSize - 1]);
+    // A cut line: the request is read and goes nowhere, and the connection stays as it was.
+    if (Meter* silent = meters.forUnit(unit); silent && silent->isSilent(faults)) {
+        ++silent->stats.silenced;
+        return;
+    }
     ++requestsAnswered_;
     const bool closeAfter = faults.closeAfterRequests > 0 && requestsAnswered_ >= faults.closeAfterRequests;
 
@@ -69,7 +74,7 @@ void TcpSession::answer(const QByteArray& adu)
             reply = ExceptionReply(function, static_cast<ExceptionCode>(faults.exceptionCode));
             ++stats.exceptions;
         }
-        choice = meter->faults(Transport::ModbusTcp).next(faults, Transport::ModbusTcp);
+        choice = meter->nextFaults(faults, Transport::ModbusTcp);
     } else {
         reply = ExceptionReply(function,
             faults.unavailableUnits.test(unit) ? ExceptionCode::GatewayPathUnavailable

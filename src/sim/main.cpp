@@ -2,6 +2,7 @@
 // mirat-sim: the simulated flow meter as a program of its own.
 
 #include "sim/Instrument.h"
+#include "sim/SilentSpellText.h"
 #include "sim/Simulator.h"
 
 #include <QCommandLineParser>
@@ -192,13 +193,20 @@ instrument answers any unit identifier.
 
 Counts: on exit and on SIGUSR1 one line goes to standard error: "stats requests=<n> replies=<n>
 drops=<n> late=<n> splits=<n> wrongTid=<n> wrongUnit=<n> wrongLength=<n> badCrc=<n> exceptions=<n>
-overlaps=<n> badFrames=<n>", summed over all instruments (overlaps: requests that came on an RTU
+overlaps=<n> badFrames=<n> silenced=<n>", summed over all instruments (overlaps: requests that came on an RTU
 line while a reply was still owed; badFrames: damaged RTU frames).
 
 Mixed faults (--fault-rate P --seed S): each request meets one fault with probability P, its kind
 drawn evenly from drop, late (--late-ms), split across --late-ms, and a wrong transaction identifier
 (TCP) or a bad CRC (RTU); late and split only with --late-ms. The same seed gives the same faults
-for the same requests.)";
+for the same requests. With --degrade-per-minute D the probability is P + D * (minutes since the
+start), up to 1: the same seed and the same requests at the same times give the same faults.
+
+Silent meters (--silent 3,7-9:30s+5m): members 3, 7, 8 and 9 (instruments counted from 0 as the
+METER lines number them; a single instrument is member 0) read every request from 30 s after the
+start for 5 minutes and answer none, as meters whose line is cut: connections are taken and kept,
+nothing comes back; afterwards they answer again. Over RTU the same for the instrument on the line.
+Requests a silent meter took count as silenced=<n>, not as requests.)";
 
 const char* const kLicenceLines
     = "License GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
@@ -259,6 +267,14 @@ int main(int argc, char* argv[])
         QStringLiteral("Mixed random faults: the probability (0 to 1) that a request meets one."), QStringLiteral("p"));
     const QCommandLineOption seed(
         QStringLiteral("seed"), QStringLiteral("Seed of the mixed random faults (default 1)."), QStringLiteral("n"));
+    const QCommandLineOption degrade(QStringLiteral("degrade-per-minute"),
+        QStringLiteral("A line that degrades: --fault-rate grows by P each minute the simulator runs, up to 1."),
+        QStringLiteral("p"));
+    const QCommandLineOption silent(QStringLiteral("silent"),
+        QStringLiteral("Members (instrument indexes from 0, e.g. 3,7-9) read every request and answer none from FROM "
+                       "after the start for FOR, e.g. 3,7-9:30s+5m; durations in ms, or with ms, s, m or h. "
+                       "Repeatable."),
+        QStringLiteral("members:from+for"));
     const QCommandLineOption meters(QStringLiteral("meters"),
         QStringLiteral("Serve a fleet of N instruments (or gateways), each on a TCP port of its own."),
         QStringLiteral("n"));
@@ -280,8 +296,9 @@ int main(int argc, char* argv[])
         recordOptions.append(QCommandLineOption(QStringLiteral("%1-records").arg(QLatin1String(kind)),
             QStringLiteral("Start with N generated %1 records ending now (built-in history).").arg(QLatin1String(kind)),
             QStringLiteral("n")));
-    parser.addOptions({ tcp, rtuTcp, rtuPty, rtuDevice, baud, address, gap, modem, modemAnswer, modemDialMs, modemNoEcho, modemGuard,
-        scenario, exception, faultRate, seed, meters, gateway, gatewayUnavailable, growHourly, capacity });
+    parser.addOptions({ tcp, rtuTcp, rtuPty, rtuDevice, baud, address, gap, modem, modemAnswer, modemDialMs,
+        modemNoEcho, modemGuard, scenario, exception, faultRate, seed, degrade, silent, meters, gateway,
+        gatewayUnavailable, growHourly, capacity });
     parser.addOptions(recordOptions);
     QList<QCommandLineOption> faultOptions;
     for (const FaultOption& fault : kFaultOptions) {
@@ -392,6 +409,19 @@ int main(int argc, char* argv[])
     if (!ToInt(parser.value(baud), 1, 4'000'000, &baudRate)) return Fail(QStringLiteral("--baud needs a number"));
     if (sim::InstrumentCount(setup) > sim::kMaxInstruments)
         return Fail(QStringLiteral("--meters with --gateway: more than %1 instruments").arg(sim::kMaxInstruments));
+    if (parser.isSet(degrade)) {
+        bool ok = false;
+        const double perMinute = parser.value(degrade).toDouble(&ok);
+        if (!ok || !(perMinute >= 0 && perMinute <= 60))
+            return Fail(QStringLiteral("--degrade-per-minute needs a rate from 0 to 60 (a probability a minute)"));
+        setup.faults.faultRatePerMinute = perMinute;
+    }
+    for (const QString& spell : parser.values(silent)) {
+        QString error;
+        const auto spells = sim::ParseSilentSpells(spell, static_cast<int>(sim::InstrumentCount(setup)), &error);
+        if (!spells) return Fail(QStringLiteral("--silent: ") + error);
+        setup.faults.silentSpells.insert(setup.faults.silentSpells.end(), spells->begin(), spells->end());
+    }
     const bool serialLine = parser.isSet(rtuPty) || parser.isSet(rtuDevice);
     if (setup.fleetSize > 1 && serialLine)
         return Fail(QStringLiteral("--meters serves TCP ports; a serial line holds one instrument or one gateway's"));

@@ -8,6 +8,7 @@
 #include "store/StoreLocation.h"
 #include "store/StoreTimes.h"
 #include "store/StoreValues.h"
+#include "store/WatchedMeters.h"
 
 #include <QDateTime>
 #include <QString>
@@ -58,8 +59,9 @@ public:
     // The meter of this serial number, added when new. A non-empty `name`
     // becomes its name; an empty one keeps the name it has. `zone` is the zone
     // its clock keeps: the instants of its readings and records are taken in it.
+    // Given `tags` replace the meter's tags (an empty set drops them); none keeps them.
     StoreResult<MeterId> registerMeter(std::uint16_t serialNumber, const QString& name, const QDateTime& seenAt,
-        const QTimeZone& zone = StoreTimes::ComputerZone());
+        const QTimeZone& zone = StoreTimes::ComputerZone(), const std::optional<MeterTags>& tags = std::nullopt);
     // "1234" finds the meter with serial number 1234; other text, or a number
     // no meter has as its serial, finds the meter last seen under that name.
     StoreResult<std::optional<MeterInfo>> findMeter(const QString& serialOrName);
@@ -98,6 +100,11 @@ public:
     // records so belongs to the one period its start lies in.
     StoreResult<std::vector<StoredArchiveRecord>> periodRecords(
         MeterId meter, ArchiveKind kind, const std::optional<QDateTime>& from, const std::optional<QDateTime>& until);
+
+    // --- Watching ---
+    // Every meter with its last successful reading and its archives' spans,
+    // then the --targets names no run ever reached; for status and metrics.
+    StoreResult<std::vector<WatchedMeter>> watchedMeters();
 
     // --- Readings ---
     StoreResult<Done> storeCurrentReading(

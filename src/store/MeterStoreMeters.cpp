@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <map>
+
 namespace {
 
 // A meter's serial number identifies it: the archives belong to the
@@ -20,6 +22,12 @@ const QString kRegisterMeter
                      " last_seen = excluded.last_seen, time_zone = excluded.time_zone RETURNING id");
 
 const QString kMeterColumns = QStringLiteral("id, serial_number, name, first_seen, last_seen, time_zone");
+
+// The tags given last are the meter's, as its name and zone are: the old ones go.
+const QString kDropTags = QStringLiteral("DELETE FROM meter_tags WHERE meter_id = ?");
+const QString kAddTag = QStringLiteral("INSERT INTO meter_tags (meter_id, tag_key, tag_value) VALUES (?, ?, ?)");
+const QString kAllTags = QStringLiteral("SELECT meter_id, tag_key, tag_value FROM meter_tags");
+const QString kTagsOfMeter = QStringLiteral("SELECT meter_id, tag_key, tag_value FROM meter_tags WHERE meter_id = ?");
 
 MeterInfo MeterFromRow(const QSqlQuery& query)
 {
@@ -34,7 +42,24 @@ MeterInfo MeterFromRow(const QSqlQuery& query)
     return meter;
 }
 
-// The meters a query gives, all of them.
+// The tags of the meters found, by one query: of every meter, or of the only one.
+StoreError ReadTags(StoreConnection& connection, std::vector<MeterInfo>& meters)
+{
+    if (meters.empty()) return {};
+    QSqlQuery* query = nullptr;
+    const StoreError error = meters.size() == 1 ? connection.run(kTagsOfMeter, { meters.front().id.value }, query)
+                                                : connection.run(kAllTags, {}, query);
+    if (Failed(error)) return error;
+    std::map<qint64, MeterTags> tags;
+    while (query->next())
+        tags[query->value(0).toLongLong()][query->value(1).toString()] = query->value(2).toString();
+    query->finish();
+    for (MeterInfo& meter : meters)
+        if (const auto found = tags.find(meter.id.value); found != tags.end()) meter.tags = found->second;
+    return {};
+}
+
+// The meters a query gives, all of them, with their tags.
 StoreResult<std::vector<MeterInfo>> ReadMeters(
     StoreConnection& connection, const QString& text, std::initializer_list<QVariant> values)
 {
@@ -45,6 +70,8 @@ StoreResult<std::vector<MeterInfo>> ReadMeters(
     while (query->next())
         found.push_back(MeterFromRow(*query));
     query->finish();
+    if (StoreError error = ReadTags(connection, found); Failed(error))
+        return StoreResult<std::vector<MeterInfo>>::failed(error);
     return { std::move(found), {} };
 }
 
@@ -59,20 +86,31 @@ std::optional<std::uint16_t> SerialNumberText(const QString& text)
 
 } // namespace
 
-StoreResult<MeterId> MeterStore::registerMeter(
-    std::uint16_t serialNumber, const QString& name, const QDateTime& seenAt, const QTimeZone& zone)
+StoreResult<MeterId> MeterStore::registerMeter(std::uint16_t serialNumber, const QString& name, const QDateTime& seenAt,
+    const QTimeZone& zone, const std::optional<MeterTags>& tags)
 {
     const QVariant seen = SqlValues::UtcText(seenAt);
     const QTimeZone kept = zone.isValid() ? zone : StoreTimes::ComputerZone();
-    QSqlQuery* query = nullptr;
-    if (StoreError error = connection_->run(
-            kRegisterMeter, { serialNumber, SqlValues::Text(name), seen, seen, StoreTimes::ZoneName(kept) }, query);
-        Failed(error))
-        return StoreResult<MeterId>::failed(error);
-    const bool found = query->next();
-    const MeterId id { found ? query->value(0).toLongLong() : 0 };
-    query->finish();
-    if (!found) return StoreResult<MeterId>::failed(connection_->problem(StoreProblem::Failed, kRegisterMeter));
+    MeterId id;
+    const auto registerIt = [&]() -> StoreError {
+        QSqlQuery* query = nullptr;
+        if (StoreError error = connection_->run(
+                kRegisterMeter, { serialNumber, SqlValues::Text(name), seen, seen, StoreTimes::ZoneName(kept) }, query);
+            Failed(error))
+            return error;
+        const bool found = query->next();
+        id = MeterId { found ? query->value(0).toLongLong() : 0 };
+        query->finish();
+        if (!found) return connection_->problem(StoreProblem::Failed, kRegisterMeter);
+        if (!tags) return {};
+        if (StoreError error = connection_->run(kDropTags, { id.value }); Failed(error)) return error;
+        for (const auto& [key, value] : *tags)
+            if (StoreError error = connection_->run(kAddTag, { id.value, key, value }); Failed(error)) return error;
+        return {};
+    };
+    // The meter and its tags change together or not at all.
+    const StoreError error = tags ? connection_->inWriteTransaction(registerIt) : registerIt();
+    if (Failed(error)) return StoreResult<MeterId>::failed(error);
     zones_[id.value] = kept;
     return { id, {} };
 }

@@ -212,6 +212,16 @@ QStringList ZonedTimes(StoreBackend backend, const QString& zoneId)
                                         " ALTER COLUMN record_date SET NOT NULL");
 }
 
+// Version 4: a meter's tags, the free "key=value" fields of its --targets line.
+QStringList MeterTagTable()
+{
+    return { QStringLiteral("CREATE TABLE meter_tags ("
+                            " meter_id BIGINT NOT NULL REFERENCES meters (id),"
+                            " tag_key TEXT NOT NULL,"
+                            " tag_value TEXT NOT NULL,"
+                            " PRIMARY KEY (meter_id, tag_key))%KEYED%") };
+}
+
 } // namespace
 
 namespace StoreSchema {
@@ -229,6 +239,9 @@ QStringList StepFrom(int version, StoreBackend backend, const QString& zoneId)
     case 2:
         statements = ZonedTimes(backend, zoneId);
         break;
+    case 3:
+        statements = MeterTagTable();
+        break;
     default:
         return {};
     }
@@ -241,7 +254,8 @@ QStringList TableNames()
 {
     return { QStringLiteral("schema_version"), QStringLiteral("meters"), QStringLiteral("reading_runs"),
         QStringLiteral("archive_records"), QStringLiteral("archive_anomalies"), QStringLiteral("current_readings"),
-        QStringLiteral("clock_readings"), QStringLiteral("config_readings"), QStringLiteral("archive_progress") };
+        QStringLiteral("clock_readings"), QStringLiteral("config_readings"), QStringLiteral("archive_progress"),
+        QStringLiteral("meter_tags") };
 }
 
 } // namespace StoreSchema

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/StoreTimes.h"
 
+#include <chrono>
+#include <mutex>
+
 namespace StoreTimes {
 
 QTimeZone ZoneNamed(const QString& name)
@@ -16,9 +19,23 @@ QString ZoneName(const QTimeZone& zone)
 
 QTimeZone ComputerZone()
 {
+    // Asking the system reads its zone files every time, and a fleet's round asks for every value it
+    // writes: the answer is kept a minute, or until TZ changes, so a new zone still takes effect.
+    constexpr std::chrono::seconds kKeptFor { 60 };
+    static std::mutex lock;
+    static QTimeZone kept;
+    static QByteArray keptForTz;
+    static std::chrono::steady_clock::time_point askedAt;
+    const auto now = std::chrono::steady_clock::now();
+    const QByteArray tz = qgetenv("TZ");
+    const std::lock_guard<std::mutex> guard(lock);
+    if (kept.isValid() && tz == keptForTz && now - askedAt < kKeptFor) return kept;
     // The system's zone by its IANA name, so that the name written into the store means the same elsewhere.
     const QTimeZone named = ZoneNamed(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
-    return named.isValid() ? named : QTimeZone::utc();
+    kept = named.isValid() ? named : QTimeZone::utc();
+    keptForTz = tz;
+    askedAt = now;
+    return kept;
 }
 
 QString OffsetText(const QDateTime& time)

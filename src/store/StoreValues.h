@@ -11,12 +11,16 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
 
 // The 40 bytes of one archive record as the instrument sent them.
 using ArchiveRecordBytes = std::array<std::uint8_t, kArchiveRecordBytes>;
+
+// A meter's free "key=value" labels from its --targets line ("site" -> "north"), by key.
+using MeterTags = std::map<QString, QString>;
 
 struct MeterId {
     qint64 value = 0;
@@ -37,6 +41,7 @@ struct MeterInfo {
     QDateTime firstSeen; // UTC
     QDateTime lastSeen;
     QTimeZone zone; // the zone its clock keeps
+    MeterTags tags; // as its --targets line gave them last
 };
 
 // One stored archive record: where it stands, its bytes, and what they say.

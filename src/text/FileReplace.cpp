@@ -165,6 +165,13 @@ FileWriteResult ReplaceLinkedFile(const QString& path, const QByteArray& bytes)
     return ReplaceFile(LinkedFilePath(path), bytes);
 }
 
+QString FileRefusal(const QString& path)
+{
+    const fs::path target = FsPath(path);
+    std::error_code ignored;
+    return RefusalAt(target, fs::symlink_status(target, ignored));
+}
+
 QString LinkedFileRefusal(const QString& path)
 {
     const fs::path target = FsPath(LinkedFilePath(path));

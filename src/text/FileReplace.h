@@ -31,6 +31,11 @@ struct FileWriteResult {
 // over it would take a device's or another program's name away.
 FileWriteResult ReplaceFile(const QString& path, const QByteArray& bytes);
 
+// Why ReplaceFile would refuse `path`, before anything is written; empty when
+// it would not. For a file written only at the end of a long run: a name it
+// can never take is better said before the run than after it.
+QString FileRefusal(const QString& path);
+
 // The same for a file the operator may keep elsewhere behind a link of its
 // name (the settings, the phone book): the file the link names is replaced,
 // whole or not at all, and the link stays. What the link names must be a

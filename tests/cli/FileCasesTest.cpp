@@ -40,8 +40,7 @@ enum class Option {
     TraceFile, // --trace-file FILE: appended to
     Targets, // --targets FILE: read
     Settings, // --settings FILE: read
-    // --metrics FILE joins here once the option exists: written whole, as ExportOut,
-    // with the same rows as ExportOut and ReportFolder.
+    Metrics, // --metrics FILE: written whole at the end of a run, as ExportOut
 };
 
 enum class Place {
@@ -114,6 +113,16 @@ const FileCase kFileCases[] = {
     { "ReportFolder_ReadOnlyFolder", Option::ReportFolder, Place::ReadOnlyFolder, 5, "", After::Nothing },
     { "ReportFolder_ReadOnlyFile", Option::ReportFolder, Place::ReadOnlyFile, 0, "", After::Replaced, 5, After::Kept },
     { "ReportFolder_FullDisk", Option::ReportFolder, Place::FullDisk, 5, "Ошибка записи файла", After::Kept },
+    // --metrics FILE
+    { "Metrics_AFile", Option::Metrics, Place::AFile, 0, "", After::Replaced },
+    { "Metrics_DeviceNode", Option::Metrics, Place::DeviceNode, 5, kNotADevice, After::Kept },
+    { "Metrics_FullDevice", Option::Metrics, Place::FullDevice, 5, kNotADevice, After::Kept },
+    { "Metrics_LinkToAFileOutside", Option::Metrics, Place::LinkToAFileOutside, 0, "", After::Replaced },
+    { "Metrics_LinkToADevice", Option::Metrics, Place::LinkToADevice, 5, kLinkToADevice, After::Kept },
+    { "Metrics_Fifo", Option::Metrics, Place::Fifo, 5, kAFifo, After::Kept },
+    { "Metrics_ReadOnlyFolder", Option::Metrics, Place::ReadOnlyFolder, 5, "--metrics: не удалось записать файл", After::Nothing },
+    { "Metrics_ReadOnlyFile", Option::Metrics, Place::ReadOnlyFile, 0, "", After::Replaced, 5, After::Kept },
+    { "Metrics_FullDisk", Option::Metrics, Place::FullDisk, 5, "--metrics: не удалось записать файл", After::Kept },
     // --trace-file FILE
     { "TraceFile_AFile", Option::TraceFile, Place::AFile, 0, "", After::Appended },
     { "TraceFile_DeviceNode", Option::TraceFile, Place::DeviceNode, 5, kNotADevice, After::Kept },
@@ -170,6 +179,8 @@ QString FileNameFor(Option option)
         return QStringLiteral("meters.csv");
     case Option::Settings:
         return QStringLiteral("Mirat_modbus.ini");
+    case Option::Metrics:
+        return QStringLiteral("mirat.prom");
     }
     return {};
 }
@@ -327,6 +338,8 @@ protected:
             return Args({ "current", "--targets" }) << path;
         case Option::Settings:
             return Args({ "current", "--settings" }) << path << meter_.connectionArgs();
+        case Option::Metrics:
+            return Args({ "current", "--metrics" }) << path << meter_.connectionArgs();
         }
         return {};
     }
@@ -393,6 +406,12 @@ TEST_P(FileOption, IsWrittenReadOrRefusedAsTheRuleSaysAndNothingOutsideIsTouched
     EXPECT_TRUE(run.err.contains(QString::fromUtf8(row.message))) << run.err.toStdString();
     if (sinceSignal.isValid()) {
         EXPECT_LT(sinceSignal.elapsed(), 5000) << "the stop signal did not end the wait";
+    }
+    // A name the metrics file can never take is said before any meter is reached.
+    const bool neverAFile = row.place == Place::DeviceNode || row.place == Place::FullDevice
+        || row.place == Place::LinkToADevice || row.place == Place::Fifo;
+    if (row.option == Option::Metrics && neverAFile) {
+        EXPECT_FALSE(run.out.contains(QStringLiteral("Зав. номер"))) << run.out.toStdString();
     }
 
     const Snapshot now = SnapshotOf(path);

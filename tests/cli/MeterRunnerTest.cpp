@@ -6,8 +6,12 @@
 #include "common/AwaitTask.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <limits>
 
@@ -78,7 +82,8 @@ protected:
 TEST_F(MeterRunnerTest, GoesOnAfterAFailedMeterAndDisconnectsEachOne)
 {
     reader_.scripts[QStringLiteral("a")].outcome = ReadOutcome(0);
-    reader_.scripts[QStringLiteral("b")].connectFailure = QStringLiteral("No such file or directory");
+    reader_.scripts[QStringLiteral("b")].connectFailure
+        = ConnectFailure { QStringLiteral("No such file or directory"), false };
     reader_.scripts[QStringLiteral("c")].outcome
         = FailedOutcome(MeterResult::InstrumentFailed, QStringLiteral("Устройство не отвечает!"));
     reader_.scripts[QStringLiteral("d")].outcome = ReadOutcome(0);
@@ -295,7 +300,7 @@ TEST_F(MeterRunnerTest, JobsFarAboveTheMetersReadsThemAllAtOnce)
 {
     ReadOptions options = SeparateMeters(4, 10000);
     for (const MeterTarget& meter : options.meters)
-        reader_.scripts[meter.name] = { std::nullopt, ReadOutcome(1), {}, 20 };
+        reader_.scripts[meter.name] = { std::nullopt, ReadOutcome(1), {}, 20, {} };
     const std::vector<MeterSummary> rows = run(options);
     EXPECT_EQ(reader_.mostConnected, 4);
     EXPECT_EQ(RunExitCode(rows, true), ExitCode::AllRead);
@@ -315,7 +320,7 @@ TEST_F(MeterRunnerTest, MetersOnOneSerialLineTakeTurnsWhileOthersGoOn)
         options.meters[i].serialDevice = i % 2 ? alias : device;
     }
     for (const MeterTarget& meter : options.meters)
-        reader_.scripts[meter.name] = { std::nullopt, ReadOutcome(1), {}, 15 };
+        reader_.scripts[meter.name] = { std::nullopt, ReadOutcome(1), {}, 15, {} };
 
     const std::vector<MeterSummary> rows = run(options);
 
@@ -345,7 +350,7 @@ TEST_F(MeterRunnerTest, ACtrlCLetsTheMetersUnderWayEndAndStartsNoOther)
 {
     ReadOptions options = SeparateMeters(6, 2);
     for (const MeterTarget& meter : options.meters)
-        reader_.scripts[meter.name] = { std::nullopt, ReadOutcome(3), {}, 30 };
+        reader_.scripts[meter.name] = { std::nullopt, ReadOutcome(3), {}, 30, {} };
     reader_.scripts[QStringLiteral("m1")].duringRead = [](StopRequest& stop) { stop.request(); };
 
     const std::vector<MeterSummary> rows = run(options);
@@ -396,6 +401,164 @@ TEST(LineKey, OneBusOrEndpointIsOneLine)
     serial.settings.Type = 0;
     serial.serialDevice = QStringLiteral("/dev/ttyS0");
     EXPECT_NE(LineKey(serial), LineKey(a));
+}
+
+} // namespace
+
+namespace {
+
+// Notes, besides the order of the ends, which meters were held for another try.
+class RetryNotes : public EndingOrder {
+public:
+    void meterToRetry(const MeterSummary& row, std::size_t) override
+    {
+        held << QStringLiteral("%1#%2").arg(row.name).arg(row.attempts);
+    }
+    QStringList held;
+};
+
+QJsonArray Records(std::initializer_list<int> indexes)
+{
+    QJsonArray records;
+    for (const int index : indexes)
+        records.append(QJsonObject { { QStringLiteral("index"), index } });
+    return records;
+}
+
+// The meters connected to, in order.
+QStringList Connects(const QStringList& calls)
+{
+    QStringList names;
+    for (const QString& call : calls)
+        if (call.startsWith(QLatin1String("connect "))) names << call.mid(8);
+    return names;
+}
+
+class MeterRetryTest : public ::testing::Test {
+protected:
+    std::vector<MeterSummary> run(const ReadOptions& options)
+    {
+        return Await(RunMeters(options, reader_.factory(), notes_, stop_, SteppingClock(10), 1024));
+    }
+
+    ScriptedMeterReader reader_;
+    RetryNotes notes_;
+    StopRequest stop_;
+};
+
+const MeterOutcome kNoAnswer = FailedOutcome(MeterResult::InstrumentFailed, QStringLiteral("Нет ответа"), true);
+
+// Only the meters whose line failed are read again, after the whole round and
+// in the targets file's order; each ends once, with its last attempt.
+TEST_F(MeterRetryTest, OnlyMetersWhoseLineFailedAreReadAgainAtTheRoundsEnd)
+{
+    ReadOptions options = ManyMeters({ "a", "b", "c", "d", "e" });
+    options.retryRounds = 2;
+    options.retryDelayMs = 20;
+    reader_.scripts[QStringLiteral("a")].outcome = ReadOutcome(0);
+    // Comes back on the first retry.
+    reader_.scripts[QStringLiteral("b")].firstOutcomes = { kNoAnswer };
+    reader_.scripts[QStringLiteral("b")].outcome = ReadOutcome(0);
+    // The instrument refuses: the same next time.
+    reader_.scripts[QStringLiteral("c")].outcome
+        = FailedOutcome(MeterResult::InstrumentFailed, QStringLiteral("Исключение 2"), false);
+    // Never comes back: three attempts in all.
+    reader_.scripts[QStringLiteral("d")].connectFailure = ConnectFailure { QStringLiteral("Connection refused"), true };
+    reader_.scripts[QStringLiteral("e")].connectFailure
+        = ConnectFailure { QStringLiteral("No such file or directory"), false };
+
+    const std::vector<MeterSummary> rows = run(options);
+
+    EXPECT_EQ(Connects(reader_.calls).join(u' ').toStdString(), "a b c d e b d d");
+    EXPECT_EQ(notes_.held, QStringList({ QStringLiteral("b#1"), QStringLiteral("d#1"), QStringLiteral("d#2") }));
+    EXPECT_EQ(notes_.ended,
+        QStringList({ QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("e"), QStringLiteral("b"),
+            QStringLiteral("d") }));
+    ASSERT_EQ(rows.size(), 5u);
+    const std::vector<std::pair<MeterResult, int>> expected { { MeterResult::Read, 1 }, { MeterResult::Read, 2 },
+        { MeterResult::InstrumentFailed, 1 }, { MeterResult::NotConnected, 3 }, { MeterResult::NotConnected, 1 } };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].outcome.result, expected[i].first) << rows[i].name.toStdString();
+        EXPECT_EQ(rows[i].attempts, expected[i].second) << rows[i].name.toStdString();
+    }
+    EXPECT_EQ(reader_.readersAlive, 0);
+    EXPECT_EQ(RunExitCode(rows, true), ExitCode::SomeMetersFailed);
+}
+
+TEST_F(MeterRetryTest, WithoutRetryAFailedLineEndsTheMeterAtOnce)
+{
+    ReadOptions options = ManyMeters({ "a" });
+    reader_.scripts[QStringLiteral("a")].firstOutcomes = { kNoAnswer };
+    reader_.scripts[QStringLiteral("a")].outcome = ReadOutcome(0);
+    const std::vector<MeterSummary> rows = run(options);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].outcome.result, MeterResult::InstrumentFailed);
+    EXPECT_EQ(rows[0].attempts, 1);
+    EXPECT_TRUE(notes_.held.isEmpty());
+}
+
+// What an attempt read before its line failed and what the next read again go
+// out once each, with the meter's end.
+TEST_F(MeterRetryTest, RecordsOfEveryAttemptEndTheMeterOnceEach)
+{
+    ReadOptions options = ManyMeters({ "a" }, ReadCommand::Archive);
+    options.retryRounds = 1;
+    options.retryDelayMs = 0;
+    MeterOutcome cut = kNoAnswer;
+    cut.archiveRecords = Records({ 29, 28, 27 });
+    MeterOutcome whole = ReadOutcome(5);
+    whole.archiveRecords = Records({ 29, 28, 27, 26, 25 });
+    reader_.scripts[QStringLiteral("a")].firstOutcomes = { cut };
+    reader_.scripts[QStringLiteral("a")].outcome = whole;
+
+    // The observer sees the rows before the run drops their records.
+    class RecordsSeen : public RetryNotes {
+    public:
+        void meterEnded(const MeterSummary& row, std::size_t index) override
+        {
+            RetryNotes::meterEnded(row, index);
+            ended = row.outcome.archiveRecords;
+        }
+        void meterToRetry(const MeterSummary& row, std::size_t index) override
+        {
+            RetryNotes::meterToRetry(row, index);
+            heldRecords = row.outcome.archiveRecords;
+        }
+        QJsonArray ended;
+        QJsonArray heldRecords;
+    } seen;
+    const std::vector<MeterSummary> rows
+        = Await(RunMeters(options, reader_.factory(), seen, stop_, SteppingClock(10), 1024));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].attempts, 2);
+    EXPECT_EQ(seen.heldRecords, Records({ 29, 28, 27 }));
+    EXPECT_EQ(seen.ended, Records({ 29, 28, 27, 26, 25 }));
+    EXPECT_EQ(seen.held, QStringList({ QStringLiteral("a#1") }));
+}
+
+// Ctrl-C in the pause before a retry ends the run there: the held meter ends
+// as stopped, saying why it was held, and the run's code is the stop's.
+TEST_F(MeterRetryTest, AStopInThePauseEndsTheHeldMetersAsStopped)
+{
+    ReadOptions options = ManyMeters({ "a", "b" });
+    options.retryRounds = 3;
+    options.retryDelayMs = 60000;
+    reader_.scripts[QStringLiteral("a")].outcome = ReadOutcome(0);
+    reader_.scripts[QStringLiteral("b")].outcome = kNoAnswer;
+    QTimer::singleShot(50, [this] { stop_.request(); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    const std::vector<MeterSummary> rows = run(options);
+
+    EXPECT_LT(elapsed.elapsed(), 10000);
+    EXPECT_EQ(Connects(reader_.calls).join(u' ').toStdString(), "a b");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].outcome.result, MeterResult::Stopped);
+    EXPECT_TRUE(rows[1].outcome.message.startsWith(QStringLiteral("Нет ответа")))
+        << rows[1].outcome.message.toStdString();
+    EXPECT_EQ(notes_.ended, QStringList({ QStringLiteral("a"), QStringLiteral("b") }));
+    EXPECT_EQ(RunExitCode(rows, true), ExitCode::Stopped);
 }
 
 } // namespace

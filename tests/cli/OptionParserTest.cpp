@@ -49,6 +49,12 @@ const BadCommandLine kBadCommandLines[] = {
     { "count_too_big", { "archive", "hourly", "--tcp", "h", "--count", "65536" }, "--count" },
     { "count_for_clock", { "clock", "--tcp", "h", "--count", "5" }, "--count" },
     { "set_now_for_current", { "current", "--tcp", "h", "--set-now" }, "--set-now" },
+    { "if_off_by_without_set_now", { "clock", "--tcp", "h", "--if-off-by", "60" }, "--if-off-by" },
+    { "if_off_by_for_current", { "current", "--tcp", "h", "--if-off-by", "60" }, "--if-off-by" },
+    { "if_off_by_not_a_number", { "clock", "--set-now", "--tcp", "h", "--if-off-by", "1m" }, "--if-off-by" },
+    { "if_off_by_negative", { "clock", "--set-now", "--tcp", "h", "--if-off-by", "-5" }, "--if-off-by" },
+    { "if_off_by_over_a_year", { "clock", "--set-now", "--tcp", "h", "--if-off-by", "40000000" }, "--if-off-by" },
+    { "if_off_by_without_value", { "clock", "--set-now", "--tcp", "h", "--if-off-by" }, "--if-off-by" },
     { "report_for_archive", { "archive", "daily", "--tcp", "h", "--report" }, "--report" },
     { "tcp_and_serial", { "current", "--tcp", "h", "--serial", "/dev/ttyS0" }, "--serial" },
     { "baud_over_tcp", { "current", "--tcp", "h", "--baud", "9600" }, "--baud" },
@@ -70,6 +76,32 @@ const BadCommandLine kBadCommandLines[] = {
     { "jobs_not_a_number", { "current", "--tcp", "h", "--jobs", "many" }, "--jobs" },
     { "shard_without_targets", { "current", "--tcp", "h", "--shard", "1/2" }, "--shard" },
     { "dial_timeout_too_short", { "current", "--serial", "/dev/ttyS0", "--dial-timeout", "5" }, "--dial-timeout" },
+    { "mqtt_other_scheme", { "current", "--tcp", "h", "--mqtt", "http://broker/plant" }, "--mqtt" },
+    { "mqtt_without_prefix", { "current", "--tcp", "h", "--mqtt", "mqtt://broker" }, "--mqtt" },
+    { "mqtt_wildcard_prefix", { "current", "--tcp", "h", "--mqtt", "mqtt://broker/plant/#" }, "--mqtt" },
+    { "mqtt_port_too_big", { "current", "--tcp", "h", "--mqtt", "mqtt://broker:65536/plant" }, "--mqtt" },
+    { "mqtt_user_in_url", { "current", "--tcp", "h", "--mqtt", "mqtt://reader@broker/plant" }, "--mqtt" },
+    { "mqtt_ca_without_mqtt", { "current", "--tcp", "h", "--mqtt-ca", "/etc/ssl/certs/ca-certificates.crt" },
+        "--mqtt-ca" },
+    { "mqtt_ca_without_tls",
+        { "current", "--tcp", "h", "--mqtt", "mqtt://broker/plant", "--mqtt-ca", "/etc/ssl/certs/ca-certificates.crt" },
+        "--mqtt-ca" },
+    { "mqtt_ca_missing", { "current", "--tcp", "h", "--mqtt", "mqtts://broker/plant", "--mqtt-ca", "/nonexistent.pem" },
+        "--mqtt-ca" },
+    { "mqtt_ca_a_folder", { "current", "--tcp", "h", "--mqtt", "mqtts://broker/plant", "--mqtt-ca", "/etc" },
+        "--mqtt-ca" },
+    { "mqtt_credentials_a_device",
+        { "current", "--tcp", "h", "--mqtt", "mqtt://broker/plant", "--mqtt-credentials", "/dev/null" },
+        "--mqtt-credentials" },
+    { "mqtt_credentials_missing",
+        { "current", "--tcp", "h", "--mqtt", "mqtt://broker/plant", "--mqtt-credentials", "/nonexistent" },
+        "--mqtt-credentials" },
+    { "retry_too_many", { "current", "--tcp", "h", "--retry", "101" }, "--retry" },
+    { "retry_delay_without_retry", { "current", "--tcp", "h", "--retry-delay", "5s" }, "--retry-delay" },
+    { "retry_delay_without_unit", { "current", "--tcp", "h", "--retry", "1", "--retry-delay", "30" }, "--retry-delay" },
+    { "retry_delay_over_a_day", { "current", "--tcp", "h", "--retry", "1", "--retry-delay", "25h" }, "--retry-delay" },
+    { "mqtt_timeout_too_short", { "current", "--tcp", "h", "--mqtt", "mqtt://broker/plant", "--mqtt-timeout", "5" },
+        "--mqtt-timeout" },
 };
 
 class BadOption : public ::testing::TestWithParam<BadCommandLine> { };
@@ -162,6 +194,12 @@ TEST(Options, HelpWinsOverAMissingCommand)
 TEST(Options, CommandFlagsAreKept)
 {
     EXPECT_TRUE(Accepted(Args({ "clock", "--set-now", "--tcp", "h" })).request.setClockNow);
+    EXPECT_FALSE(Accepted(Args({ "clock", "--set-now", "--tcp", "h" })).request.setClockIfOffBySeconds.has_value());
+    const ReadOptions offBy = Accepted(Args({ "clock", "--set-now", "--if-off-by", "90", "--tcp", "h" }));
+    EXPECT_TRUE(offBy.request.setClockNow);
+    EXPECT_EQ(offBy.request.setClockIfOffBySeconds, std::optional<int>(90));
+    EXPECT_EQ(Accepted(Args({ "clock", "--set-now", "--if-off-by=0", "--tcp", "h" })).request.setClockIfOffBySeconds,
+        std::optional<int>(0));
     EXPECT_TRUE(Accepted(Args({ "config", "--report", "--tcp", "h" })).request.writeConfigReport);
     const ReadOptions whole = Accepted(Args({ "archive", "monthly", "--tcp", "h", "--json", "--out", "reports" }));
     EXPECT_FALSE(whole.request.recordCount.has_value());
@@ -327,6 +365,24 @@ TEST(FleetOptions, JobsAndDialTimeoutAreKept)
         QStringLiteral("256"), QStringLiteral("--dial-timeout"), QStringLiteral("15000") });
     EXPECT_EQ(set.jobs, 256);
     EXPECT_EQ(set.meters[0].dialTimeoutMs, std::optional<int>(15000));
+}
+
+TEST(FleetOptions, RetryIsOffUnlessAskedAndItsDelayTakesUnits)
+{
+    const ReadOptions plain = Accepted({ QStringLiteral("current"), QStringLiteral("--tcp"), QStringLiteral("h") });
+    EXPECT_EQ(plain.retryRounds, 0);
+    struct Case {
+        const char* delay;
+        int ms;
+    };
+    for (const Case& c : { Case { "500ms", 500 }, Case { "0s", 0 }, Case { "45s", 45000 }, Case { "5m", 300000 },
+             Case { "1h", 3600000 }, Case { "1d", 86400000 } }) {
+        const ReadOptions set = Accepted(
+            { QStringLiteral("current"), QStringLiteral("--tcp"), QStringLiteral("h"), QStringLiteral("--retry"),
+                QStringLiteral("3"), QStringLiteral("--retry-delay"), QString::fromLatin1(c.delay) });
+        EXPECT_EQ(set.retryRounds, 3);
+        EXPECT_EQ(set.retryDelayMs, c.ms) << c.delay;
+    }
 }
 
 } // namespace

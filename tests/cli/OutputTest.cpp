@@ -77,10 +77,12 @@ TEST(JsonLines, EachMeterIsOneLineWithStableCodesAndUnitsInTheKeys)
     ASSERT_TRUE(parsed.isObject());
     const QJsonObject first = parsed.object();
     EXPECT_EQ(first.keys(),
-        QStringList({ QStringLiteral("duration_ms"), QStringLiteral("files"), QStringLiteral("message"),
+        QStringList({ QStringLiteral("attempts"), QStringLiteral("duration_ms"), QStringLiteral("files"), QStringLiteral("message"),
             QStringLiteral("meter"), QStringLiteral("position"), QStringLiteral("records_read"),
             QStringLiteral("result"), QStringLiteral("result_text"), QStringLiteral("started_at"),
-            QStringLiteral("type"), QStringLiteral("values") }));
+            QStringLiteral("tags"), QStringLiteral("type"), QStringLiteral("values") }));
+    EXPECT_TRUE(first.value(QStringLiteral("tags")).isObject());
+    EXPECT_TRUE(first.value(QStringLiteral("tags")).toObject().isEmpty());
     EXPECT_EQ(first.value(QStringLiteral("type")).toString(), QStringLiteral("meter"));
     EXPECT_EQ(first.value(QStringLiteral("meter")).toString(), QStringLiteral("Котельная"));
     EXPECT_EQ(first.value(QStringLiteral("position")).toInt(), 4);
@@ -91,6 +93,11 @@ TEST(JsonLines, EachMeterIsOneLineWithStableCodesAndUnitsInTheKeys)
     EXPECT_EQ(first.value(QStringLiteral("started_at")).toString(), QStringLiteral("2026-03-01T02:00:05.250+03:00"));
     EXPECT_EQ(first.value(QStringLiteral("files")).toArray().size(), 1);
     EXPECT_EQ(first.value(QStringLiteral("values")).toObject().value(QStringLiteral("serial_number")).toInt(), 7);
+
+    const QJsonObject tagged = MeterJson(rows[0], QTimeZone(), MeterTags { { "site", "north" }, { "feeder", "7" } });
+    EXPECT_EQ(tagged.value(QStringLiteral("tags")).toObject(),
+        (QJsonObject {
+            { QStringLiteral("feeder"), QStringLiteral("7") }, { QStringLiteral("site"), QStringLiteral("north") } }));
 
     const QJsonObject second = MeterJson(rows[1]);
     EXPECT_EQ(second.value(QStringLiteral("result")).toString(), QStringLiteral("instrument_failed"));

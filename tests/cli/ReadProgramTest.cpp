@@ -121,7 +121,8 @@ TEST_F(ReadProgramInProcess, ATargetsRunWithASilentMeterGivesSixAndTheSummary)
 TEST_F(ReadProgramInProcess, JsonSummaryOfATargetsRun)
 {
     ScriptedMeterReader reader;
-    reader.scripts[QStringLiteral("one")].connectFailure = QStringLiteral("Connection refused");
+    reader.scripts[QStringLiteral("one")].connectFailure
+        = ConnectFailure { QStringLiteral("Connection refused"), true };
     reader.scripts[QStringLiteral("two")].outcome = ReadOutcome(0);
     const QString targets = writeTargets("one,tcp:127.0.0.1\ntwo,tcp:127.0.0.1\n");
 
@@ -169,7 +170,7 @@ TEST_F(ReadProgramInProcess, ASingleMeterPrintsItsValuesForPeopleOrAsJson)
 TEST_F(ReadProgramInProcess, ASingleMeterThatCannotBeReachedGivesThreeWithTheReason)
 {
     ScriptedMeterReader reader;
-    reader.scripts[QString()].connectFailure = QStringLiteral("No such file or directory");
+    reader.scripts[QString()].connectFailure = ConnectFailure { QStringLiteral("No such file or directory"), false };
     const int code
         = run({ QStringLiteral("comm"), QStringLiteral("--serial"), QStringLiteral("/dev/ttyNOPE") }, &reader);
     EXPECT_EQ(code, ToProcessCode(ExitCode::NotConnected));

@@ -19,10 +19,12 @@
 class ScriptedMeterReader {
 public:
     struct Script {
-        std::optional<QString> connectFailure;
+        std::optional<ConnectFailure> connectFailure;
         MeterOutcome outcome;
         std::function<void(StopRequest&)> duringRead; // e.g. a Ctrl-C while the meter is read
         int readMs = 0; // how long the reading waits on the event loop
+        // The meter's first reads give these, in turn; later ones `outcome` (--retry).
+        QList<MeterOutcome> firstOutcomes;
     };
 
     QMap<QString, Script> scripts;
@@ -31,6 +33,7 @@ public:
     int connected = 0; // readers between connect and disconnect now
     int mostConnected = 0;
     int readersAlive = 0;
+    QMap<QString, int> reads; // by meter name
 
     MeterReaderFactory factory()
     {
@@ -47,7 +50,7 @@ private:
         }
         ~Meter() override { --book_.readersAlive; }
 
-        Task<std::optional<QString>> connect(const MeterTarget& meter) override
+        Task<std::optional<ConnectFailure>> connect(const MeterTarget& meter) override
         {
             name_ = meter.name;
             book_.calls << QStringLiteral("connect %1").arg(meter.name);
@@ -61,13 +64,16 @@ private:
             book_.calls << QStringLiteral("read %1").arg(meter.name);
             book_.outputDirs << outputDir;
             const Script script = book_.scripts.value(meter.name);
+            const int attempt = book_.reads[meter.name]++;
+            const MeterOutcome outcome
+                = attempt < script.firstOutcomes.size() ? script.firstOutcomes[attempt] : script.outcome;
             if (script.duringRead) script.duringRead(stop);
             if (script.readMs > 0) co_await pause_.wait(script.readMs);
-            if (script.outcome.records > 0) {
-                progress.begin(meter.name, script.outcome.records);
-                progress.end(script.outcome.records);
+            if (outcome.records > 0) {
+                progress.begin(meter.name, outcome.records);
+                progress.end(outcome.records);
             }
-            co_return script.outcome;
+            co_return outcome;
         }
 
         Task<void> disconnect() override
@@ -92,10 +98,11 @@ inline MeterOutcome ReadOutcome(int records)
     return outcome;
 }
 
-inline MeterOutcome FailedOutcome(MeterResult result, const QString& message)
+inline MeterOutcome FailedOutcome(MeterResult result, const QString& message, bool worthRetrying = false)
 {
     MeterOutcome outcome;
     outcome.result = result;
     outcome.message = message;
+    outcome.worthRetrying = worthRetrying;
     return outcome;
 }

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 
 #include <csignal>
+#include <optional>
 
 using namespace simtest;
 
@@ -22,18 +23,19 @@ const QString kProgram = QStringLiteral(MIRAT_SIM_PROGRAM);
 // Waits for the program's line that starts with `prefix` and returns the rest of it.
 QString WaitForLine(QProcess& process, QByteArray& output, const QByteArray& prefix)
 {
-    const auto find = [&]() -> QString {
+    // A line with nothing after the prefix ("READY") has come too: found, not waited for to the end.
+    const auto find = [&]() -> std::optional<QString> {
         for (const QByteArray& line : output.split('\n'))
             if (line.startsWith(prefix)) return QString::fromLocal8Bit(line.mid(prefix.size()).trimmed());
-        return {};
+        return std::nullopt;
     };
     (void)QTest::qWaitFor(
         [&] {
             output += process.readAllStandardOutput();
-            return !find().isEmpty();
+            return find().has_value();
         },
         5000);
-    return find();
+    return find().value_or(QString());
 }
 
 bool ProcessIsGone(qint64 pid)
@@ -52,13 +54,13 @@ TEST(SimProgram, HelpListsTheOptions)
     ASSERT_TRUE(process.waitForFinished(5000)) << kProgram.toStdString();
     EXPECT_EQ(process.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
-    for (const char* option :
-        { "--tcp", "--rtu-pty", "--rtu-device", "--address", "--modem", "--modem-answer", "--scenario", "--exception",
-            "--corrupt-crc-every", "--drop-every", "--delay-ms", "--split-pause-ms", "--wrong-tid-every",
-            "--wrong-unit-every", "--wrong-length-every", "--close-after", "--gap-ms", "--late-every", "--late-ms",
-            "--split-every", "--split-at", "--fault-rate", "--seed", "--latency-ms", "--meters", "--gateway",
-            "--gateway-unavailable", "--rtu-tcp", "--grow-hourly-ms", "--archive-capacity", "--hourly-records",
-            "--daily-records", "--monthly-records", "--version", "METER index=", "READY", "stats requests=" })
+    for (const char* option : { "--tcp", "--rtu-pty", "--rtu-device", "--address", "--modem", "--modem-answer",
+             "--scenario", "--exception", "--corrupt-crc-every", "--drop-every", "--delay-ms", "--split-pause-ms",
+             "--wrong-tid-every", "--wrong-unit-every", "--wrong-length-every", "--close-after", "--gap-ms",
+             "--late-every", "--late-ms", "--split-every", "--split-at", "--fault-rate", "--seed", "--latency-ms",
+             "--meters", "--gateway", "--gateway-unavailable", "--rtu-tcp", "--grow-hourly-ms", "--archive-capacity",
+             "--hourly-records", "--daily-records", "--monthly-records", "--version", "METER index=", "READY",
+             "stats requests=", "--silent", "--degrade-per-minute", "silenced=" })
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
 }
 
@@ -108,7 +110,17 @@ INSTANTIATE_TEST_SUITE_P(Options, SimProgramRefuses,
         BadOptions { "CapacityOfNoKind", { "--archive-capacity", "weekly=3" }, "--archive-capacity" },
         BadOptions { "TooManyRecords", { "--hourly-records", "70000" }, "--hourly-records" },
         BadOptions { "FleetPastThePortRange", { "--meters", "3", "--tcp", "127.0.0.1:65534" }, "65535" },
-        BadOptions { "RtuTcpWithoutPort", { "--rtu-tcp", "127.0.0.1:" }, "--rtu-tcp" }),
+        BadOptions { "RtuTcpWithoutPort", { "--rtu-tcp", "127.0.0.1:" }, "--rtu-tcp" },
+        BadOptions { "SilentWithoutTime", { "--silent", "0" }, "--silent: not MEMBERS:FROM+FOR" },
+        BadOptions { "SilentMemberPastTheFleet", { "--meters", "3", "--silent", "1,3:0+1s" },
+            "member 3 is not in a fleet of 3" },
+        BadOptions { "SilentMemberPastAGateway", { "--meters", "2", "--gateway", "1-2", "--silent", "4:0+1s" },
+            "not in a fleet of 4" },
+        BadOptions { "SilentForAWord", { "--silent", "0:0+long" }, "not a duration: \"long\"" },
+        BadOptions { "SilentForNoTime", { "--silent", "0:1s+0" }, "a silence of no time" },
+        BadOptions { "SilentSecondSpellBad", { "--silent", "0:0+1s", "--silent", "0:5s" }, "--silent" },
+        BadOptions { "DegradeWord", { "--degrade-per-minute", "fast" }, "--degrade-per-minute" },
+        BadOptions { "DegradeNegative", { "--degrade-per-minute", "-0.1" }, "--degrade-per-minute" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The program on its own, started with `arguments`, once it says it is ready.
@@ -168,7 +180,7 @@ TEST(SimProgram, PrintsItsCountsOnSigusr1AndAtTheEnd)
 
     ::kill(static_cast<pid_t>(sim.process.processId()), SIGUSR1);
     const QByteArray expected = "stats requests=3 replies=2 drops=1 late=1 splits=0 wrongTid=0 wrongUnit=0 "
-                                "wrongLength=0 badCrc=0 exceptions=0 overlaps=0 badFrames=0";
+                                "wrongLength=0 badCrc=0 exceptions=0 overlaps=0 badFrames=0 silenced=0";
     QList<QByteArray> lines = sim.statsLines(1);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines.front(), expected);
@@ -241,6 +253,42 @@ TEST(SimProgram, AFleetListsEachMeterWithItsPortAndSerialNumber)
     const QList<QByteArray> limit = SoftAndHardOpenFiles(sim.process.processId()).split(' ');
     ASSERT_GE(limit.size(), 2);
     EXPECT_EQ(limit[0], limit[1]) << "the soft limit of open files raised to the hard one";
+}
+
+// The option on the real clock: member 1 silent for its first second, member 0 answering all along.
+TEST(SimProgram, ASilentMemberAnswersNothingUntilItsSpellEnds)
+{
+    RunningSim sim({ "--meters", "2", "--tcp", "127.0.0.1:0", "--silent", "1:0+1s" });
+    ASSERT_TRUE(sim.ready) << sim.output.toStdString();
+    const auto meters = MeterLines(sim.output);
+    ASSERT_EQ(meters.size(), 2);
+    TcpClient talking;
+    TcpClient silent;
+    ASSERT_TRUE(talking.connectTo(PortOf(meters[0].value("tcp"))));
+    ASSERT_TRUE(silent.connectTo(PortOf(meters[1].value("tcp"))));
+    const QByteArray request = Hex("00 01 0000 0006 FF 04 101D 0001");
+    QElapsedTimer sinceReady;
+    sinceReady.start();
+    EXPECT_EQ(talking.exchange(request, 11).size(), 11);
+    EXPECT_TRUE(silent.exchange(request, 11, kQuietMs).isEmpty());
+    ASSERT_LT(sinceReady.elapsed(), 900) << "too slow a machine to see the spell";
+    EXPECT_EQ(silent.socket.state(), QAbstractSocket::ConnectedState) << "the connection is kept";
+
+    // After the spell the same connection carries a reply to a new request, and only to it.
+    QTest::qWait(static_cast<int>(std::max<qint64>(0, 1100 - sinceReady.elapsed())));
+    const QByteArray second = Hex("00 02 0000 0006 FF 04 101D 0001");
+    const QByteArray reply = silent.exchange(second, 11);
+    ASSERT_EQ(reply.size(), 11) << reply.toHex().toStdString();
+    EXPECT_EQ(reply.left(2), QByteArray::fromHex("0002"));
+    EXPECT_EQ(static_cast<std::uint8_t>(reply[9]) << 8 | static_cast<std::uint8_t>(reply[10]),
+        meters[1].value("serial").toInt());
+    EXPECT_EQ(talking.exchange(second, 11).size(), 11);
+
+    ::kill(static_cast<pid_t>(sim.process.processId()), SIGUSR1);
+    const QList<QByteArray> lines = sim.statsLines(1);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.front().startsWith("stats requests=3 replies=3 ")) << lines.front().toStdString();
+    EXPECT_TRUE(lines.front().endsWith(" silenced=1")) << lines.front().toStdString();
 }
 
 TEST(SimProgram, AGatewayServesItsUnitsOverModbusTcpAndRtuOverTcp)

@@ -3,6 +3,8 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
+
 using namespace storetest;
 
 namespace {
@@ -31,6 +33,44 @@ protected:
     }
     std::unique_ptr<MeterStore> store_;
 };
+
+// The tags its targets line gave last are the meter's: given tags replace, none given keeps them.
+TEST_P(MeterAndRunTest, AMetersTagsAreTheOnesGivenLastAndKeptWhenNoneAreGiven)
+{
+    const QDateTime at(QDate(2024, 5, 1), QTime(3, 0), QTimeZone::utc());
+    const QTimeZone zone("Europe/Moscow");
+    const MeterTags first { { QStringLiteral("site"), QStringLiteral("north") },
+        { QStringLiteral("note"), QStringLiteral("a \"quoted\" \\ «value»") } };
+    const auto id = store_->registerMeter(1234, QStringLiteral("boiler"), at, zone, first);
+    ASSERT_TRUE(id.ok()) << StoreErrorText(id.error).toStdString();
+    ASSERT_TRUE(store_->registerMeter(777, QStringLiteral("other"), at, zone, MeterTags { { "site", "south" } }).ok());
+    EXPECT_EQ(find(QStringLiteral("1234"))->tags, first);
+
+    // A single-meter run gives none: the stored tags stay.
+    ASSERT_TRUE(store_->registerMeter(1234, QString(), at.addSecs(60), zone).ok());
+    EXPECT_EQ(find(QStringLiteral("boiler"))->tags, first);
+
+    const MeterTags second { { QStringLiteral("feeder"), QStringLiteral("7") } };
+    ASSERT_TRUE(store_->registerMeter(1234, QStringLiteral("boiler"), at.addSecs(120), zone, second).ok());
+    const auto all = store_->meters();
+    ASSERT_TRUE(all.ok());
+    ASSERT_EQ(all.value->size(), 2u);
+    EXPECT_EQ(all.value->at(0).serialNumber, 777);
+    EXPECT_EQ(all.value->at(0).tags, (MeterTags { { "site", "south" } }));
+    EXPECT_EQ(all.value->at(1).tags, second);
+
+    const auto watched = store_->watchedMeters();
+    ASSERT_TRUE(watched.ok());
+    const auto boiler = std::find_if(watched.value->begin(), watched.value->end(),
+        [](const WatchedMeter& m) { return m.serialNumber == std::uint16_t(1234); });
+    ASSERT_NE(boiler, watched.value->end());
+    EXPECT_EQ(boiler->tags, second);
+
+    // A line without tags takes them away.
+    ASSERT_TRUE(store_->registerMeter(1234, QStringLiteral("boiler"), at.addSecs(180), zone, MeterTags {}).ok());
+    EXPECT_TRUE(find(QStringLiteral("1234"))->tags.empty());
+    EXPECT_EQ(rawCount(QStringLiteral("meter_tags")), 1);
+}
 
 // The serial number is the meter; a name is what it was last read under.
 TEST_P(MeterAndRunTest, AMeterIsItsSerialNumberAndKeepsTheLastNameGiven)
