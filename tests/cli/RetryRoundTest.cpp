@@ -52,7 +52,8 @@ TEST(RetryRound, AMeterThatComesBackWithinTheRoundIsReadOnItsRetryAndNoOtherIsRe
     QString seenErr;
     const ReaderRun run = RunReader(
         Args({ "current", "--json", "--quiet", "--timeout", "300", "--retry", "2", "--retry-delay", "1s", "--targets" })
-            << targets << QStringLiteral("--out") << dir.path(),
+            << targets << QStringLiteral("--out") << dir.path() << QStringLiteral("--metrics")
+            << dir.filePath(QStringLiteral("round.prom")),
         QStringLiteral("C"), [&](QProcess& process) {
             seenErr += QString::fromUtf8(process.readAllStandardError());
             if (!seenErr.contains(QStringLiteral("late: "))) return false;
@@ -80,6 +81,16 @@ TEST(RetryRound, AMeterThatComesBackWithinTheRoundIsReadOnItsRetryAndNoOtherIsRe
         << err.toStdString();
     // One meter line each, the retried one included.
     EXPECT_EQ(lines.size(), 5u); // four meters and the summary
+    // The metrics count the turns, and the retried meter's counts are those of both.
+    const QString metrics = QString::fromUtf8(FileBytes(dir.filePath(QStringLiteral("round.prom"))));
+    for (const auto& [meter, attempts] : { std::pair { "late", 2 }, std::pair { "answering", 1 } }) {
+        const QRegularExpression sample(
+            QStringLiteral("^mirat_meter_attempts\\{meter=\"%1\"[^}]*\\} %2$").arg(QLatin1String(meter)).arg(attempts),
+            QRegularExpression::MultilineOption);
+        EXPECT_TRUE(sample.match(metrics).hasMatch()) << meter << "\n" << metrics.toStdString();
+    }
+    EXPECT_TRUE(metrics.contains(QRegularExpression(
+        QStringLiteral("^mirat_meter_up\\{meter=\"late\"[^}]*\\} 1$"), QRegularExpression::MultilineOption)));
 }
 
 // A meter that never comes back: the rounds are spent and it ends as not
