@@ -11,7 +11,8 @@ packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-
           clang libclang-rt-14-dev llvm  # clang and its runtime for the libFuzzer targets (scripts/fuzz.sh)
           libmosquitto-dev mosquitto mosquitto-clients  # --mqtt, and the throwaway broker its tests start
           prometheus  # promtool checks the --metrics file as Prometheus reads it
-          jq python3 locales)  # the export tests read the output as an engineer's tools do, under a Russian locale
+          jq python3 locales  # the export tests read the output as an engineer's tools do, under a Russian locale
+          ccache)  # a rebuild after a small change compiles only that change
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
