@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/JsonLines.h"
 
+#include "cli/MeterResultTable.h"
 #include "cli/ReadingOutput.h"
 #include "cli/SummaryTable.h"
 
@@ -81,17 +82,17 @@ QJsonObject SummaryJson(const std::vector<MeterSummary>& rows, qint64 durationMs
     qint64 records = 0;
     for (const MeterSummary& row : rows) {
         records += row.outcome.records;
-        switch (row.outcome.result) {
-        case MeterResult::Read:
+        switch (MeterResultRowOf(row.outcome.result).counted) {
+        case SummaryCount::Read:
             ++read;
             break;
-        case MeterResult::Stopped:
+        case SummaryCount::Stopped:
             ++stopped;
             break;
-        case MeterResult::NotStarted:
+        case SummaryCount::NotStarted:
             ++notStarted;
             break;
-        default:
+        case SummaryCount::Failed:
             break;
         }
     }

@@ -3,7 +3,8 @@
 
 #include "archive/ArchiveReader.h"
 #include "archive/ArchiveRecordReading.h"
-#include "archive/ArchiveReportFile.h"
+#include "archive/ArchiveStore.h"
+#include "cli/ArchiveReadingEnd.h"
 #include "cli/ArchiveReadingOutput.h"
 #include "cli/ArchiveRecordCount.h"
 #include "cli/ArchiveRecordsJson.h"
@@ -229,7 +230,6 @@ Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& co
     // The window's edit with the whole count in it reads every record.
     archive.requestedText = QString::number(request.recordCount.value_or(archive.recordCount));
     archive.delayMs = context.meter.settings.Delay;
-    const ArchiveReportSettings reportSettings { data.SerialNumber, data.ForwardDecimals, data.ReverseDecimals };
 
     ArchiveReadingOutput reading(context.meter.name, context.progress, context.stop);
     const auto store = std::make_unique<ArchiveStore>(); // a slot for every index: too big for the stack
@@ -244,24 +244,7 @@ Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& co
     }
     outcome.values = { { QStringLiteral("records_read"), QStringLiteral("Прочитано записей"),
         QString::number(read.recordsRead), read.recordsRead } };
-    switch (read.end) {
-    case ArchiveReadEnd::Completed:
-        break;
-    case ArchiveReadEnd::Aborted:
-        outcome.result = MeterResult::Stopped;
-        co_return outcome;
-    case ArchiveReadEnd::Interrupted:
-        outcome.result = context.stop.requested() ? MeterResult::Stopped : MeterResult::InstrumentFailed;
-        outcome.message = reading.texts().joinedMessages();
-        outcome.worthRetrying = !context.stop.requested() && LineFailed(read.failure);
-        co_return outcome;
-    case ArchiveReadEnd::Failed:
-    case ArchiveReadEnd::NotANumber:
-        outcome.result = MeterResult::InstrumentFailed;
-        outcome.message = reading.texts().joinedMessages();
-        outcome.worthRetrying = LineFailed(read.failure);
-        co_return outcome;
-    }
+    if (!ArchiveReadingCompleted(read.end, read.failure, reading, context.stop, outcome)) co_return outcome;
     // Only a reading that ran to its end replaces the earlier report; it is
     // written aside and put in place whole.
     if (read.recordsRead < 2) {
@@ -269,15 +252,10 @@ Task<MeterOutcome> ReadArchiveReport(const ReadRequest& request, ReadContext& co
         outcome.message = QStringLiteral("в архиве меньше двух записей, отчёт не составлен");
         co_return outcome;
     }
-    const ArchiveReportResult saved = WriteArchiveReport(
-        request.archive, *store, read.startIndex, read.recordsRead, reportSettings, context.outputDir);
-    if (!saved.saved()) {
-        outcome.result = MeterResult::WriteFailed;
-        outcome.message = ArchiveReportFailureMessage(saved);
+    if (!WriteArchiveReportInto(
+            request.archive, *store, read.startIndex, read.recordsRead, data, context.outputDir, outcome))
         co_return outcome;
-    }
     outcome.result = MeterResult::Read;
-    outcome.files << saved.filePath;
     // A report line tells the change between two consecutive records: one fewer than were read.
     const int reportLines = read.recordsRead - 1;
     outcome.values.push_back({ QStringLiteral("report_lines"), QStringLiteral("Строк данных в отчёте"),

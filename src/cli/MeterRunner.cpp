@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/MeterRunner.h"
 
+#include "cli/MeterResultTable.h"
 #include "cli/OutputDir.h"
 #include "cli/SerialDeviceName.h"
 #include "link/PauseTimer.h"
-#include "store/StoreTimes.h"
 #include "link/Waiter.h"
+#include "store/StoreTimes.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -327,28 +328,14 @@ Task<std::vector<MeterSummary>> RunMeters(const ReadOptions& options, MeterReade
 
 ExitCode ExitCodeOf(MeterResult result)
 {
-    switch (result) {
-    case MeterResult::Read:
-        return ExitCode::AllRead;
-    case MeterResult::NotConnected:
-        return ExitCode::NotConnected;
-    case MeterResult::InstrumentFailed:
-        return ExitCode::InstrumentFailed;
-    case MeterResult::WriteFailed:
-        return ExitCode::WriteFailed;
-    case MeterResult::Stopped:
-    case MeterResult::NotStarted:
-        return ExitCode::Stopped;
-    }
-    return ExitCode::InstrumentFailed;
+    return MeterResultRowOf(result).exitCode;
 }
 
 ExitCode RunExitCode(const std::vector<MeterSummary>& rows, bool manyMeters)
 {
     if (!manyMeters) return rows.empty() ? ExitCode::AllRead : ExitCodeOf(rows.front().outcome.result);
-    const auto stopped = [](const MeterSummary& row) {
-        return row.outcome.result == MeterResult::Stopped || row.outcome.result == MeterResult::NotStarted;
-    };
+    const auto stopped
+        = [](const MeterSummary& row) { return MeterResultRowOf(row.outcome.result).exitCode == ExitCode::Stopped; };
     if (std::any_of(rows.begin(), rows.end(), stopped)) return ExitCode::Stopped;
     const bool allRead = std::all_of(
         rows.begin(), rows.end(), [](const MeterSummary& row) { return row.outcome.result == MeterResult::Read; });

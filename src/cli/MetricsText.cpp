@@ -2,6 +2,7 @@
 // The run's metrics in the text exposition format of Prometheus. Base units
 // throughout, so that sums and rates across meters need no conversion: cubic
 // meters, seconds, pascals.
+#include "cli/MeterResultTable.h"
 #include "cli/RunMetrics.h"
 
 #include <charconv>
@@ -143,8 +144,7 @@ QByteArray MetricsText(const RunMetricsData& run)
         std::map<QString, int> byReason;
         for (const auto& [kind, count] : m.failures)
             byReason[FailureReasonLabel(kind)] += count;
-        if (m.result == MeterResult::NotConnected) ++byReason[QStringLiteral("not_connected")];
-        if (m.result == MeterResult::WriteFailed) ++byReason[QStringLiteral("write_failed")];
+        if (MeterResultRowOf(m.result).failureReason) ++byReason[MeterResultKey(m.result)];
         for (const auto& [reason, count] : byReason)
             failures << QStringLiteral("{%1,reason=\"%2\"} %3").arg(MeterLabels(m), reason, Number(count));
     }

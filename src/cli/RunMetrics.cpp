@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/RunMetrics.h"
 
+#include "cli/MeterResultTable.h"
+
 namespace {
 
 // Forwards every step to the reader it wraps; when its turn is over, hands
@@ -151,9 +153,9 @@ RunMetricsData RunMetrics::finish(double seconds, int exitCode) const
     RunMetricsData run;
     for (const auto& [position, m] : meters_)
         // A meter a stop kept from its turn taught nothing; the run counts it.
-        if (m.result != MeterResult::NotStarted) run.meters.push_back(m);
+        if (MeterResultRowOf(m.result).turnBegan) run.meters.push_back(m);
     for (const auto& [position, m] : meters_)
-        if (m.result == MeterResult::NotStarted) ++run.notStarted;
+        if (!MeterResultRowOf(m.result).turnBegan) ++run.notStarted;
     run.seconds = seconds;
     run.exitCode = exitCode;
     run.endedAt = QDateTime::currentDateTimeUtc();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/StoreSession.h"
 
+#include "cli/MeterResultTable.h"
 #include "cli/SummaryTable.h"
 #include "store/StoreTimes.h"
 
@@ -49,20 +50,7 @@ RunOperation OperationOf(ReadCommand command)
 
 RunOutcome RunOutcomeOf(MeterResult result)
 {
-    switch (result) {
-    case MeterResult::Read:
-        return RunOutcome::Read;
-    case MeterResult::NotConnected:
-        return RunOutcome::NotConnected;
-    case MeterResult::InstrumentFailed:
-        return RunOutcome::InstrumentFailed;
-    case MeterResult::WriteFailed:
-        return RunOutcome::WriteFailed;
-    case MeterResult::Stopped:
-    case MeterResult::NotStarted:
-        return RunOutcome::Stopped;
-    }
-    return RunOutcome::InstrumentFailed;
+    return MeterResultRowOf(result).storeOutcome;
 }
 
 // The part of a meter's outcome the run's end may change.

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/StoredArchiveReading.h"
 
-#include "cli/RetryWorth.h"
-
-#include "cli/ArchiveRecordsJson.h"
-
 #include "archive/ArchiveNewestFirst.h"
-#include "archive/ArchiveReportFile.h"
 #include "archive/ArchiveStore.h"
+#include "cli/ArchiveReadingEnd.h"
 #include "cli/ArchiveReadingOutput.h"
 #include "cli/ArchiveRecordCount.h"
+#include "cli/ArchiveRecordsJson.h"
 #include "store/ArchiveRecordTime.h"
 #include "store/IncrementalReading.h"
 #include "store/StoreTexts.h"
@@ -96,15 +93,8 @@ void WriteReport(const ReadRequest& request, ReadContext& context, const Current
     const auto byIndex = std::make_unique<ArchiveStore>(); // a slot for every index: too big for the stack
     for (std::size_t i = 0; i < records.size(); ++i)
         byIndex->put(static_cast<int>(i), DecodeArchiveRecord(records[i]));
-    const ArchiveReportSettings settings { data.SerialNumber, data.ForwardDecimals, data.ReverseDecimals };
-    const ArchiveReportResult saved = WriteArchiveReport(
-        request.archive, *byIndex, 0, static_cast<int>(records.size()), settings, context.outputDir);
-    if (!saved.saved()) {
-        outcome.result = MeterResult::WriteFailed;
-        outcome.message = ArchiveReportFailureMessage(saved);
-        return;
-    }
-    outcome.files << saved.filePath;
+    WriteArchiveReportInto(
+        request.archive, *byIndex, 0, static_cast<int>(records.size()), data, context.outputDir, outcome);
 }
 
 } // namespace
@@ -151,24 +141,7 @@ Task<MeterOutcome> ReadArchiveIntoStore(const ReadRequest& request, ReadContext&
     }
     outcome.values = CountFields(walked.recordsTaken, counts);
     AddAnomalies(outcome.values, kind, counts);
-    switch (walked.end) {
-    case ArchiveReadEnd::Completed:
-    case ArchiveReadEnd::NotANumber:
-        break;
-    case ArchiveReadEnd::Aborted:
-        outcome.result = MeterResult::Stopped;
-        co_return outcome;
-    case ArchiveReadEnd::Interrupted:
-        outcome.result = context.stop.requested() ? MeterResult::Stopped : MeterResult::InstrumentFailed;
-        outcome.message = output.texts().joinedMessages();
-        outcome.worthRetrying = !context.stop.requested() && LineFailed(walked.failure);
-        co_return outcome;
-    case ArchiveReadEnd::Failed:
-        outcome.result = MeterResult::InstrumentFailed;
-        outcome.message = output.texts().joinedMessages();
-        outcome.worthRetrying = LineFailed(walked.failure);
-        co_return outcome;
-    }
+    if (!ArchiveReadingCompleted(walked.end, walked.failure, output, context.stop, outcome)) co_return outcome;
     if (!request.writeArchiveReport || !stored.ok()) co_return outcome;
     const std::vector<ArchiveRecordBytes> reportRecords = co_await ReportRecords(turn, kind, reading);
     WriteReport(request, context, data, reportRecords, outcome);

@@ -18,44 +18,6 @@ QString SecondsText(double seconds)
 
 } // namespace
 
-QString MeterResultText(MeterResult result)
-{
-    switch (result) {
-    case MeterResult::Read:
-        return QStringLiteral("прочитан");
-    case MeterResult::NotConnected:
-        return QStringLiteral("нет соединения");
-    case MeterResult::InstrumentFailed:
-        return QStringLiteral("ошибка обмена");
-    case MeterResult::WriteFailed:
-        return QStringLiteral("ошибка записи");
-    case MeterResult::Stopped:
-        return QStringLiteral("прерван");
-    case MeterResult::NotStarted:
-        return QStringLiteral("не опрошен");
-    }
-    return {};
-}
-
-QString MeterResultKey(MeterResult result)
-{
-    switch (result) {
-    case MeterResult::Read:
-        return QStringLiteral("read");
-    case MeterResult::NotConnected:
-        return QStringLiteral("not_connected");
-    case MeterResult::InstrumentFailed:
-        return QStringLiteral("instrument_failed");
-    case MeterResult::WriteFailed:
-        return QStringLiteral("write_failed");
-    case MeterResult::Stopped:
-        return QStringLiteral("stopped");
-    case MeterResult::NotStarted:
-        return QStringLiteral("not_started");
-    }
-    return {};
-}
-
 QString SummaryText(const std::vector<MeterSummary>& rows)
 {
     using Row = std::array<QString, 5>;

@@ -10,6 +10,7 @@ struct ClockField {
     std::int16_t ClockData::*field;
     int lowest, highest, replacement;
     const char* refusal;
+    const char* widget; // its edit in the window
 };
 
 } // namespace
@@ -17,19 +18,20 @@ struct ClockField {
 EntryCheck<ClockData> CheckClockInput(const ClockEntry& entry, const ClockData& stored)
 {
     static const ClockField fields[] = {
-        { &ClockEntry::hour, &ClockData::Hour, 0, 23, 0, "Ошибка ввода часа" },
-        { &ClockEntry::minute, &ClockData::Minute, 0, 59, 0, "Ошибка ввода минут" },
-        { &ClockEntry::second, &ClockData::Second, 0, 59, 0, "Ошибка ввода секунд" },
-        { &ClockEntry::day, &ClockData::Day, 0, 31, 1, "Ошибка ввода даты" },
-        { &ClockEntry::month, &ClockData::Month, 0, 12, 1, "Ошибка ввода месяца" },
-        { &ClockEntry::year, &ClockData::Year, 2000, 3000, 2014, "Ошибка ввода года" },
+        { &ClockEntry::hour, &ClockData::Hour, 0, 23, 0, "Ошибка ввода часа", "Hour_Edit" },
+        { &ClockEntry::minute, &ClockData::Minute, 0, 59, 0, "Ошибка ввода минут", "Min_Edit" },
+        { &ClockEntry::second, &ClockData::Second, 0, 59, 0, "Ошибка ввода секунд", "Sec_Edit" },
+        { &ClockEntry::day, &ClockData::Day, 0, 31, 1, "Ошибка ввода даты", "Day_Edit" },
+        { &ClockEntry::month, &ClockData::Month, 0, 12, 1, "Ошибка ввода месяца", "Month_Edit" },
+        { &ClockEntry::year, &ClockData::Year, 2000, 3000, 2014, "Ошибка ввода года", "Year_Edit" },
     };
 
-    EntryCheck<ClockData> check { stored, {} };
+    EntryCheck<ClockData> check { stored, {}, nullptr };
     for (const ClockField& f : fields) {
         const std::optional<std::int32_t> number = StrToInt(entry.*f.text);
         if (!number) {
             check.refusal = QString::fromUtf8(f.refusal);
+            check.field = f.widget;
             return check;
         }
         // Reduced to 16 bits first, so -1 is 65535 and out of every range.

@@ -9,6 +9,9 @@
 template <typename Record> struct EntryCheck {
     Record stored;
     QString refusal; // the first refused field's "Ошибка ввода ..." text; empty when all passed
+    // The refused field's objectName in its window ("Hour_Edit"), so the window
+    // can put the operator on it without reading the text; nullptr when all passed.
+    const char* field = nullptr;
 
     bool accepted() const { return refusal.isEmpty(); }
 };

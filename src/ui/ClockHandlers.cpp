@@ -73,10 +73,7 @@ bool TForm1::CheckClockInput()
     ClockData_ = check.stored;
     if (!check.accepted()) {
         ShowMessage(check.refusal);
-        FocusFieldAtFault(check.refusal,
-            { { "Ошибка ввода часа", ui->Hour_Edit }, { "Ошибка ввода минут", ui->Min_Edit },
-                { "Ошибка ввода секунд", ui->Sec_Edit }, { "Ошибка ввода даты", ui->Day_Edit },
-                { "Ошибка ввода месяца", ui->Month_Edit }, { "Ошибка ввода года", ui->Year_Edit } });
+        FocusFieldAtFault(*ui->centralwidget, check.field);
     }
     return check.accepted();
 }

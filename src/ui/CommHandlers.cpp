@@ -73,11 +73,7 @@ bool TForm1::CheckCommParamsInput()
     CommParams_ = check.stored;
     if (!check.accepted()) {
         ShowMessage(check.refusal);
-        FocusFieldAtFault(check.refusal,
-            { { "Ошибка ввода сетевого номера", ui->Edit3 }, { "Ошибка ввода скорости обмена", ui->ComboBox2 },
-                { "Ошибка ввода числа бит данных", ui->ComboBox3 }, { "Ошибка ввода бита четности", ui->ComboBox4 },
-                { "Ошибка ввода числа стоп-бит", ui->ComboBox5 }, { "Ошибка ввода номера порта", ui->Edit2 },
-                { "Ошибка ввода ip-адреса", ui->Edit1 }, { "Ошибка ввода таймаута", ui->ComboBox13 } });
+        FocusFieldAtFault(*ui->centralwidget, check.field);
     }
     return check.accepted();
 }

@@ -102,18 +102,7 @@ bool TForm1::CheckConfigInput()
     ConfigWriteData_ = check.stored;
     if (!check.accepted()) {
         ShowMessage(check.refusal);
-        FocusFieldAtFault(check.refusal,
-            { { "Ошибка ввода заводского номера", ui->Edit4 }, { "Ошибка ввода условного диаметра", ui->ComboBox11 },
-                { "Ошибка ввода коэффициента преобразования", ui->Edit5 },
-                { "Ошибка ввода максимального расхода", ui->Edit6 }, { "Ошибка ввода числа разрядов", ui->ComboBox10 },
-                { "Ошибка ввода коррекции частоты", ui->Edit8 }, { "Ошибка ввода переходной частоты", ui->Edit9 },
-                { "Ошибка ввода смещения нуля", ui->Edit10 }, { "Ошибка ввода коэффициента деления", ui->ComboBox1 },
-                { "Ошибка ввода числа каналов", ui->ComboBox6 }, { "Ошибка ввода минимальной частоты", ui->Edit11 },
-                { "Ошибка ввода числа циклов захвата", ui->ComboBox7 },
-                { "Ошибка ввода вида зондирующего импульса", ui->ComboBox8 },
-                { "Ошибка ввода чувствительности", ui->ComboBox9 },
-                { "Ошибка ввода параметров отключения дисплея", ui->ComboBox12 },
-                { "Ошибка ввода максимального давления", ui->Edit7 } });
+        FocusFieldAtFault(*ui->centralwidget, check.field);
     }
     return check.accepted();
 }

@@ -3,12 +3,11 @@
 
 #include <QLineEdit>
 
-void FocusFieldAtFault(const QString& refusal, std::initializer_list<FieldOfRefusal> fields)
+void FocusFieldAtFault(QWidget& box, const char* field)
 {
-    for (const FieldOfRefusal& entry : fields) {
-        if (refusal != QString::fromUtf8(entry.refusal)) continue;
-        entry.field->setFocus(Qt::OtherFocusReason);
-        if (auto* edit = qobject_cast<QLineEdit*>(entry.field)) edit->selectAll();
-        return;
-    }
+    if (!field) return;
+    QWidget* widget = box.findChild<QWidget*>(QLatin1String(field));
+    if (!widget) return;
+    widget->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
 }

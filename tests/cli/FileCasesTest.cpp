@@ -11,9 +11,8 @@
 #include "SimulatedMeter.h"
 
 #include "common/SpecialFiles.h"
+#include "common/WriteProtection.h"
 #include "instrument/ConfigReport.h"
-#include "instrument/UnwritableDirectory.h"
-#include "store/ReadOnlyFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -349,7 +348,7 @@ protected:
     SimulatedMeter meter_ { Route::Tcp };
     QString name_;
     std::optional<UnwritableDirectory> unwritableFolder_;
-    std::optional<storetest::ReadOnlyFile> readOnlyFile_;
+    std::optional<ReadOnlyFile> readOnlyFile_;
 };
 
 TEST_P(FileOption, IsWrittenReadOrRefusedAsTheRuleSaysAndNothingOutsideIsTouched)

@@ -6,6 +6,7 @@
 
 #include "CliTestSupport.h"
 #include "SimulatedMeter.h"
+#include "common/FreePort.h"
 
 #include "cli/MqttTarget.h"
 #include "instrument/CurrentData.h"
@@ -33,13 +34,6 @@ namespace {
 
 const QString kSimProgram = QStringLiteral(MIRAT_SIM_PROGRAM);
 const QString kPrefix = QStringLiteral("plant/meters");
-
-quint16 FreePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
 
 // A mosquitto broker of the test's own, on a free loopback port.
 class Broker {

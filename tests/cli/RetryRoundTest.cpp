@@ -4,6 +4,7 @@
 
 #include "CliTestSupport.h"
 #include "SimulatedMeter.h"
+#include "common/FreePort.h"
 
 #include "cli/ExitCode.h"
 
@@ -13,13 +14,6 @@
 using namespace clitest;
 
 namespace {
-
-quint16 FreePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
 
 QString TcpTarget(const QStringList& connectionArgs)
 {

@@ -9,10 +9,10 @@
 
 #include "archive/ArchiveReportFormat.h"
 #include "common/SharedPostgresCluster.h"
+#include "common/WriteProtection.h"
 #include "instrument/CurrentData.h"
 #include "store/ArchiveRecordTime.h"
 #include "store/MeterStore.h"
-#include "store/ReadOnlyFile.h"
 #include "store/StoreTimes.h"
 
 #include <QAtomicInt>
@@ -556,7 +556,7 @@ TEST(BadStoreFile, AReadOnlyStoreIsRefusedWithEverythingKept)
     meter.sim().appendHourlyRecords();
     const QByteArray before = FileBytes(store.address());
     {
-        const storetest::ReadOnlyFile readOnly(store.address());
+        const ReadOnlyFile readOnly(store.address());
         if (!readOnly.active()) GTEST_SKIP() << "the file system cannot make a file read-only here";
         const ReaderRun run = RunReader(arguments);
         EXPECT_EQ(run.code, 5) << run.err.toStdString();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "instrument/ConfigReport.h"
 #include "QStringPrinter.h"
-#include "UnwritableDirectory.h"
+#include "common/WriteProtection.h"
 #include "instrument/ConfigReportFile.h"
 #include "text/Cp1251.h"
 

@@ -465,4 +465,112 @@ TEST(StrToFloat, GivesTheNearestFloat)
     EXPECT_TRUE(std::signbit(*StrToFloat("-0", QLatin1Char(','))));
 }
 
+// ---- the refused field ----
+
+// Each refusal names the control the window puts the operator on, whatever its text.
+struct RefusedFieldCase {
+    const char* message;
+    const char* field;
+    std::function<EntryCheck<int>()> check; // the entry check with only this field spoilt
+};
+
+template <typename Record> EntryCheck<int> Verdict(const EntryCheck<Record>& check)
+{
+    return { 0, check.refusal, check.field };
+}
+
+EntryCheck<int> ClockWith(void (*spoil)(ClockEntry&))
+{
+    ClockEntry entry = wednesdayFourteenthFebruary();
+    spoil(entry);
+    return Verdict(CheckClockInput(entry, ClockData {}));
+}
+
+EntryCheck<int> CommWith(void (*spoil)(CommParamsEntry&))
+{
+    CommParamsEntry entry = exampleCommParams();
+    spoil(entry);
+    return Verdict(CheckCommParamsInput(entry, CommParams {}));
+}
+
+EntryCheck<int> ConfigWith(void (*spoil)(ConfigEntry&))
+{
+    ConfigEntry entry = workedExample();
+    spoil(entry);
+    return Verdict(CheckConfigInput(entry, ConfigWriteData {}, kComma));
+}
+
+TEST(EntryRefusal, NamesTheFieldAtFault)
+{
+    const RefusedFieldCase cases[] = {
+        { "Ошибка ввода часа", "Hour_Edit", [] { return ClockWith([](ClockEntry& e) { e.hour = "x"; }); } },
+        { "Ошибка ввода минут", "Min_Edit", [] { return ClockWith([](ClockEntry& e) { e.minute = ""; }); } },
+        { "Ошибка ввода секунд", "Sec_Edit", [] { return ClockWith([](ClockEntry& e) { e.second = "5c"; }); } },
+        { "Ошибка ввода даты", "Day_Edit", [] { return ClockWith([](ClockEntry& e) { e.day = "-"; }); } },
+        { "Ошибка ввода месяца", "Month_Edit", [] { return ClockWith([](ClockEntry& e) { e.month = "II"; }); } },
+        { "Ошибка ввода года", "Year_Edit", [] { return ClockWith([](ClockEntry& e) { e.year = "20x4"; }); } },
+        { "Ошибка ввода сетевого номера", "Edit3",
+            [] { return CommWith([](CommParamsEntry& e) { e.networkNumber = "256"; }); } },
+        { "Ошибка ввода скорости обмена", "ComboBox2",
+            [] { return CommWith([](CommParamsEntry& e) { e.speedIndex = kNoSelection; }); } },
+        { "Ошибка ввода числа бит данных", "ComboBox3",
+            [] { return CommWith([](CommParamsEntry& e) { e.dataBitsIndex = kNoSelection; }); } },
+        { "Ошибка ввода бита четности", "ComboBox4",
+            [] { return CommWith([](CommParamsEntry& e) { e.parityIndex = kNoSelection; }); } },
+        { "Ошибка ввода числа стоп-бит", "ComboBox5",
+            [] { return CommWith([](CommParamsEntry& e) { e.stopBitsIndex = kNoSelection; }); } },
+        { "Ошибка ввода номера порта", "Edit2",
+            [] { return CommWith([](CommParamsEntry& e) { e.tcpPort = "5o2"; }); } },
+        { "Ошибка ввода ip-адреса", "Edit1",
+            [] { return CommWith([](CommParamsEntry& e) { e.ipAddress = "1.2.3"; }); } },
+        { "Ошибка ввода таймаута", "ComboBox13",
+            [] { return CommWith([](CommParamsEntry& e) { e.timeoutIndex = kNoSelection; }); } },
+        { "Ошибка ввода заводского номера", "Edit4",
+            [] { return ConfigWith([](ConfigEntry& e) { e.serialNumber = "N1"; }); } },
+        { "Ошибка ввода условного диаметра", "ComboBox11",
+            [] { return ConfigWith([](ConfigEntry& e) { e.diameterIndex = kNoSelection; }); } },
+        { "Ошибка ввода коэффициента преобразования", "Edit5",
+            [] { return ConfigWith([](ConfigEntry& e) { e.conversionCoefficient = ""; }); } },
+        { "Ошибка ввода максимального расхода", "Edit6",
+            [] { return ConfigWith([](ConfigEntry& e) { e.maxFlow = "5O"; }); } },
+        { "Ошибка ввода числа разрядов", "ComboBox10",
+            [] { return ConfigWith([](ConfigEntry& e) { e.digitCountIndex = kNoSelection; }); } },
+        { "Ошибка ввода коррекции частоты", "Edit8",
+            [] { return ConfigWith([](ConfigEntry& e) { e.frequencyCorrection = "x"; }); } },
+        { "Ошибка ввода переходной частоты", "Edit9",
+            [] { return ConfigWith([](ConfigEntry& e) { e.transitionFrequency = "1,2,3"; }); } },
+        { "Ошибка ввода смещения нуля", "Edit10",
+            [] { return ConfigWith([](ConfigEntry& e) { e.zeroOffsetVoltage = "1e"; }); } },
+        { "Ошибка ввода коэффициента деления", "ComboBox1",
+            [] { return ConfigWith([](ConfigEntry& e) { e.divisionIndex = kNoSelection; }); } },
+        { "Ошибка ввода числа каналов", "ComboBox6",
+            [] { return ConfigWith([](ConfigEntry& e) { e.channelIndex = kNoSelection; }); } },
+        { "Ошибка ввода минимальной частоты", "Edit11",
+            [] { return ConfigWith([](ConfigEntry& e) { e.minFrequency = ""; }); } },
+        { "Ошибка ввода числа циклов захвата", "ComboBox7",
+            [] { return ConfigWith([](ConfigEntry& e) { e.captureCyclesIndex = kNoSelection; }); } },
+        { "Ошибка ввода вида зондирующего импульса", "ComboBox8",
+            [] { return ConfigWith([](ConfigEntry& e) { e.probePulseIndex = kNoSelection; }); } },
+        { "Ошибка ввода чувствительности", "ComboBox9",
+            [] { return ConfigWith([](ConfigEntry& e) { e.sensitivityIndex = kNoSelection; }); } },
+        { "Ошибка ввода параметров отключения дисплея", "ComboBox12",
+            [] { return ConfigWith([](ConfigEntry& e) { e.displayOffIndex = kNoSelection; }); } },
+        { "Ошибка ввода максимального давления", "Edit7",
+            [] { return ConfigWith([](ConfigEntry& e) { e.maxPressure = "16.0"; }); } },
+    };
+    for (const RefusedFieldCase& c : cases) {
+        const EntryCheck<int> check = c.check();
+        EXPECT_EQ(check.refusal, QString::fromUtf8(c.message));
+        ASSERT_NE(check.field, nullptr) << c.message;
+        EXPECT_STREQ(check.field, c.field) << c.message;
+    }
+}
+
+TEST(EntryRefusal, AnAcceptedEntryNamesNoField)
+{
+    EXPECT_EQ(CheckClockInput(wednesdayFourteenthFebruary(), ClockData {}).field, nullptr);
+    EXPECT_EQ(CheckCommParamsInput(exampleCommParams(), CommParams {}).field, nullptr);
+    EXPECT_EQ(CheckConfigInput(workedExample(), ConfigWriteData {}, kComma).field, nullptr);
+}
+
 } // namespace

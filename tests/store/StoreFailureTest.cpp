@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreTestSupport.h"
+#include "common/FileSizeLimit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,30 +14,6 @@
 using namespace storetest;
 
 namespace {
-
-// Lowers the file-size limit for its life, as a full disk would stop a write.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit lowered = previous_;
-        lowered.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    bool active() const { return active_; }
-
-private:
-    rlimit previous_ {};
-    void (*previousHandler_)(int) = nullptr;
-    bool active_ = false;
-};
 
 qint64 LargestStoreFile(const QString& path)
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ArchiveChart.h"
 #include "common/MessageRecorder.h"
-#include "instrument/UnwritableDirectory.h"
+#include "common/WriteProtection.h"
 #include "ui/DesktopServices.h"
 
 #include <QAbstractAxis>

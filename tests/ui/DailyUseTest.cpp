@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "InstrumentWindowFixture.h"
+#include "common/WriteProtection.h"
 #include "instrument/ComputerClock.h"
-#include "instrument/UnwritableDirectory.h"
 #include "ui/AfterFirstPaint.h"
 #include "ui/Application.h"
 #include "ui/DesktopServices.h"

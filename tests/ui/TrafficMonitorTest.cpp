@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/TrafficMonitor.h"
 #include "../instrument/QStringPrinter.h"
-#include "../instrument/UnwritableDirectory.h"
 #include "app/SerialPortSetup.h"
 #include "common/Hex.h"
 #include "common/MessageRecorder.h"
+#include "common/WriteProtection.h"
 #include "instrument/FrameLine.h"
 #include "link/Crc16.h"
 #include "link/LinkSession.h"
