@@ -79,6 +79,7 @@ TForm1::TForm1(AppState& state, const ProgramPlaces& places, QWidget* parent)
             setPanelText(2, LinkProgressText(progress));
     });
     SetUpArchives();
+    SetUpRecordCountEdits();
     SetUpDailyUse();
     SetUpEarlierValues();
     connect(ui->TrafficMonitor1, &QAction::triggered, this, &TForm1::TrafficMonitorClick);
