@@ -14,8 +14,9 @@ Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     KeepPrintfNumbersInC();
+    // The name only: a display name set here would be appended by Qt to every
+    // window's title, the main window's "МИРАТ ModBus" and the dialogs' own captions included.
     setApplicationName(QStringLiteral("ModBus"));
-    setApplicationDisplayName(QStringLiteral("ModBus"));
     // The windows are laid out in pixels for a compact face: 11 pixels high,
     // narrow where the platform has a condensed one.
     QFont compact = font();
