@@ -4,6 +4,7 @@
 #include "link/Task.h"
 #include "text/CNumbers.h"
 #include "ui/MessageBox.h"
+#include "ui/ScreenFit.h"
 
 #include <QFont>
 #include <QIcon>
@@ -27,6 +28,7 @@ Application::Application(int& argc, char** argv)
     setDesktopFileName(QStringLiteral("mirat-modbus"));
     // A handler that waits on the link is a coroutine: what escapes it is shown as from a plain slot.
     SetUncaughtExceptionHandler(&ShowUncaughtException);
+    installEventFilter(new ScreenFit(this));
 }
 
 void ShowUncaughtException(std::exception_ptr exception)

@@ -5,13 +5,14 @@
 #include "ui/TrendWindow.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 // What every window shows around its contents, as the operator meets it: the
-// title bar.
+// title bar and the place on the screen.
 
 namespace {
 
@@ -77,6 +78,38 @@ TEST_F(WindowFrames, EveryTitleShowsWhatItNamesAndTheProgramAtMostOnce)
     }
     // The message boxes still carry the program's name.
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("ModBus"));
+}
+
+TEST_F(WindowFrames, EveryWindowOpensWithinTheScreensFreeArea)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    // Wider than the screen as laid out: it must be fitted, not left hanging off the edge.
+    TrafficMonitor wide;
+    wide.resize(available.width() + 560, available.height() + 100);
+    wide.move(available.left() + 300, available.top() + 50);
+    wide.show();
+    openEveryWindow();
+    int checked = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible()) continue;
+        ++checked;
+        const QSize frame = window->frameGeometry().size() - window->size();
+        const QSize least = window->minimumSize() + frame;
+        if (least.width() > available.width() || least.height() > available.height()) {
+            // Cannot be made small enough ("where it can"): it opens at the free area's corner at least.
+            EXPECT_EQ(window->frameGeometry().topLeft(), available.topLeft()) << window->metaObject()->className();
+            continue;
+        }
+        EXPECT_TRUE(available.contains(window->frameGeometry()))
+            << window->metaObject()->className() << " " << window->windowTitle().toStdString() << " at "
+            << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+            << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on " << available.width()
+            << "x" << available.height();
+    }
+    EXPECT_GE(checked, 7);
+    EXPECT_EQ(wide.frameGeometry().width(), available.width()) << "as wide as there is room";
 }
 
 } // namespace
