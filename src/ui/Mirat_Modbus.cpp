@@ -120,8 +120,9 @@ void TForm1::FormCreate()
 
 void TForm1::setPanelText(int panel, const QString& text)
 {
-    if (panel >= 0 && panel < static_cast<int>(panels_.size()))
-        panels_[static_cast<std::size_t>(panel)]->setPanelText(text);
+    if (panel < 0 || panel >= static_cast<int>(panels_.size())) return;
+    panels_[static_cast<std::size_t>(panel)]->setPanelText(text);
+    if (panel == 0) FitConnectionPanel();
 }
 
 QString TForm1::panelText(int panel) const

@@ -219,6 +219,7 @@ private:
     // What the window does for daily use beyond the operations: title, keys, fields, menus, pictures.
     void SetUpDailyUse();
     void SetUpStatusPanels();
+    void FitConnectionPanel();
     // The instrument's lists, from the one table the reader prints from too.
     void FillInstrumentLists();
     void UpdateTitle();
