@@ -4,6 +4,7 @@
 #include "link/Task.h"
 #include "text/CNumbers.h"
 #include "ui/MessageBox.h"
+#include "ui/QtTranslations.h"
 #include "ui/ScreenFit.h"
 
 #include <QFont>
@@ -29,6 +30,7 @@ Application::Application(int& argc, char** argv)
     // A handler that waits on the link is a coroutine: what escapes it is shown as from a plain slot.
     SetUncaughtExceptionHandler(&ShowUncaughtException);
     installEventFilter(new ScreenFit(this));
+    InstallQtTranslation(*this);
 }
 
 void ShowUncaughtException(std::exception_ptr exception)
