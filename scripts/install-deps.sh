@@ -11,6 +11,7 @@ packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-
           clang libclang-rt-14-dev llvm  # clang and its runtime for the libFuzzer targets (scripts/fuzz.sh)
           libmosquitto-dev mosquitto mosquitto-clients  # --mqtt, and the throwaway broker its tests start
           prometheus  # promtool checks the --metrics file as Prometheus reads it
+          qt6-translations-l10n  # Qt's own dialogs and buttons in Russian
           jq python3 locales  # the export tests read the output as an engineer's tools do, under a Russian locale
           ccache)  # a rebuild after a small change compiles only that change
 missing=()

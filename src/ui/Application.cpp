@@ -4,6 +4,8 @@
 #include "link/Task.h"
 #include "text/CNumbers.h"
 #include "ui/MessageBox.h"
+#include "ui/QtTranslations.h"
+#include "ui/ScreenFit.h"
 
 #include <QFont>
 #include <QIcon>
@@ -14,8 +16,9 @@ Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     KeepPrintfNumbersInC();
+    // The name only: a display name set here would be appended by Qt to every
+    // window's title, the main window's "МИРАТ ModBus" and the dialogs' own captions included.
     setApplicationName(QStringLiteral("ModBus"));
-    setApplicationDisplayName(QStringLiteral("ModBus"));
     // The windows are laid out in pixels for a compact face: 11 pixels high,
     // narrow where the platform has a condensed one.
     QFont compact = font();
@@ -26,6 +29,8 @@ Application::Application(int& argc, char** argv)
     setDesktopFileName(QStringLiteral("mirat-modbus"));
     // A handler that waits on the link is a coroutine: what escapes it is shown as from a plain slot.
     SetUncaughtExceptionHandler(&ShowUncaughtException);
+    installEventFilter(new ScreenFit(this));
+    InstallQtTranslation(*this);
 }
 
 void ShowUncaughtException(std::exception_ptr exception)

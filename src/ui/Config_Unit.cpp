@@ -162,9 +162,14 @@ void TForm2::RadioGroup1Click()
     ui->GroupBox1->setVisible(serial);
     // Behind a converter the frames still cross an RS-485 bus, which wants its pause.
     ui->Edit4->setEnabled(serial || index == kRtuOverTcpItem);
-    // The unit identifier is Modbus TCP's; RTU frames carry the address of "Адрес".
-    ui->UnitId_Label->setVisible(index == kModbusTcpItem);
-    ui->UnitId_Edit->setVisible(index == kModbusTcpItem);
+    // The unit identifier is Modbus TCP's and takes the place of "Адрес", which
+    // RTU frames carry; a modem dials only on the serial line.
+    const bool modbusTcp = index == kModbusTcpItem;
+    ui->UnitId_Label->setVisible(modbusTcp);
+    ui->UnitId_Edit->setVisible(modbusTcp);
+    ui->Label3->setVisible(!modbusTcp);
+    ui->Edit1->setVisible(!modbusTcp);
+    ui->ModemConnect_CheckBox->setEnabled(!modbusTcp && index != kRtuOverTcpItem);
 }
 
 void TForm2::Button1Click()

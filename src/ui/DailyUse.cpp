@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <algorithm>
+
 // What the main window does for daily use beyond the operations themselves:
 // its title, the keyboard, fields that show where their numbers start, the
 // status panels' widths and the reports folder's menu items.
@@ -40,11 +42,21 @@ void TForm1::SetUpStatusPanels()
     }
     // Panel 0 keeps its width; panel 2 is as wide as its longest text; panel 1
     // takes the rest, and gives room to the archive progress bar while it shows.
-    panels_[0]->setFixedWidth(kConnectionPanelWidth);
+    FitConnectionPanel();
     panels_[2]->setFixedWidth(PanelWidthFor(panels_[2]->font(), ExchangePanelTexts()));
     ui->StatusBar1->addWidget(panels_[0]);
     ui->StatusBar1->addWidget(panels_[1], 1);
     ui->StatusBar1->addWidget(panels_[2]);
+}
+
+void TForm1::FitConnectionPanel()
+{
+    // The connection's host, port and address must stay readable: a longer text
+    // widens the panel at the cost of the operation panel, which keeps a third of the window.
+    const int operationPanelKeeps = width() / 3;
+    const int most = std::max(kConnectionPanelWidth, width() - panels_[2]->width() - operationPanelKeeps);
+    const int wanted = PanelWidthFor(panels_[0]->font(), { panels_[0]->text() });
+    panels_[0]->setFixedWidth(std::clamp(wanted, kConnectionPanelWidth, most));
 }
 
 void TForm1::SetUpDailyUse()

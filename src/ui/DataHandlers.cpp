@@ -21,7 +21,28 @@ Detached TForm1::Button1Click()
     SetPanelsEnabled(true);
 }
 
-void TForm1::ShowCurrentData(const CurrentData& data)
+std::array<QLineEdit*, 3> TForm1::recordCountEdits() const
+{
+    return { ui->HourNum_Edit, ui->DayNum_Edit, ui->MonthNum_Edit };
+}
+
+void TForm1::SetUpRecordCountEdits()
+{
+    const std::array<QLineEdit*, 3> edits = recordCountEdits();
+    for (std::size_t box = 0; box < edits.size(); ++box) {
+        // textEdited comes from the operator's typing, pasting or undo only, never from setText.
+        connect(edits[box], &QLineEdit::textEdited, this, [this, box] { recordCountEdited_[box] = true; });
+    }
+}
+
+void TForm1::ShowRecordCount(std::size_t box, const QString& count, RecordCounts counts)
+{
+    if (counts == RecordCounts::KeepEdited && recordCountEdited_[box]) return;
+    recordCountEdits()[box]->setText(count);
+    recordCountEdited_[box] = false;
+}
+
+void TForm1::ShowCurrentData(const CurrentData& data, RecordCounts counts)
 {
     CurrentData_ = data;
     const CurrentDataTexts texts = MakeCurrentDataTexts(CurrentData_, LocaleDecimalPoint());
@@ -36,9 +57,9 @@ void TForm1::ShowCurrentData(const CurrentData& data)
     ui->HourNum_Label->setText(texts.hourRecords);
     ui->DayNum_Label->setText(texts.dayRecords);
     ui->MonthNum_Label->setText(texts.monthRecords);
-    ui->HourNum_Edit->setText(texts.hourCount);
-    ui->DayNum_Edit->setText(texts.dayCount);
-    ui->MonthNum_Edit->setText(texts.monthCount);
+    ShowRecordCount(0, texts.hourCount, counts);
+    ShowRecordCount(1, texts.dayCount, counts);
+    ShowRecordCount(2, texts.monthCount, counts);
     ui->CurTime_Label->setText(texts.time);
     setInstrumentSerial(data.SerialNumber);
     MarkValuesRead(ValueBox::Data);

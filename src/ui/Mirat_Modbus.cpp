@@ -79,6 +79,7 @@ TForm1::TForm1(AppState& state, const ProgramPlaces& places, QWidget* parent)
             setPanelText(2, LinkProgressText(progress));
     });
     SetUpArchives();
+    SetUpRecordCountEdits();
     SetUpDailyUse();
     SetUpEarlierValues();
     connect(ui->TrafficMonitor1, &QAction::triggered, this, &TForm1::TrafficMonitorClick);
@@ -119,8 +120,9 @@ void TForm1::FormCreate()
 
 void TForm1::setPanelText(int panel, const QString& text)
 {
-    if (panel >= 0 && panel < static_cast<int>(panels_.size()))
-        panels_[static_cast<std::size_t>(panel)]->setPanelText(text);
+    if (panel < 0 || panel >= static_cast<int>(panels_.size())) return;
+    panels_[static_cast<std::size_t>(panel)]->setPanelText(text);
+    if (panel == 0) FitConnectionPanel();
 }
 
 QString TForm1::panelText(int panel) const

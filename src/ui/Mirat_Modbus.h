@@ -29,6 +29,7 @@ class TForm1;
 class TAboutBox;
 class TForm2;
 class TForm3;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -218,6 +219,7 @@ private:
     // What the window does for daily use beyond the operations: title, keys, fields, menus, pictures.
     void SetUpDailyUse();
     void SetUpStatusPanels();
+    void FitConnectionPanel();
     // The instrument's lists, from the one table the reader prints from too.
     void FillInstrumentLists();
     void UpdateTitle();
@@ -239,8 +241,15 @@ private:
 
     QString connectTarget_; // "host, порт:port" of the connection being made or held
 
-    // Instrument data.
-    void ShowCurrentData(const CurrentData& data);
+    // Instrument data. A poll leaves the archive boxes' "Считать:" counts the
+    // operator has edited; a single reading sets all three.
+    enum class RecordCounts { SetAll, KeepEdited };
+    void ShowCurrentData(const CurrentData& data, RecordCounts counts = RecordCounts::SetAll);
+    // Per archive box: the operator changed its count since the program last set it.
+    std::array<bool, 3> recordCountEdited_ {};
+    void SetUpRecordCountEdits();
+    std::array<QLineEdit*, 3> recordCountEdits() const;
+    void ShowRecordCount(std::size_t box, const QString& count, RecordCounts counts);
     void ShowClock(const ClockData& read);
     bool CheckClockInput();
     void ShowCommParams(const CommParams& read);

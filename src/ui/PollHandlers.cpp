@@ -90,7 +90,7 @@ Task<bool> TForm1::PollOnce(PollSchedule::Turn turn)
     const ReadResult<CurrentData> result = co_await ReadCurrentData(exchange(), report);
     if (!alive) co_return false;
     if (result.ok()) {
-        ShowCurrentData(*result.record);
+        ShowCurrentData(*result.record, RecordCounts::KeepEdited);
         AddTrendPoint(QDateTime::currentDateTime(), *result.record);
     }
     co_return result.ok();

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFontDatabase>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -63,7 +64,7 @@ int TrafficMonitorModel::append(std::deque<CapturedFrame>& frames)
         std::vector<std::uint64_t> errors;
         for (CapturedFrame& frame : frames) {
             entries_.push_back({ std::move(frame), std::nullopt });
-            if (decoded(entries_.back()).isError()) errors.push_back(firstSerial_ + entries_.size() - 1);
+            if (decoded(entries_.size() - 1).isError()) errors.push_back(firstSerial_ + entries_.size() - 1);
         }
         if (!errors.empty()) {
             const int first = static_cast<int>(errorSerials_.size());
@@ -126,19 +127,38 @@ void TrafficMonitorModel::setOnlyErrors(bool onlyErrors)
 void TrafficMonitorModel::collectErrors()
 {
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (decoded(entries_[i]).isError()) errorSerials_.push_back(firstSerial_ + i);
+        if (decoded(i).isError()) errorSerials_.push_back(firstSerial_ + i);
 }
 
-const DecodedFrame& TrafficMonitorModel::decoded(const Entry& entry) const
+const DecodedFrame& TrafficMonitorModel::decoded(std::size_t index) const
 {
+    const Entry& entry = entries_[index];
     if (!entry.decoded) {
         const CapturedFrame& frame = entry.frame;
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(frame.bytes.constData()),
             static_cast<std::size_t>(frame.bytes.size()));
         entry.decoded
             = DecodeFrame({ frame.msecsSinceEpoch, frame.direction, frame.link, frame.format, bytes }, frame.context);
+        if (frame.direction == FrameDirection::Unanswered) entry.decoded->meaning += unansweredRequestText(index);
     }
     return *entry.decoded;
+}
+
+QString TrafficMonitorModel::unansweredRequestText(std::size_t index) const
+{
+    // A lost reply names its request: the request's time, and what it asked while its row is still held,
+    // so that the line reads alone, in "only errors" and in a saved journal too.
+    const CapturedFrame& lost = entries_[index].frame;
+    if (!lost.context.requestSeen) return {};
+    QString text = QStringLiteral(" на запрос от ") + FrameClockText(lost.context.requestMsecsSinceEpoch);
+    constexpr std::size_t kLookBack = 16; // the request is the row before, unless other links spoke between
+    for (std::size_t back = 1; back <= std::min(index, kLookBack); ++back) {
+        const CapturedFrame& earlier = entries_[index - back].frame;
+        if (earlier.direction == FrameDirection::Sent && earlier.link == lost.link
+            && earlier.msecsSinceEpoch == lost.context.requestMsecsSinceEpoch)
+            return text + QStringLiteral(": ") + decoded(index - back).meaning;
+    }
+    return text;
 }
 
 std::size_t TrafficMonitorModel::entryIndexOfRow(int row) const
@@ -149,7 +169,7 @@ std::size_t TrafficMonitorModel::entryIndexOfRow(int row) const
 
 const DecodedFrame& TrafficMonitorModel::decodedAt(int row) const
 {
-    return decoded(entries_[entryIndexOfRow(row)]);
+    return decoded(entryIndexOfRow(row));
 }
 
 QStringList TrafficMonitorModel::lines() const

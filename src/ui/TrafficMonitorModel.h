@@ -61,7 +61,9 @@ private:
         mutable std::optional<DecodedFrame> decoded;
     };
 
-    const DecodedFrame& decoded(const Entry& entry) const;
+    const DecodedFrame& decoded(std::size_t index) const;
+    // " на запрос от 14:03:27.512: адрес 1, ..." after a lost reply's own words.
+    QString unansweredRequestText(std::size_t index) const;
     std::size_t entryIndexOfRow(int row) const;
     int dropOldest(std::size_t count);
     void collectErrors();

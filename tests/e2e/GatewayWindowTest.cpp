@@ -15,6 +15,7 @@
 #include "sim/Instrument.h"
 #include "sim/RegisterMap.h"
 #include "sim/Simulator.h"
+#include "ui/StatusPanel.h"
 
 #include <QFile>
 #include <QLabel>
@@ -104,6 +105,12 @@ TEST_P(GatewayWindow, CurrentDataComesFromTheChosenMeter)
         const QString meter = GetParam() == Gateway::RtuOverTcp ? QStringLiteral(", RTU, адрес:%1").arg(unit)
                                                                 : QStringLiteral(", unit id:%1").arg(unit);
         EXPECT_EQ(windows->main().panelText(0), QStringLiteral("Подключено к 127.0.0.1, порт:%1").arg(port) + meter);
+        // The window at its own size shows the host, the port and the meter whole.
+        windows->main().show();
+        auto* panel = Child<StatusPanel>(windows->main(), "StatusPanel0");
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(RunEventsUntil([panel] { return panel->showsWholeText(); }, 1000))
+            << panel->width() << " px for " << panel->text().toStdString();
         ASSERT_TRUE(windows->clickAndWait("Button1"));
         EXPECT_EQ(label("Label6"), "Зав. номер: " + QString::number(simulator.serialNumber(index))) << unit;
         EXPECT_EQ(windows->main().panelText(1), "Данные считаны");

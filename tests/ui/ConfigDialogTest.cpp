@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -24,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -176,23 +180,76 @@ TEST_F(ConfigDialog, AStoredPortPlaceBeyondTheListChoosesNone)
 TEST_F(ConfigDialog, TheRadioGroupShowsTheChosenInterface)
 {
     makeDialog();
+    dialog->show();
     struct Step {
         int set;
         int chosen;
         bool serial;
         bool delay; // the pause before archive requests: the bus's, also behind a converter
-        bool unitId; // Modbus TCP's alone
+        bool unitId; // Modbus TCP's alone, in the place of the RTU address
+        bool modem; // dials on the serial line only
     };
-    for (const Step step : { Step { 1, 1, false, false, true }, Step { 0, 0, true, true, false },
-             Step { 2, 2, false, true, false }, Step { 7, 2, false, true, false }, Step { 0, 0, true, true, false },
-             Step { -3, -1, false, false, false } }) {
+    for (const Step step : { Step { 1, 1, false, false, true, false }, Step { 0, 0, true, true, false, true },
+             Step { 2, 2, false, true, false, false }, Step { 7, 2, false, true, false, false },
+             Step { 0, 0, true, true, false, true }, Step { -3, -1, false, false, false, true } }) {
         dialog->setRadioGroupIndex(step.set);
         EXPECT_EQ(dialog->radioGroupIndex(), step.chosen) << step.set;
         EXPECT_EQ(group("GroupBox1")->isHidden(), !step.serial) << step.set;
         EXPECT_EQ(group("GroupBox3")->isHidden(), step.serial) << step.set;
         EXPECT_EQ(edit("Edit4")->isEnabled(), step.delay) << step.set;
         EXPECT_EQ(edit("UnitId_Edit")->isVisible(), step.unitId) << step.set;
+        EXPECT_EQ(dialog->findChild<QLabel*>("UnitId_Label")->isVisible(), step.unitId) << step.set;
+        EXPECT_EQ(edit("Edit1")->isVisible(), !step.unitId) << step.set;
+        EXPECT_EQ(dialog->findChild<QLabel*>("Label3")->isVisible(), !step.unitId) << step.set;
+        EXPECT_EQ(dialog->findChild<QCheckBox*>("ModemConnect_CheckBox")->isEnabled(), step.modem) << step.set;
         EXPECT_FALSE(group("GroupBox2")->isHidden());
+    }
+}
+
+TEST_F(ConfigDialog, EachInterfaceShowsItsFieldsBesideTheirLabelsInOneColumn)
+{
+    makeDialog();
+    dialog->show();
+    // For each interface, the edits and boxes that show, each with its label: every label ends
+    // before its field, and the fields of the interface's own box stand in one column.
+    struct Page {
+        int interface;
+        std::vector<std::pair<const char*, const char*>> fields;
+    };
+    const std::vector<Page> pages {
+        { 0,
+            { { "Label1", "ComboBox1" }, { "Label2", "ComboBox2" }, { "Label5", "ComboBox3" },
+                { "Label4", "ComboBox4" }, { "Label6", "ComboBox5" }, { "Label3", "Edit1" }, { "Label9", "Edit4" } } },
+        { 1, { { "Label7", "Edit2" }, { "Label8", "Edit3" }, { "UnitId_Label", "UnitId_Edit" } } },
+        { 2, { { "Label7", "Edit2" }, { "Label8", "Edit3" }, { "Label3", "Edit1" }, { "Label9", "Edit4" } } },
+    };
+    for (const Page& page : pages) {
+        dialog->setRadioGroupIndex(page.interface);
+        std::optional<int> column;
+        for (const auto& [labelName, fieldName] : page.fields) {
+            auto* label = dialog->findChild<QLabel*>(labelName);
+            auto* field = dialog->findChild<QWidget*>(fieldName);
+            ASSERT_TRUE(label && field) << fieldName;
+            EXPECT_TRUE(label->isVisible() && field->isVisible()) << page.interface << " " << fieldName;
+            EXPECT_EQ(label->parentWidget(), field->parentWidget()) << fieldName;
+            const QRect text = label->contentsRect().translated(label->pos());
+            const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+            EXPECT_LE(text.left() + textWidth, field->x())
+                << page.interface << " " << labelName << " runs into its field";
+            if (field->parentWidget() != group("GroupBox1") && field->parentWidget() != group("GroupBox3")) continue;
+            if (!column) column = field->x();
+            EXPECT_EQ(field->x(), *column) << page.interface << " " << fieldName << " out of the column";
+        }
+        // No field of the page lies under a control of another one that shows too.
+        for (const auto& [labelName, fieldName] : page.fields) {
+            auto* field = dialog->findChild<QWidget*>(fieldName);
+            for (QWidget* other : field->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other != field && other->isVisible()) {
+                    EXPECT_FALSE(other->geometry().intersects(field->geometry()))
+                        << page.interface << " " << fieldName << " under " << other->objectName().toStdString();
+                }
+            }
+        }
     }
 }
 
@@ -683,7 +740,9 @@ INSTANTIATE_TEST_SUITE_P(ConfigDialog, ConfigDialogUnitId,
     [](const auto& info) {
         const std::string text = info.param.text;
         return (info.param.accepted ? "Accepted_" : "Refused_")
-            + (text.empty() ? std::string("Empty") : text == "-1" ? std::string("Minus1") : text);
+            + (text.empty()        ? std::string("Empty")
+                    : text == "-1" ? std::string("Minus1")
+                                   : text);
     });
 
 TEST_F(ConfigDialog, RtuOverTcpTakesHostPortAddressAndDelayAndLeavesTheUnitId)

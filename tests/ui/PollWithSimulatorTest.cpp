@@ -9,6 +9,7 @@
 #include "ui/ArchiveChart.h"
 #include "ui/TrendWindow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,6 +164,54 @@ TEST_F(PollWithSimulator, AnArchiveReadingPressedMidPollRunsWholeAndNoPollCutsIn
     EXPECT_EQ(QDir(dir.path()).entryList({ "*.txt" }).size(), 1) << "the reading's report";
     EXPECT_TRUE(button("HourChart_Button")->isEnabled());
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// The number after "Всего записей:" in an archive box's label.
+QString RecordsInLabel(const QString& label)
+{
+    return label.section(':', 1);
+}
+
+TEST_F(PollWithSimulator, PollsKeepTheCountsTheOperatorTypedAndASingleReadingSetsThemAgain)
+{
+    button("Poll_Button")->click();
+    ASSERT_TRUE(pollsReach(1));
+    auto* hours = Child<QLineEdit>(*form1, "HourNum_Edit");
+    auto* days = Child<QLineEdit>(*form1, "DayNum_Edit");
+    const QString hourRecords = RecordsInLabel(text("HourNum_Label"));
+    const QString dayRecords = RecordsInLabel(text("DayNum_Label"));
+    ASSERT_NE(hourRecords, "48");
+    EXPECT_EQ(hours->text(), hourRecords);
+
+    // The operator types over the hourly count; the program's own setting of the daily one is no edit.
+    form1->show();
+    QApplication::setActiveWindow(form1);
+    hours->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([hours] { return hours->hasFocus(); }, 1000));
+    hours->selectAll();
+    QTest::keyClicks(hours, "48");
+    days->setText("7");
+    ASSERT_TRUE(pollsReach(points() + 3));
+    EXPECT_EQ(hours->text(), "48") << "a poll never overwrites what the operator typed";
+    EXPECT_EQ(days->text(), dayRecords) << "a field the operator left alone follows the polls";
+    EXPECT_EQ(RecordsInLabel(text("HourNum_Label")), hourRecords) << "the label is still refreshed";
+
+    // Deleting a digit is an edit too.
+    QTest::keyClick(hours, Qt::Key_Backspace);
+    ASSERT_TRUE(pollsReach(points() + 2));
+    EXPECT_EQ(hours->text(), "4");
+
+    button("Poll_Button")->click();
+    ASSERT_TRUE(windows->operationEnds());
+    ASSERT_TRUE(windows->clickAndWait("Button1"));
+    EXPECT_EQ(hours->text(), hourRecords) << "a single reading sets every count";
+
+    // Once set by the reading, the count follows the polls again.
+    hours->setText("3");
+    button("Poll_Button")->click();
+    ASSERT_TRUE(pollsReach(points() + 2));
+    EXPECT_EQ(hours->text(), hourRecords);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 }
 
 TEST_F(PollWithSimulator, ADisconnectStopsThePoll)

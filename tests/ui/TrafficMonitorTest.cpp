@@ -142,7 +142,9 @@ TEST_F(TrafficMonitorWindow, FramesAppearDecodedInOrderWithRoundTrips)
         { Utf8("адрес 1, часовой архив, запись 124, CRC верна"), "" },
         { Utf8("адрес 1, часовой архив, запись 124, ошибка CRC"), "52" },
         { Utf8("адрес 1, часовой архив, запись 125, CRC верна"), "" },
-        { Utf8("нет ответа за 1000 мс"), "1000" },
+        { Utf8("нет ответа за 1000 мс на запрос от ") + FrameClockText(4000)
+                + Utf8(": адрес 1, часовой архив, запись 125, CRC верна"),
+            "1000" },
     };
     ASSERT_EQ(model().rowCount(), static_cast<int>(expected.size()));
     for (int row = 0; row < model().rowCount(); ++row) {
@@ -156,6 +158,19 @@ TEST_F(TrafficMonitorWindow, FramesAppearDecodedInOrderWithRoundTrips)
     EXPECT_EQ(cell(0, TrafficMonitorModel::BytesColumn), "01 03 00 08 00 07 85 CA");
     EXPECT_EQ(cell(1, TrafficMonitorModel::TimeColumn), FrameClockText(1049));
     EXPECT_EQ(label("CountLabel"), Utf8("Кадров: 8"));
+}
+
+TEST_F(TrafficMonitorWindow, ALostReplyNamesItsRequestByTimeWhenTheRequestRowIsCleared)
+{
+    sent(1000, Rtu("01 04 10 00 00 2D"));
+    ASSERT_TRUE(shown(1));
+    button("ClearButton")->click();
+    unanswered(4000);
+    ASSERT_TRUE(shown(1));
+    EXPECT_EQ(meaning(0), Utf8("нет ответа за 3000 мс на запрос от ") + FrameClockText(1000));
+    // The saved journal's line says the same.
+    EXPECT_TRUE(model().lines().value(0).endsWith(Utf8("! нет ответа за 3000 мс на запрос от ") + FrameClockText(1000)))
+        << model().lines().value(0).toStdString();
 }
 
 TEST_F(TrafficMonitorWindow, ErrorsAreColouredAndTheRestPlain)
@@ -190,7 +205,10 @@ TEST_F(TrafficMonitorWindow, OnlyErrorsFiltersNowAndAsFramesCome)
     ASSERT_EQ(model().rowCount(), 3);
     EXPECT_TRUE(meaning(0).contains(Utf8("исключение 2")));
     EXPECT_TRUE(meaning(1).contains(Utf8("ошибка CRC")));
-    EXPECT_EQ(meaning(2), Utf8("нет ответа за 1000 мс"));
+    // The lost reply still names its request, whose row the filter hides.
+    EXPECT_EQ(meaning(2),
+        Utf8("нет ответа за 1000 мс на запрос от ") + FrameClockText(4000)
+            + Utf8(": адрес 1, часовой архив, запись 125, CRC верна"));
     EXPECT_EQ(label("CountLabel"), Utf8("Кадров: 8, с ошибками: 3"));
 
     sent(6000, Rtu("01 03 00 08 00 07"));
@@ -276,7 +294,9 @@ TEST_F(TrafficMonitorWindow, MoreThanTenThousandAtOnceKeepsTheNewest)
     feed(count, FrameDirection::Unanswered, FrameFormat::ModbusTcp, {}, LinkKind::Tcp);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model().rowCount() == 1; }, 3000));
     EXPECT_EQ(model().frameCount(), TrafficMonitorModel::kCapacity);
-    EXPECT_EQ(meaning(0), Utf8("нет ответа за 1 мс"));
+    EXPECT_TRUE(meaning(0).startsWith(Utf8("нет ответа за 1 мс на запрос от ") + FrameClockText(count - 1)
+        + Utf8(": ид. пакета ") + QString::number(count - 1) + ','))
+        << meaning(0).toStdString();
 }
 
 TEST_F(TrafficMonitorWindow, FollowsTheNewestUnlessScrolledUp)
