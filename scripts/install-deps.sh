@@ -13,7 +13,7 @@ packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-
           prometheus  # promtool checks the --metrics file as Prometheus reads it
           qt6-translations-l10n  # Qt's own dialogs and buttons in Russian
           jq python3 locales  # the export tests read the output as an engineer's tools do, under a Russian locale
-          ccache)  # a rebuild after a small change compiles only that change
+          ccache ninja-build)  # a rebuild after a small change compiles only that change
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
