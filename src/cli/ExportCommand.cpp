@@ -95,15 +95,7 @@ std::optional<UsageError> Split(const QStringList& arguments, QMap<QString, QStr
 
 bool IsExportCommand(const QStringList& arguments)
 {
-    // The help covers export too.
-    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) return false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& word = arguments[i];
-        if (!word.startsWith(QLatin1Char('-'))) return word == kExport;
-        const bool takesValue = kExportValues.contains(word) || ReadOptionTakesValue(word);
-        if (takesValue && !word.contains(QLatin1Char('='))) ++i;
-    }
-    return false;
+    return IsSubcommand(arguments, kExport, kExportValues);
 }
 
 std::variant<ExportOptions, UsageError> ParseExportOptions(const QStringList& arguments)

@@ -449,6 +449,18 @@ bool ReadOptionTakesValue(const QString& option)
     return kValueOptions.contains(option);
 }
 
+bool IsSubcommand(const QStringList& arguments, const QString& command, const QStringList& valueOptions)
+{
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) return false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& word = arguments[i];
+        if (!word.startsWith(QLatin1Char('-'))) return word == command;
+        const bool takesValue = valueOptions.contains(word) || ReadOptionTakesValue(word);
+        if (takesValue && !word.contains(QLatin1Char('='))) ++i;
+    }
+    return false;
+}
+
 std::variant<ReadOptions, UsageError> ParseReadOptions(const QStringList& arguments)
 {
     RawCommandLine raw;

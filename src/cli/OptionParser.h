@@ -15,3 +15,8 @@ std::variant<ReadOptions, UsageError> ParseReadOptions(const QStringList& argume
 
 // Whether the reading's option takes a value ("--tcp", "--out"): the word after it is not a command.
 bool ReadOptionTakesValue(const QString& option);
+
+// Whether the first word that is no option (nor an option's value) is
+// `command`; `valueOptions` are the command's own options with a value. The
+// help covers every command, so --help is never a subcommand's.
+bool IsSubcommand(const QStringList& arguments, const QString& command, const QStringList& valueOptions);

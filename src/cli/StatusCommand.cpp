@@ -143,15 +143,7 @@ QString UnknownText(const QString& why, bool json)
 
 bool IsStatusCommand(const QStringList& arguments)
 {
-    // The help covers status too.
-    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) return false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& word = arguments[i];
-        if (!word.startsWith(QLatin1Char('-'))) return word == kStatus;
-        const bool takesValue = kStatusValues.contains(word) || ReadOptionTakesValue(word);
-        if (takesValue && !word.contains(QLatin1Char('='))) ++i;
-    }
-    return false;
+    return IsSubcommand(arguments, kStatus, kStatusValues);
 }
 
 std::optional<qint64> DurationSeconds(const QString& text)

@@ -4,7 +4,9 @@
 // fleet with faults checked by the real promtool.
 
 #include "CliTestSupport.h"
+#include "SimFleetProcess.h"
 #include "SimulatedMeter.h"
+#include "common/FreePort.h"
 
 #include "instrument/CurrentData.h"
 
@@ -23,8 +25,6 @@
 using namespace clitest;
 
 namespace {
-
-const QString kSimProgram = QStringLiteral(MIRAT_SIM_PROGRAM);
 
 // One sample of the file: its name, labels and value.
 struct Sample {
@@ -165,38 +165,6 @@ TEST(Metrics, RetriesAndTimeoutsOfAnArchiveReadingAndItsNewestRecordFromTheStore
         0);
 }
 
-// One mirat-sim process and the endpoints of its instruments.
-class SimProcess {
-public:
-    SimProcess(const QStringList& arguments)
-    {
-        process_.start(kSimProgram, arguments);
-        QByteArray output;
-        while (!output.contains("READY\n") && process_.waitForReadyRead(10000))
-            output += process_.readAllStandardOutput();
-        static const QRegularExpression meterLine(
-            QStringLiteral("^METER index=\\d+ .*?tcp=(\\S+)"), QRegularExpression::MultilineOption);
-        for (auto match = meterLine.globalMatch(QString::fromUtf8(output)); match.hasNext();)
-            endpoints << match.next().captured(1);
-    }
-    ~SimProcess()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) process_.kill();
-    }
-    QStringList endpoints;
-
-private:
-    QProcess process_;
-};
-
-quint16 PortNobodyListensOn()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
-
 // Fifty meters, some silent, some refusing the connection, one named with
 // every character a label value must escape: promtool reads the file as
 // Prometheus would, and every meter has its line.
@@ -210,8 +178,8 @@ TEST(Metrics, AFleetOfFiftyWithFailuresPassesPromtool)
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    SimProcess good(Args({ "--tcp", "0", "--meters", "44" }));
-    SimProcess silent(Args({ "--tcp", "0", "--meters", "3", "--drop-every", "1" }));
+    SimFleetProcess good(Args({ "--tcp", "0", "--meters", "44" }));
+    SimFleetProcess silent(Args({ "--tcp", "0", "--meters", "3", "--drop-every", "1" }));
     ASSERT_EQ(good.endpoints.size(), 44);
     ASSERT_EQ(silent.endpoints.size(), 3);
     QStringList lines;
@@ -221,7 +189,7 @@ TEST(Metrics, AFleetOfFiftyWithFailuresPassesPromtool)
         if (i % 16 == 5)
             endpoint = silent.endpoints.value(s++);
         else if (i % 16 == 9 && ++refused)
-            endpoint = QStringLiteral("127.0.0.1:%1").arg(PortNobodyListensOn());
+            endpoint = QStringLiteral("127.0.0.1:%1").arg(FreePort());
         else
             endpoint = good.endpoints.value(g++);
         const QString name = i == 0 ? QStringLiteral("a \\\"quoted\\\" name")

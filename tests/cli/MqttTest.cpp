@@ -5,6 +5,7 @@
 // broker that is down or dies: code 7, the store still whole.
 
 #include "CliTestSupport.h"
+#include "SimFleetProcess.h"
 #include "SimulatedMeter.h"
 #include "common/FreePort.h"
 
@@ -32,7 +33,6 @@ using namespace clitest;
 
 namespace {
 
-const QString kSimProgram = QStringLiteral(MIRAT_SIM_PROGRAM);
 const QString kPrefix = QStringLiteral("plant/meters");
 
 // A mosquitto broker of the test's own, on a free loopback port.
@@ -191,39 +191,6 @@ private:
     std::vector<Message> messages_;
 };
 
-// One mirat-sim process and its fleet's endpoints; instrument i has serial number 1234 + i.
-class SimFleet {
-public:
-    explicit SimFleet(int meters)
-    {
-        process_.start(kSimProgram, Args({ "--tcp", "0", "--meters" }) << QString::number(meters));
-        QByteArray output;
-        while (!output.contains("READY\n") && process_.waitForReadyRead(10000))
-            output += process_.readAllStandardOutput();
-        static const QRegularExpression meterLine(
-            QStringLiteral("^METER index=\\d+ .*?tcp=(\\S+)"), QRegularExpression::MultilineOption);
-        for (auto match = meterLine.globalMatch(QString::fromUtf8(output)); match.hasNext();)
-            endpoints << match.next().captured(1);
-    }
-    ~SimFleet()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) process_.kill();
-    }
-    // A targets file naming meter i "m<i>".
-    bool writeTargets(const QString& path) const
-    {
-        QByteArray lines;
-        for (int i = 0; i < endpoints.size(); ++i)
-            lines += QStringLiteral("m%1,tcp:%2\n").arg(i).arg(endpoints[i]).toUtf8();
-        return WriteFile(path, lines);
-    }
-    QStringList endpoints;
-
-private:
-    QProcess process_;
-};
-
 std::vector<QJsonObject> JsonLines(const QString& out, const QString& type)
 {
     std::vector<QJsonObject> objects;
@@ -274,7 +241,7 @@ TEST_F(Mqtt, EveryMeterReadingIsPublishedAsItsJsonLine)
 {
     Broker broker;
     ASSERT_TRUE(broker.ready()) << "mosquitto is missing (scripts/install-deps.sh installs it)";
-    SimFleet fleet(4);
+    SimFleetProcess fleet(Args({ "--tcp", "0", "--meters", "4" }));
     ASSERT_EQ(fleet.endpoints.size(), 4);
     ASSERT_TRUE(fleet.writeTargets(path("fleet.csv")));
     Subscriber subscriber(broker);
@@ -394,7 +361,7 @@ TEST_F(Mqtt, ARetriedMeterPublishesEachRecordOnce)
 // says why on its error stream and ends with code 7.
 TEST_F(Mqtt, BrokerDownFromTheStartEndsWithCodeSevenAndTheStoreWritten)
 {
-    SimFleet fleet(3);
+    SimFleetProcess fleet(Args({ "--tcp", "0", "--meters", "3" }));
     ASSERT_EQ(fleet.endpoints.size(), 3);
     ASSERT_TRUE(fleet.writeTargets(path("fleet.csv")));
     const QString store = path("meters.db");
@@ -413,7 +380,7 @@ TEST_F(Mqtt, BrokerKilledMidRunEndsWithCodeSevenAndTheStoreComplete)
 {
     Broker broker;
     ASSERT_TRUE(broker.ready());
-    SimFleet fleet(4);
+    SimFleetProcess fleet(Args({ "--tcp", "0", "--meters", "4" }));
     ASSERT_EQ(fleet.endpoints.size(), 4);
     ASSERT_TRUE(fleet.writeTargets(path("fleet.csv")));
     Subscriber subscriber(broker);
