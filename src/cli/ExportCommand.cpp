@@ -60,37 +60,6 @@ std::optional<QDateTime> Comparable(const PeriodBound& bound, bool periodEnd, bo
     return QDateTime(bound.date, *bound.time, Qt::OffsetFromUTC, *bound.offsetSeconds);
 }
 
-std::optional<UsageError> Split(const QStringList& arguments, QMap<QString, QString>& values, QStringList& meters)
-{
-    bool commandSeen = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString name = arguments[i];
-        std::optional<QString> inlineValue;
-        if (name.startsWith(QLatin1String("--")) && name.contains(QLatin1Char('='))) {
-            inlineValue = name.section(QLatin1Char('='), 1);
-            name = name.section(QLatin1Char('='), 0, 0);
-        }
-        if (kExportValues.contains(name)) {
-            if (values.contains(name) && name != kRepeatable) return Refusal(UsageProblem::Repeated, name);
-            QString value;
-            if (inlineValue)
-                value = *inlineValue;
-            else if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1String("--")))
-                value = arguments[++i];
-            if (value.isEmpty()) return Refusal(UsageProblem::MissingValue, name, QString(), name.mid(2).toUpper());
-            if (name == kRepeatable) meters << value;
-            values.insert(name, value);
-        } else if (name.startsWith(QLatin1Char('-'))) {
-            return Refusal(UsageProblem::UnknownOption, name);
-        } else if (name == kExport && !commandSeen) {
-            commandSeen = true;
-        } else {
-            return Refusal(UsageProblem::UnexpectedArgument, kExport, name);
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 bool IsExportCommand(const QStringList& arguments)
@@ -102,7 +71,10 @@ std::variant<ExportOptions, UsageError> ParseExportOptions(const QStringList& ar
 {
     QMap<QString, QString> values;
     ExportOptions options;
-    if (auto error = Split(arguments, values, options.request.meters)) return *error;
+    SubcommandWords words;
+    if (auto error = SplitSubcommand(arguments, kExport, kExportValues, {}, words, kRepeatable)) return *error;
+    values = words.values;
+    options.request.meters = words.repeated;
     for (const char* required : { "--db", "--archive", "--format" })
         if (!values.contains(QLatin1String(required)))
             return Refusal(UsageProblem::MissingValue, QLatin1String(required), QString(),

@@ -449,6 +449,41 @@ bool ReadOptionTakesValue(const QString& option)
     return kValueOptions.contains(option);
 }
 
+std::optional<UsageError> SplitSubcommand(const QStringList& arguments, const QString& command,
+    const QStringList& valueOptions, const QStringList& flags, SubcommandWords& words, const QString& repeatable)
+{
+    bool commandSeen = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString name = arguments[i];
+        std::optional<QString> inlineValue;
+        if (name.startsWith(QLatin1String("--")) && name.contains(QLatin1Char('='))) {
+            inlineValue = name.section(QLatin1Char('='), 1);
+            name = name.section(QLatin1Char('='), 0, 0);
+        }
+        if (valueOptions.contains(name)) {
+            if (words.values.contains(name) && name != repeatable) return Refusal(UsageProblem::Repeated, name);
+            QString value;
+            if (inlineValue)
+                value = *inlineValue;
+            else if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1String("--")))
+                value = arguments[++i];
+            if (value.isEmpty()) return Refusal(UsageProblem::MissingValue, name, QString(), name.mid(2).toUpper());
+            if (name == repeatable) words.repeated << value;
+            words.values.insert(name, value);
+        } else if (flags.contains(name) && !inlineValue) {
+            if (words.flags.contains(name)) return Refusal(UsageProblem::Repeated, name);
+            words.flags.insert(name);
+        } else if (name.startsWith(QLatin1Char('-'))) {
+            return Refusal(UsageProblem::UnknownOption, name);
+        } else if (name == command && !commandSeen) {
+            commandSeen = true;
+        } else {
+            return Refusal(UsageProblem::UnexpectedArgument, command, name);
+        }
+    }
+    return std::nullopt;
+}
+
 bool IsSubcommand(const QStringList& arguments, const QString& command, const QStringList& valueOptions)
 {
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) return false;

@@ -20,3 +20,14 @@ bool ReadOptionTakesValue(const QString& option);
 // `command`; `valueOptions` are the command's own options with a value. The
 // help covers every command, so --help is never a subcommand's.
 bool IsSubcommand(const QStringList& arguments, const QString& command, const QStringList& valueOptions);
+
+// The words of a subcommand's command line: its options with a value (each
+// once, `repeatable` as often as given, every value kept in order), its flags
+// (each once), and the command's own word once; anything else is refused.
+struct SubcommandWords {
+    QMap<QString, QString> values; // the value of each option given, the last for `repeatable`
+    QStringList repeated; // every value of `repeatable`
+    QSet<QString> flags;
+};
+std::optional<UsageError> SplitSubcommand(const QStringList& arguments, const QString& command,
+    const QStringList& valueOptions, const QStringList& flags, SubcommandWords& words, const QString& repeatable = {});

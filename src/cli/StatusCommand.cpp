@@ -50,39 +50,6 @@ qint64 AgeSeconds(const QDateTime& lastSuccess, const QDateTime& now)
     return std::max<qint64>(0, lastSuccess.secsTo(now));
 }
 
-std::optional<UsageError> Split(const QStringList& arguments, QMap<QString, QString>& values, bool& json)
-{
-    bool commandSeen = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString name = arguments[i];
-        std::optional<QString> inlineValue;
-        if (name.startsWith(QLatin1String("--")) && name.contains(QLatin1Char('='))) {
-            inlineValue = name.section(QLatin1Char('='), 1);
-            name = name.section(QLatin1Char('='), 0, 0);
-        }
-        if (kStatusValues.contains(name)) {
-            if (values.contains(name)) return Refusal(UsageProblem::Repeated, name);
-            QString value;
-            if (inlineValue)
-                value = *inlineValue;
-            else if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1String("--")))
-                value = arguments[++i];
-            if (value.isEmpty()) return Refusal(UsageProblem::MissingValue, name, QString(), name.mid(2).toUpper());
-            values.insert(name, value);
-        } else if (name == kJson && !inlineValue) {
-            if (json) return Refusal(UsageProblem::Repeated, name);
-            json = true;
-        } else if (name.startsWith(QLatin1Char('-'))) {
-            return Refusal(UsageProblem::UnknownOption, name);
-        } else if (name == kStatus && !commandSeen) {
-            commandSeen = true;
-        } else {
-            return Refusal(UsageProblem::UnexpectedArgument, kStatus, name);
-        }
-    }
-    return std::nullopt;
-}
-
 QJsonObject MeterJson(const WatchedMeter& meter, const QDateTime& now, CheckState state)
 {
     QJsonObject object { { QStringLiteral("type"), QStringLiteral("meter_status") },
@@ -157,7 +124,10 @@ std::variant<StatusOptions, UsageError> ParseStatusOptions(const QStringList& ar
 {
     QMap<QString, QString> values;
     StatusOptions options;
-    if (auto error = Split(arguments, values, options.json)) return *error;
+    SubcommandWords words;
+    if (auto error = SplitSubcommand(arguments, kStatus, kStatusValues, { kJson }, words)) return *error;
+    values = words.values;
+    options.json = words.flags.contains(kJson);
     const QString address = values.value(QStringLiteral("--db"));
     if (address.isEmpty())
         return Refusal(UsageProblem::MissingValue, QStringLiteral("--db"), QString(), QStringLiteral("DB"));
