@@ -45,15 +45,17 @@ struct RawCommandLine {
     QStringList words; // the command and its archive kind
 };
 
+// "--name=value" as the option's name and its value; any other word as it is, with no value.
+std::pair<QString, std::optional<QString>> OptionWord(const QString& word)
+{
+    if (!word.startsWith(QLatin1String("--")) || !word.contains(QLatin1Char('='))) return { word, std::nullopt };
+    return { word.section(QLatin1Char('='), 0, 0), word.section(QLatin1Char('='), 1) };
+}
+
 std::optional<UsageError> Split(const QStringList& arguments, RawCommandLine& raw)
 {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString name = arguments[i];
-        std::optional<QString> inlineValue;
-        if (name.startsWith(QLatin1String("--")) && name.contains(QLatin1Char('='))) {
-            inlineValue = name.section(QLatin1Char('='), 1);
-            name = name.section(QLatin1Char('='), 0, 0);
-        }
+        const auto [name, inlineValue] = OptionWord(arguments[i]);
         if (kFlags.contains(name) && !inlineValue) {
             if (raw.flags.contains(name)) return Refusal(UsageProblem::Repeated, name);
             raw.flags.insert(name);
@@ -454,12 +456,7 @@ std::optional<UsageError> SplitSubcommand(const QStringList& arguments, const QS
 {
     bool commandSeen = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString name = arguments[i];
-        std::optional<QString> inlineValue;
-        if (name.startsWith(QLatin1String("--")) && name.contains(QLatin1Char('='))) {
-            inlineValue = name.section(QLatin1Char('='), 1);
-            name = name.section(QLatin1Char('='), 0, 0);
-        }
+        const auto [name, inlineValue] = OptionWord(arguments[i]);
         if (valueOptions.contains(name)) {
             if (words.values.contains(name) && name != repeatable) return Refusal(UsageProblem::Repeated, name);
             QString value;
