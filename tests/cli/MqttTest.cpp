@@ -228,6 +228,26 @@ qint64 StoreCount(const QString& path, const QString& sql)
     return count;
 }
 
+// The simulated meter's hourly archive went out one message a record, each
+// record once, as many as the store holds, and its state once.
+void ExpectEveryRecordOnceAndOneState(Subscriber& subscriber, SimulatedMeter& meter, const QString& store)
+{
+    const std::vector<Message>& messages = subscriber.waitFor(kHourlyRecords + 1);
+    const QString serial = QString::number(
+        DecodeCurrentData(Span(RegisterBytes(meter.instrument().readInput(0x1000, 45)))).SerialNumber);
+    const std::vector<Message> records = OnTopic(messages, QStringLiteral("%1/%2/archive/hourly").arg(kPrefix, serial));
+    EXPECT_EQ(int(records.size()), kHourlyRecords);
+    std::set<QString> times;
+    for (const Message& m : records) {
+        EXPECT_EQ(m.payload.value(QStringLiteral("type")).toString(), QStringLiteral("record"));
+        times.insert(m.payload.value(QStringLiteral("device_time_local")).toString());
+    }
+    EXPECT_EQ(int(times.size()), kHourlyRecords);
+    EXPECT_EQ(StoreCount(store, QStringLiteral("SELECT COUNT(*) FROM archive_records WHERE kind = 'hourly'")),
+        qint64(kHourlyRecords));
+    EXPECT_EQ(OnTopic(messages, QStringLiteral("%1/%2/state").arg(kPrefix, serial)).size(), 1u);
+}
+
 class Mqtt : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
@@ -298,20 +318,7 @@ TEST_F(Mqtt, ArchiveRecordsAreOneMessageEachDespiteRetries)
         << store << QStringLiteral("--mqtt") << broker.url() << meter.connectionArgs());
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_GT(meter.sim().totalStats().drops, 0u);
-    const std::vector<Message>& messages = subscriber.waitFor(kHourlyRecords + 1);
-    const QString serial = QString::number(
-        DecodeCurrentData(Span(RegisterBytes(meter.instrument().readInput(0x1000, 45)))).SerialNumber);
-    const std::vector<Message> records = OnTopic(messages, QStringLiteral("%1/%2/archive/hourly").arg(kPrefix, serial));
-    EXPECT_EQ(int(records.size()), kHourlyRecords);
-    std::set<QString> times;
-    for (const Message& m : records) {
-        EXPECT_EQ(m.payload.value(QStringLiteral("type")).toString(), QStringLiteral("record"));
-        times.insert(m.payload.value(QStringLiteral("device_time_local")).toString());
-    }
-    EXPECT_EQ(int(times.size()), kHourlyRecords);
-    EXPECT_EQ(StoreCount(store, QStringLiteral("SELECT COUNT(*) FROM archive_records WHERE kind = 'hourly'")),
-        qint64(kHourlyRecords));
-    EXPECT_EQ(OnTopic(messages, QStringLiteral("%1/%2/state").arg(kPrefix, serial)).size(), 1u);
+    ExpectEveryRecordOnceAndOneState(subscriber, meter, store);
 }
 
 // The line drops the meter's connection part-way through its archive; --retry
@@ -343,18 +350,7 @@ TEST_F(Mqtt, ARetriedMeterPublishesEachRecordOnce)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].value(QStringLiteral("attempts")).toInt(), 2);
 
-    const std::vector<Message>& messages = subscriber.waitFor(kHourlyRecords + 1);
-    const QString serial = QString::number(
-        DecodeCurrentData(Span(RegisterBytes(meter.instrument().readInput(0x1000, 45)))).SerialNumber);
-    const std::vector<Message> records = OnTopic(messages, QStringLiteral("%1/%2/archive/hourly").arg(kPrefix, serial));
-    std::set<QString> times;
-    for (const Message& m : records)
-        times.insert(m.payload.value(QStringLiteral("device_time_local")).toString());
-    EXPECT_EQ(int(records.size()), kHourlyRecords);
-    EXPECT_EQ(int(times.size()), kHourlyRecords);
-    EXPECT_EQ(StoreCount(store, QStringLiteral("SELECT COUNT(*) FROM archive_records WHERE kind = 'hourly'")),
-        qint64(kHourlyRecords));
-    EXPECT_EQ(OnTopic(messages, QStringLiteral("%1/%2/state").arg(kPrefix, serial)).size(), 1u);
+    ExpectEveryRecordOnceAndOneState(subscriber, meter, store);
 }
 
 // A broker nobody runs: the meters are read and stored all the same, the run
