@@ -14,6 +14,8 @@ constexpr char kSerial[] = "Serial";
 constexpr char kEthernet[] = "Ethernet";
 constexpr char kProgram[] = "Program";
 constexpr char kReportsDirectory[] = "ReportsDirectory";
+constexpr char kStore[] = "Store";
+constexpr char kStoreLocation[] = "Location";
 constexpr char kGateway[] = "Gateway";
 constexpr char kRtuOverTcp[] = "RtuOverTcp";
 constexpr char kUnitId[] = "UnitId";
@@ -96,6 +98,8 @@ void readProgramSettings(ProgramSettings& program, const IniFile& ini)
 {
     const std::optional<std::string> reports = ini.value(kProgram, kReportsDirectory);
     program.reportsDirectory = reports ? QString::fromStdString(*reports) : ProgramSettings {}.reportsDirectory;
+    const std::optional<std::string> store = ini.value(kStore, kStoreLocation);
+    program.storeLocation = store ? QString::fromStdString(*store) : ProgramSettings {}.storeLocation;
 }
 
 // After the connection's sections, so that the section comes last in a new file.
@@ -103,6 +107,8 @@ void writeProgramSettings(const ProgramSettings& program, IniFile& ini)
 {
     if (!program.reportsDirectory.isEmpty() || ini.value(kProgram, kReportsDirectory))
         ini.setValue(kProgram, kReportsDirectory, program.reportsDirectory.toStdString());
+    if (!program.storeLocation.isEmpty() || ini.value(kStore, kStoreLocation))
+        ini.setValue(kStore, kStoreLocation, program.storeLocation.toStdString());
 }
 
 } // namespace

@@ -32,6 +32,10 @@ std::string SettingsTextAfterSave(const ConnectionSettingsData& settings, std::s
 // from its default, so such a file keeps its bytes.
 struct ProgramSettings {
     QString reportsDirectory; // "ReportsDirectory": where reports are written; empty for the default place
+    // The store the window's readings go to, in a section "Store" of its own
+    // ("Location"): an SQLite file or a PostgreSQL address as `mirat-read --db`
+    // takes it; empty while the operator has chosen none.
+    QString storeLocation;
 
     bool operator==(const ProgramSettings&) const = default;
 };

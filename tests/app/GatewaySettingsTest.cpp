@@ -92,7 +92,7 @@ TEST_P(GatewaySettingsSave, WritesTheSectionAfterAllTheOthersAndReadsItBack)
     ConnectionSettingsData settings = TcpSettings();
     settings.RtuOverTcp = c.rtuOverTcp;
     settings.UnitId = c.unitId;
-    const ProgramSettings program { c.reportsDirectory };
+    const ProgramSettings program { .reportsDirectory = c.reportsDirectory, .storeLocation = {} };
     const std::string saved = SettingsTextAfterSave(settings, program, "");
     EXPECT_EQ(saved, kEleven + c.tail);
 
@@ -143,7 +143,8 @@ TEST(GatewaySettings, AnOlderProgramReadsTheElevenKeysAndFindsModbusTcpAtTheSame
     ConnectionSettingsData settings = TcpSettings();
     settings.RtuOverTcp = true;
     settings.UnitId = 5;
-    const std::string newer = SettingsTextAfterSave(settings, ProgramSettings { "/srv/r" }, "");
+    const std::string newer
+        = SettingsTextAfterSave(settings, ProgramSettings { .reportsDirectory = "/srv/r", .storeLocation = {} }, "");
 
     const ConnectionSettingsData seenByOlder = OlderProgram::load(newer);
     EXPECT_EQ(seenByOlder, TcpSettings()) << "the section is ignored; Type stays 1 (Ethernet)";

@@ -49,17 +49,43 @@ TEST(ProgramSettings, TheReportsFolderGoesIntoItsOwnSectionAfterTheOthers)
     EXPECT_EQ(SettingsTextAfterSave(reloaded, reloadedProgram, saved), saved);
 }
 
+TEST(ProgramSettings, TheStoreGoesIntoASectionOfItsOwnAfterTheOthers)
+{
+    struct Case {
+        const char* name;
+        ProgramSettings program;
+        std::string expectedTail;
+    };
+    const Case cases[] = {
+        { "an SQLite file",
+            { .reportsDirectory = {}, .storeLocation = QString::fromUtf8("/home/оператор/счётчики.sqlite") },
+            "[Store]\r\nLocation=/home/оператор/счётчики.sqlite\r\n" },
+        { "a PostgreSQL address beside the reports folder",
+            { .reportsDirectory = "/srv/r", .storeLocation = "postgresql://meters@db.example/meters" },
+            "[Program]\r\nReportsDirectory=/srv/r\r\n[Store]\r\nLocation=postgresql://meters@db.example/meters\r\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string saved = SettingsTextAfterSave(ConnectionSettingsData {}, c.program, "");
+        EXPECT_EQ(saved, kDefaults + c.expectedTail);
+        ConnectionSettingsData reloaded;
+        ProgramSettings reloadedProgram;
+        LoadSettingsFromText(reloaded, reloadedProgram, saved);
+        EXPECT_EQ(reloadedProgram, c.program);
+        EXPECT_EQ(SettingsTextAfterSave(reloaded, reloadedProgram, saved), saved);
+    }
+}
+
 TEST(ProgramSettings, AnotherNewSectionBesideItIsKept)
 {
-    const std::string withBoth
-        = kDefaults + "[Store]\r\nDatabase=meters.db\r\n[Program]\r\nReportsDirectory=/srv/r\r\n";
+    const std::string withBoth = kDefaults + "[Printer]\r\nName=meters\r\n[Program]\r\nReportsDirectory=/srv/r\r\n";
     ConnectionSettingsData settings;
     ProgramSettings program;
     LoadSettingsFromText(settings, program, withBoth);
     EXPECT_EQ(program.reportsDirectory, "/srv/r");
     program.reportsDirectory = "/srv/other";
     EXPECT_EQ(SettingsTextAfterSave(settings, program, withBoth),
-        kDefaults + "[Store]\r\nDatabase=meters.db\r\n[Program]\r\nReportsDirectory=/srv/other\r\n");
+        kDefaults + "[Printer]\r\nName=meters\r\n[Program]\r\nReportsDirectory=/srv/other\r\n");
 }
 
 TEST(ProgramSettings, TheFileOnDiskCarriesBoth)
@@ -69,7 +95,7 @@ TEST(ProgramSettings, TheFileOnDiskCarriesBoth)
     const QString path = SettingsPathIn(dir.path());
     ConnectionSettingsData settings;
     settings.NetAddr = 9;
-    ProgramSettings program { "/data/reports" };
+    ProgramSettings program { .reportsDirectory = "/data/reports", .storeLocation = {} };
     ASSERT_TRUE(SaveSettings(settings, program, path));
 
     ConnectionSettingsData loaded;

@@ -42,8 +42,8 @@ TEST(SerialPortSetup, OpensAndConfiguresARealPort)
     // A pseudo-terminal keeps speed and stop bits but not data bits or parity,
     // so those are checked through the mapping above.
     ConfigureSerialPort(link, 19200, 7, 9, 2);
-    EXPECT_EQ(link.serialSettings(), (SerialLineSettings { 19200, QSerialPort::Data8, QSerialPort::NoParity,
-                                         QSerialPort::TwoStop }));
+    EXPECT_EQ(link.serialSettings(),
+        (SerialLineSettings { 19200, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::TwoStop }));
     ConfigureSerialPort(link, 9600, 3, 2, 1); // 1.5 stop bits: the closest the driver has
     EXPECT_EQ(link.serialSettings(),
         (SerialLineSettings { 9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::TwoStop }));
