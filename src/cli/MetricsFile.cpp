@@ -17,7 +17,8 @@ std::optional<QString> WriteMetricsFile(
             if (stored.ok()) metrics.addStored(*stored.value);
         }
     }
-    const FileWriteResult written = ReplaceFile(path, MetricsText(metrics.finish(seconds, exitCode)));
+    const FileWriteResult written
+        = ReplaceFile(path, MetricsText(metrics.finish(seconds, exitCode)), FileDurability::Snapshot);
     if (written.ok()) return std::nullopt;
     return written.reason;
 }

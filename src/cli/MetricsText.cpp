@@ -50,13 +50,33 @@ private:
     QString text_;
 };
 
+// Each meter's labels, made once for all the families it appears in.
+class LabelledMeters {
+public:
+    explicit LabelledMeters(const std::vector<MeterMetrics>& meters)
+        : meters_(meters)
+    {
+        labels_.reserve(qsizetype(meters.size()));
+        for (const MeterMetrics& m : meters)
+            labels_ << MeterLabels(m);
+    }
+    const std::vector<MeterMetrics>& meters() const { return meters_; }
+    const QString& labels(std::size_t i) const { return labels_[qsizetype(i)]; }
+
+private:
+    const std::vector<MeterMetrics>& meters_;
+    QStringList labels_;
+};
+
 // One sample a meter, where `value` gives one.
 QStringList PerMeter(
-    const std::vector<MeterMetrics>& meters, const std::function<std::optional<double>(const MeterMetrics&)>& value)
+    const LabelledMeters& labelled, const std::function<std::optional<double>(const MeterMetrics&)>& value)
 {
     QStringList samples;
-    for (const MeterMetrics& m : meters)
-        if (const auto v = value(m)) samples << QStringLiteral("{%1} %2").arg(MeterLabels(m), Number(*v));
+    samples.reserve(qsizetype(labelled.meters().size()));
+    for (std::size_t i = 0; i < labelled.meters().size(); ++i)
+        if (const auto v = value(labelled.meters()[i]))
+            samples << QLatin1Char('{') + labelled.labels(i) + QLatin1String("} ") + Number(*v);
     return samples;
 }
 
@@ -88,37 +108,38 @@ QString EscapedLabelValue(const QString& value)
 QByteArray MetricsText(const RunMetricsData& run)
 {
     const auto& meters = run.meters;
+    const LabelledMeters labelled(meters);
     Exposition out;
     out.family("mirat_meter_up", "gauge", "Whether the meter was read successfully in the last run (1) or not (0).",
-        PerMeter(meters, [](const MeterMetrics& m) { return m.result == MeterResult::Read ? 1.0 : 0.0; }));
+        PerMeter(labelled, [](const MeterMetrics& m) { return m.result == MeterResult::Read ? 1.0 : 0.0; }));
     out.family("mirat_meter_last_success_timestamp_seconds", "gauge",
         "Unix time the meter's reading succeeded; only for meters read successfully in the last run.",
-        PerMeter(meters, [](const MeterMetrics& m) -> std::optional<double> {
+        PerMeter(labelled, [](const MeterMetrics& m) -> std::optional<double> {
             if (!m.readAt.isValid()) return std::nullopt;
             return m.readAt.toMSecsSinceEpoch() / 1000.0;
         }));
     out.family("mirat_meter_flow_rate_cubic_meters_per_second", "gauge",
         "Flow rate in cubic meters per second (the instrument's m3/h divided by 3600).",
-        PerMeter(meters, [](const MeterMetrics& m) { return Scaled(m.flowM3h, 1 / kSecondsPerHour); }));
+        PerMeter(labelled, [](const MeterMetrics& m) { return Scaled(m.flowM3h, 1 / kSecondsPerHour); }));
     out.family("mirat_meter_pressure_pascals", "gauge", "Pressure in pascals (the instrument's kgf/cm2 times 98066.5).",
-        PerMeter(meters, [](const MeterMetrics& m) { return Scaled(m.pressureKgfCm2, kPascalsPerKgfCm2); }));
+        PerMeter(labelled, [](const MeterMetrics& m) { return Scaled(m.pressureKgfCm2, kPascalsPerKgfCm2); }));
     out.family("mirat_meter_forward_cubic_meters_total", "counter", "Forward volume total of the instrument.",
-        PerMeter(meters, [](const MeterMetrics& m) { return m.forwardM3; }));
+        PerMeter(labelled, [](const MeterMetrics& m) { return m.forwardM3; }));
     out.family("mirat_meter_reverse_cubic_meters_total", "counter", "Reverse volume total of the instrument.",
-        PerMeter(meters, [](const MeterMetrics& m) { return m.reverseM3; }));
+        PerMeter(labelled, [](const MeterMetrics& m) { return m.reverseM3; }));
     out.family("mirat_meter_work_time_seconds_total", "counter",
         "Work time of the instrument, to the hundredth of an hour it reports (36 s).",
-        PerMeter(meters, [](const MeterMetrics& m) -> std::optional<double> {
+        PerMeter(labelled, [](const MeterMetrics& m) -> std::optional<double> {
             if (!m.workHours) return std::nullopt;
             return std::round(*m.workHours * kSecondsPerHour);
         }));
 
     QStringList newest;
     QStringList missing;
-    for (const MeterMetrics& m : meters)
-        for (const ArchiveSpan& span : m.archives) {
+    for (std::size_t i = 0; i < meters.size(); ++i)
+        for (const ArchiveSpan& span : meters[i].archives) {
             const QString labels
-                = QStringLiteral("{%1,archive=\"%2\"}").arg(MeterLabels(m), ArchiveKindName(span.kind));
+                = QStringLiteral("{%1,archive=\"%2\"}").arg(labelled.labels(i), ArchiveKindName(span.kind));
             if (span.newestStart.isValid())
                 newest << labels + QLatin1Char(' ') + Number(span.newestStart.toSecsSinceEpoch());
             missing << labels + QLatin1Char(' ') + Number(double(span.missing));
@@ -128,30 +149,31 @@ QByteArray MetricsText(const RunMetricsData& run)
     out.family("mirat_meter_archive_missing_records", "gauge",
         "Records missing between the first and the newest stored record, by archive.", missing);
     out.family("mirat_meter_archive_records_read", "gauge", "Archive records read from the meter in the last run.",
-        PerMeter(meters, [](const MeterMetrics& m) { return double(m.recordsRead); }));
+        PerMeter(labelled, [](const MeterMetrics& m) { return double(m.recordsRead); }));
     out.family("mirat_meter_retries", "gauge", "Requests sent again in the last run after their exchange failed.",
-        PerMeter(meters, [](const MeterMetrics& m) -> std::optional<double> {
+        PerMeter(labelled, [](const MeterMetrics& m) -> std::optional<double> {
             if (!m.tallied) return std::nullopt;
             return double(m.retries);
         }));
 
     out.family("mirat_meter_attempts", "gauge",
         "Turns the meter had in the last run: 1, more when --retry read it again.",
-        PerMeter(meters, [](const MeterMetrics& m) { return double(m.attempts); }));
+        PerMeter(labelled, [](const MeterMetrics& m) { return double(m.attempts); }));
 
     QStringList failures;
-    for (const MeterMetrics& m : meters) {
+    for (std::size_t i = 0; i < meters.size(); ++i) {
+        const MeterMetrics& m = meters[i];
         std::map<QString, int> byReason;
         for (const auto& [kind, count] : m.failures)
             byReason[FailureReasonLabel(kind)] += count;
         if (MeterResultRowOf(m.result).failureReason) ++byReason[MeterResultKey(m.result)];
         for (const auto& [reason, count] : byReason)
-            failures << QStringLiteral("{%1,reason=\"%2\"} %3").arg(MeterLabels(m), reason, Number(count));
+            failures << QStringLiteral("{%1,reason=\"%2\"} %3").arg(labelled.labels(i), reason, Number(count));
     }
     out.family("mirat_meter_failures", "gauge",
         "Failed exchanges and connections of the meter in the last run, by reason.", failures);
     out.family("mirat_meter_reading_duration_seconds", "gauge", "How long the meter's turn took in the last run.",
-        PerMeter(meters, [](const MeterMetrics& m) { return m.seconds; }));
+        PerMeter(labelled, [](const MeterMetrics& m) { return m.seconds; }));
 
     int read = 0;
     for (const MeterMetrics& m : meters)

@@ -11,6 +11,12 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(Q_OS_LINUX)
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 // Keep-alive for the broker: a ping when the link has been idle this long.
@@ -18,6 +24,19 @@ constexpr int kKeepAliveSeconds = 30;
 constexpr int kHousekeepingMs = 250;
 // Bounds what waits for a broker still connecting: a fleet's readings, not an unbounded backlog.
 constexpr std::size_t kMaxWaiting = 100000;
+
+// While the run waits for the broker's last acknowledgements, ours go back at
+// once: a broker that batches its small writes (Nagle) holds an acknowledgement
+// until ours of the one before arrives, and the system would delay ours 40 ms.
+void AcknowledgeAtOnce(int socket)
+{
+#if defined(Q_OS_LINUX) && defined(TCP_QUICKACK)
+    const int on = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+    (void)socket;
+#endif
+}
 
 void InitLibraryOnce()
 {
@@ -65,6 +84,8 @@ void MqttClient::start()
         return;
     }
     mosquitto_int_option(handle_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // Each message goes out when published, not held back until the one before is acknowledged.
+    mosquitto_int_option(handle_, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_callback_set(handle_, &MqttClient::OnConnect);
     mosquitto_disconnect_callback_set(handle_, &MqttClient::OnDisconnect);
     mosquitto_publish_callback_set(handle_, &MqttClient::OnPublish);
@@ -144,6 +165,7 @@ void MqttClient::readable()
         loopFailed(code);
         return;
     }
+    if (closing_ && !unacknowledged_.empty()) AcknowledgeAtOnce(mosquitto_socket(handle_));
     updateWriteWatch();
 }
 
@@ -239,6 +261,7 @@ Task<std::optional<QString>> MqttClient::finish(int timeoutMs)
                 fail(MqttTexts::NotAcknowledged(int(unacknowledged_.size()), timeoutMs));
         });
         finishDeadline_.start(timeoutMs);
+        if (connected_ && !unacknowledged_.empty()) AcknowledgeAtOnce(mosquitto_socket(handle_));
         checkDone();
         co_await done_.wait();
         finishDeadline_.stop();

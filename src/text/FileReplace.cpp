@@ -114,7 +114,7 @@ bool CreateBeside(const QFileInfo& target, QFile& file)
 
 } // namespace
 
-FileWriteResult ReplaceFile(const QString& path, const QByteArray& bytes)
+FileWriteResult ReplaceFile(const QString& path, const QByteArray& bytes, FileDurability durability)
 {
     const QFileInfo target(path);
     std::error_code statusError;
@@ -131,7 +131,7 @@ FileWriteResult ReplaceFile(const QString& path, const QByteArray& bytes)
     // The file buffers its writes: only a flush that succeeded says the bytes went down.
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     if (!written) reason = file.errorString();
-    const bool synced = written && SyncToDisk(file, reason);
+    const bool synced = written && (durability == FileDurability::Snapshot || SyncToDisk(file, reason));
     file.close();
     if (synced && file.error() != QFileDevice::NoError) reason = file.errorString();
     if (!reason.isEmpty() || !synced) {

@@ -29,7 +29,13 @@ struct FileWriteResult {
 // other than a file (a folder, a device, a FIFO, a socket), or a link to a
 // device, a FIFO or a socket, is refused before anything is created: renaming
 // over it would take a device's or another program's name away.
-FileWriteResult ReplaceFile(const QString& path, const QByteArray& bytes);
+//
+// A snapshot (a file remade whole by every run, such as the metrics file a
+// collector reads) is not waited onto the disk before the rename: a crash may
+// cost it, and the next run remakes it, while the wait would hold up every run.
+enum class FileDurability { Synced, Snapshot };
+FileWriteResult ReplaceFile(
+    const QString& path, const QByteArray& bytes, FileDurability durability = FileDurability::Synced);
 
 // Why ReplaceFile would refuse `path`, before anything is written; empty when
 // it would not. For a file written only at the end of a long run: a name it

@@ -64,6 +64,8 @@ TEST_F(FileReplaceTest, AnEarlierFileIsReplacedAndKeepsItsPermissions)
     ASSERT_TRUE(QFile::setPermissions(path, chosen));
     ASSERT_TRUE(ReplaceFile(path, "new\r\n").ok());
     EXPECT_EQ(ReadAll(path), "new\r\n");
+    ASSERT_TRUE(ReplaceFile(path, "a snapshot\r\n", FileDurability::Snapshot).ok());
+    EXPECT_EQ(ReadAll(path), "a snapshot\r\n");
     EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), chosen);
     EXPECT_EQ(EntriesOf(dir.path()), "report.txt");
 }
@@ -119,17 +121,21 @@ TEST_F(FileReplaceTest, AFullDiskLeavesTheEarlierFileAndNothingBesideIt)
 {
     const QByteArray earlier = "the earlier file\r\n";
     ASSERT_TRUE(ReplaceFile(path, earlier).ok());
-    for (const rlim_t room : { rlim_t(0), rlim_t(100) }) {
-        FileWriteResult result;
-        {
-            FileSizeLimit limit(room);
-            ASSERT_TRUE(limit.active());
-            result = ReplaceFile(path, QByteArray(4096, 'x'));
+    // A snapshot is not waited onto the disk, but a write the disk refuses fails it all the same.
+    for (const FileDurability durability : { FileDurability::Synced, FileDurability::Snapshot }) {
+        for (const rlim_t room : { rlim_t(0), rlim_t(100) }) {
+            SCOPED_TRACE(durability == FileDurability::Synced ? "synced" : "snapshot");
+            FileWriteResult result;
+            {
+                FileSizeLimit limit(room);
+                ASSERT_TRUE(limit.active());
+                result = ReplaceFile(path, QByteArray(4096, 'x'), durability);
+            }
+            EXPECT_EQ(result.error, FileWriteError::CannotWrite) << room;
+            EXPECT_FALSE(result.reason.isEmpty());
+            EXPECT_EQ(ReadAll(path), earlier) << room;
+            EXPECT_EQ(EntriesOf(dir.path()), "report.txt") << room;
         }
-        EXPECT_EQ(result.error, FileWriteError::CannotWrite) << room;
-        EXPECT_FALSE(result.reason.isEmpty());
-        EXPECT_EQ(ReadAll(path), earlier) << room;
-        EXPECT_EQ(EntriesOf(dir.path()), "report.txt") << room;
     }
 }
 
