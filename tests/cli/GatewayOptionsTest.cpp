@@ -3,12 +3,7 @@
 // Modbus TCP and RTU frames through a TCP socket, on the command line, in a
 // settings file and in a --targets file.
 
-#include "CliTestSupport.h"
-
-#include "cli/ExitCode.h"
-#include "cli/ReadProgram.h"
-#include "cli/TargetsFile.h"
-#include "common/AwaitTask.h"
+#include "RefusedCommandLine.h"
 
 #include <QTemporaryDir>
 
@@ -61,18 +56,7 @@ const GoodLine kGoodLines[] = {
 INSTANTIATE_TEST_SUITE_P(Options, GatewayCommandLine, ::testing::ValuesIn(kGoodLines),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct BadLine {
-    const char* name;
-    std::initializer_list<const char*> arguments;
-    const char* named;
-};
-
-void PrintTo(const BadLine& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const BadLine kBadLines[] = {
+const BadCommandLine kBadLines[] = {
     { "unit_256", { "current", "--tcp", "h", "--unit", "256" }, "--unit" },
     { "unit_negative", { "current", "--tcp", "h", "--unit", "-1" }, "--unit" },
     { "unit_not_a_number", { "current", "--tcp", "h", "--unit", "seven" }, "--unit" },
@@ -91,24 +75,11 @@ const BadLine kBadLines[] = {
     { "rtu_tcp_and_targets", { "current", "--rtu-tcp", "h:4001", "--targets", "t.csv" }, "--targets" },
 };
 
-class GatewayBadOption : public ::testing::TestWithParam<BadLine> { };
+class GatewayBadOption : public ::testing::TestWithParam<BadCommandLine> { };
 
 TEST_P(GatewayBadOption, IsRefusedNamingItWithTheUsageCode)
 {
-    const QStringList arguments = Args(GetParam().arguments);
-    const UsageError error = Refused(arguments);
-    EXPECT_TRUE(UsageErrorText(error).contains(QString::fromUtf8(GetParam().named)))
-        << UsageErrorText(error).toStdString();
-
-    QString out;
-    QString err;
-    QTextStream outStream(&out);
-    QTextStream errStream(&err);
-    StopRequest stop;
-    const int code = Await(RunReadProgram(arguments, { outStream, errStream, false }, nullptr, stop, SteadyClock()));
-    EXPECT_EQ(code, 2);
-    EXPECT_EQ(code, ToProcessCode(ExitCode::Usage));
-    EXPECT_TRUE(err.contains(QString::fromUtf8(GetParam().named))) << err.toStdString();
+    ExpectRefusedNamingIt(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, GatewayBadOption, ::testing::ValuesIn(kBadLines),
@@ -152,27 +123,17 @@ TEST_F(GatewaySettingsFile, AStoredUnitOutOfRangeIsRefusedWithItsKey)
     EXPECT_TRUE(text.contains(QStringLiteral("UnitId=300"))) << text.toStdString();
 }
 
-std::vector<MeterTarget> Parsed(const char* text, const MeterTarget& defaults = {})
-{
-    auto parsed = ParseTargets(QString::fromUtf8(text), defaults);
-    if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        ADD_FAILURE() << UsageErrorText(*error).toStdString();
-        return {};
-    }
-    return std::get<std::vector<MeterTarget>>(parsed);
-}
-
 TEST(GatewayTargets, ReadsUnitsAndRtuOverTcpLines)
 {
     MeterTarget defaults;
     defaults.settings.NetAddr = 4;
     defaults.settings.UnitId = 9; // --unit: for the tcp: lines that name none
-    const std::vector<MeterTarget> meters = Parsed("a,tcp:10.0.0.5@7\n"
-                                                   "b,tcp:10.0.0.5:1502@0\n"
-                                                   "c,tcp:[::1]:502@255\n"
-                                                   "d,tcp:10.0.0.5\n"
-                                                   "e,rtu-tcp:10.0.0.6:4001,12\n"
-                                                   "f, rtu-tcp:conv.local:8899\n",
+    const std::vector<MeterTarget> meters = ParsedTargets("a,tcp:10.0.0.5@7\n"
+                                                          "b,tcp:10.0.0.5:1502@0\n"
+                                                          "c,tcp:[::1]:502@255\n"
+                                                          "d,tcp:10.0.0.5\n"
+                                                          "e,rtu-tcp:10.0.0.6:4001,12\n"
+                                                          "f, rtu-tcp:conv.local:8899\n",
         defaults);
     ASSERT_EQ(meters.size(), 6u);
     const struct {

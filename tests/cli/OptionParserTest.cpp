@@ -1,27 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CliTestSupport.h"
-
-#include "cli/ExitCode.h"
-#include "cli/ReadProgram.h"
-#include "common/AwaitTask.h"
+#include "RefusedCommandLine.h"
 
 #include <QTemporaryDir>
 
 using namespace clitest;
 
 namespace {
-
-struct BadCommandLine {
-    const char* name;
-    std::initializer_list<const char*> arguments;
-    const char* named; // what the message must name
-};
-
-// The case's name, not its bytes, in test listings.
-void PrintTo(const BadCommandLine& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 const BadCommandLine kBadCommandLines[] = {
     { "unknown_option", { "current", "--tcp", "h", "--bogus" }, "--bogus" },
@@ -108,23 +92,7 @@ class BadOption : public ::testing::TestWithParam<BadCommandLine> { };
 
 TEST_P(BadOption, IsRefusedNamingItWithTheUsageCode)
 {
-    const QStringList arguments = Args(GetParam().arguments);
-    const UsageError error = Refused(arguments);
-    EXPECT_TRUE(UsageErrorText(error).contains(QString::fromUtf8(GetParam().named)))
-        << UsageErrorText(error).toStdString();
-
-    QString out;
-    QString err;
-    QTextStream outStream(&out);
-    QTextStream errStream(&err);
-    StopRequest stop;
-    const int code = Await(RunReadProgram(arguments, { outStream, errStream, false }, {}, stop, SteadyClock()));
-    EXPECT_EQ(code, ToProcessCode(ExitCode::Usage));
-    EXPECT_TRUE(err.contains(QString::fromUtf8(GetParam().named))) << err.toStdString();
-    // The program's name once, before the reason.
-    EXPECT_TRUE(err.startsWith(QStringLiteral("mirat-read: "))) << err.toStdString();
-    EXPECT_FALSE(err.contains(QStringLiteral("mirat-read: mirat-read"))) << err.toStdString();
-    EXPECT_TRUE(out.isEmpty());
+    ExpectRefusedNamingIt(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, BadOption, ::testing::ValuesIn(kBadCommandLines),

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CliTestSupport.h"
+#include "RefusedCommandLine.h"
 
 #include "cli/MeterFields.h"
 #include "cli/TargetsFile.h"
@@ -8,30 +8,20 @@ using namespace clitest;
 
 namespace {
 
-std::vector<MeterTarget> Parsed(const char* text, const MeterTarget& defaults = {})
-{
-    auto parsed = ParseTargets(QString::fromUtf8(text), defaults);
-    if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        ADD_FAILURE() << UsageErrorText(*error).toStdString();
-        return {};
-    }
-    return std::get<std::vector<MeterTarget>>(parsed);
-}
-
 TEST(TargetsFile, ReadsEachKindOfLine)
 {
     MeterTarget defaults;
     defaults.settings.Baudrate = 4800;
     defaults.settings.NetAddr = 7;
     defaults.settings.Parity = 0;
-    const std::vector<MeterTarget> meters = Parsed("# name, connection\n"
-                                                   "Котельная 1, tcp:10.0.0.5\n"
-                                                   "\n"
-                                                   "  pump , tcp:pump.local:1502 \r\n"
-                                                   "well,serial:/dev/ttyUSB0\n"
-                                                   "farm,serial:/dev/ttyUSB1,19200\n"
-                                                   "yard,serial:/dev/ttyUSB2,9600,33,modem:8 800 555\n"
-                                                   "hill,serial:COM3,modem:123\n",
+    const std::vector<MeterTarget> meters = ParsedTargets("# name, connection\n"
+                                                          "Котельная 1, tcp:10.0.0.5\n"
+                                                          "\n"
+                                                          "  pump , tcp:pump.local:1502 \r\n"
+                                                          "well,serial:/dev/ttyUSB0\n"
+                                                          "farm,serial:/dev/ttyUSB1,19200\n"
+                                                          "yard,serial:/dev/ttyUSB2,9600,33,modem:8 800 555\n"
+                                                          "hill,serial:COM3,modem:123\n",
         defaults);
     ASSERT_EQ(meters.size(), 6u);
     EXPECT_EQ(meters[0].name, QStringLiteral("Котельная 1"));
@@ -63,11 +53,11 @@ TEST(TargetsFile, KeyValueFieldsEndALineAndTzNamesTheMetersZone)
 {
     MeterTarget defaults;
     defaults.zone = QTimeZone("Asia/Yekaterinburg");
-    const std::vector<MeterTarget> meters = Parsed("boiler,tcp:10.0.0.5,tz=Europe/Moscow\n"
-                                                   "well,serial:/dev/ttyUSB0,9600,3, tz=UTC\n"
-                                                   "farm,serial:/dev/ttyUSB1,modem:123,tz=Asia/Vladivostok\n"
-                                                   "gate,rtu-tcp:10.0.0.9:4001,17,tz=Europe/Kaliningrad\n"
-                                                   "pump,tcp:pump.local\n",
+    const std::vector<MeterTarget> meters = ParsedTargets("boiler,tcp:10.0.0.5,tz=Europe/Moscow\n"
+                                                          "well,serial:/dev/ttyUSB0,9600,3, tz=UTC\n"
+                                                          "farm,serial:/dev/ttyUSB1,modem:123,tz=Asia/Vladivostok\n"
+                                                          "gate,rtu-tcp:10.0.0.9:4001,17,tz=Europe/Kaliningrad\n"
+                                                          "pump,tcp:pump.local\n",
         defaults);
     ASSERT_EQ(meters.size(), 5u);
     EXPECT_EQ(meters[0].zone, QTimeZone("Europe/Moscow"));
@@ -95,11 +85,11 @@ TEST(TargetsFile, KnownFieldsSetTheMeterAndOtherKeysBecomeItsTags)
     defaults.settings.Delay = 100;
     defaults.replyTimeoutMs = 2000;
     const std::vector<MeterTarget> meters
-        = Parsed("boiler,serial:/dev/ttyUSB0,timeout=300,delay=0,parity=none,baud=19200,site=north,feeder=7\n"
-                 "well,serial:/dev/ttyUSB0,9600,3,parity=odd,floor_2=Подвал «Б» 2\n"
-                 "gate,rtu-tcp:10.0.0.9:4001,17,delay=40,timeout=900\n"
-                 "pump,tcp:pump.local,timeout=50,site=south\n"
-                 "yard,tcp:yard.local\n",
+        = ParsedTargets("boiler,serial:/dev/ttyUSB0,timeout=300,delay=0,parity=none,baud=19200,site=north,feeder=7\n"
+                        "well,serial:/dev/ttyUSB0,9600,3,parity=odd,floor_2=Подвал «Б» 2\n"
+                        "gate,rtu-tcp:10.0.0.9:4001,17,delay=40,timeout=900\n"
+                        "pump,tcp:pump.local,timeout=50,site=south\n"
+                        "yard,tcp:yard.local\n",
             defaults);
     ASSERT_EQ(meters.size(), 5u);
     EXPECT_EQ(meters[0].replyTimeoutMs, std::optional<int>(300));
