@@ -12,7 +12,7 @@ seconds="${1:-60}"
 shift || true
 build="${FUZZ_BUILD_DIR:-build-fuzz}"
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRAT_FUZZ=ON -DMIRAT_TESTS=OFF \
   >/dev/null
 cmake --build "$build" -j"${FUZZ_JOBS:-2}" --target fuzz_targets >/dev/null
