@@ -198,8 +198,9 @@ TEST_F(LinkSessionTest, ASecondExchangeFromATimerIsRefusedAsBusy)
     simulator.faults().replyDelayMs = 100;
     std::optional<ExchangeError> second;
     const auto request = currentDataRequest();
-    QTimer::singleShot(30, &link,
-        [&] { Start(link.exchange(request, 92), [&](const ExchangeResult& result) { second = result.error; }); });
+    QTimer::singleShot(30, &link, [&] {
+        Start(link.exchange(request, 92), [&](const ExchangeResult& result) { second = result.error; });
+    });
     EXPECT_EQ(readSerialNumber(link), 1234); // the first one's reply is whole, nothing spliced in
     EXPECT_EQ(second, ExchangeError::Busy);
 }

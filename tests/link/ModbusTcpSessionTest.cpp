@@ -231,8 +231,9 @@ TEST_F(ModbusTcpSessionTest, ARetryAnsweredBeforeTheCutReplyEndsGoesOverANewConn
     server.setHandler({});
     EXPECT_EQ(run(), -1);
     EXPECT_EQ(last.error, ExchangeError::Timeout);
-    server.setHandler(
-        [](QTcpSocket& client, const QByteArray& request) { client.write(TcpReplyTo(request, registerReplyPdu(45))); });
+    server.setHandler([](QTcpSocket& client, const QByteArray& request) {
+        client.write(TcpReplyTo(request, registerReplyPdu(45)));
+    });
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(server.connections(), 2);
 }

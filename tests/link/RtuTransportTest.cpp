@@ -62,8 +62,7 @@ protected:
         ASSERT_EQ(OpenSerialPort(link, pty.slavePath()), std::nullopt);
         link.setSerialAddress(1);
         link.attachObserver(&observer);
-        QObject::connect(
-            &link, &LinkSession::progress, [this](const LinkProgress& p) { progress << LinkProgressText(p); });
+        QObject::connect(&link, &LinkSession::progress, [this](const LinkProgress& p) { progress << LinkProgressText(p); });
     }
     void TearDown() override { link.detachObserver(&observer); }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/TcpFrame.h"
 #include "common/Hex.h"
+#include "link/TcpFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -169,7 +169,7 @@ TEST(Waits, AGateDestroyedWithOperationsInLineEndsThemWithNoHold)
     gate.reset();
     EXPECT_EQ(third, false);
     EXPECT_FALSE(second);
-    second = OperationGate::Hold {};
+    second = OperationGate::Hold{};
 }
 
 Task<int> Throws()
