@@ -13,6 +13,7 @@
 #include "archive/ArchiveReader.h"
 #include "link/LinkSession.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -68,8 +69,9 @@ void PrintRow(
 
 Task<int> RunBench(const SimulatorThread& simulator, bool tcp, bool pty)
 {
-    std::printf("%d hourly records, Delay 0; microseconds per record (client thread CPU), median of %d rounds\n",
-        kRecords, kRounds);
+    std::printf("%d hourly records, Delay 0; microseconds per record (client thread CPU), median of %d rounds; "
+                "event loop %s\n",
+        kRecords, kRounds, QAbstractEventDispatcher::instance()->metaObject()->className());
     std::printf(
         "%-6s %10s %10s %10s %10s %9s %9s\n", "", "prog wall", "prog cpu", "bare wall", "bare cpu", "wall x", "cpu x");
     if (tcp) {

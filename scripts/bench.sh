@@ -6,6 +6,8 @@
 #                          and CPU per record, then (with strace installed) a
 #                          second run under strace for the client thread's
 #                          system calls per exchange, by kind, beside the bare loop's
+#                          (on mirat-read's event loop; QT_NO_GLIB= set empty runs
+#                          it on GLib's, the window's)
 #   store [WHICH]          100,000 hourly records into SQLite and into a throwaway
 #                          PostgreSQL server; WHICH is "sqlite" or "postgresql" to
 #                          measure one of them alone
