@@ -13,6 +13,7 @@
 #include "archive/ArchiveReader.h"
 #include "link/LinkSession.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -55,7 +56,8 @@ BenchSample Median(std::vector<BenchSample> samples)
     return { middle(wall), middle(cpu) };
 }
 
-void PrintRow(const char* transport, const BenchSample& program, int recordsRead, const BenchSample& bare, int bareFailures)
+void PrintRow(
+    const char* transport, const BenchSample& program, int recordsRead, const BenchSample& bare, int bareFailures)
 {
     const auto perRecordUs = [](double seconds) { return seconds * 1e6 / kRecords; };
     const double wallRatio = bare.wallSeconds > 0 ? program.wallSeconds / bare.wallSeconds : 0;
@@ -67,10 +69,11 @@ void PrintRow(const char* transport, const BenchSample& program, int recordsRead
 
 Task<int> RunBench(const SimulatorThread& simulator, bool tcp, bool pty)
 {
-    std::printf("%d hourly records, Delay 0; microseconds per record (client thread CPU), median of %d rounds\n",
-        kRecords, kRounds);
-    std::printf("%-6s %10s %10s %10s %10s %9s %9s\n", "", "prog wall", "prog cpu", "bare wall", "bare cpu", "wall x",
-        "cpu x");
+    std::printf("%d hourly records, Delay 0; microseconds per record (client thread CPU), median of %d rounds; "
+                "event loop %s\n",
+        kRecords, kRounds, QAbstractEventDispatcher::instance()->metaObject()->className());
+    std::printf(
+        "%-6s %10s %10s %10s %10s %9s %9s\n", "", "prog wall", "prog cpu", "bare wall", "bare cpu", "wall x", "cpu x");
     if (tcp) {
         std::vector<BenchSample> program;
         std::vector<BenchSample> bare;
@@ -83,7 +86,9 @@ Task<int> RunBench(const SimulatorThread& simulator, bool tcp, bool pty)
                 std::fprintf(stderr, "no TCP connection to the simulated instrument\n");
                 co_return 1;
             }
+            TraceMark(QStringLiteral("mirat-bench begin tcp prog"));
             const ProgramRun run = co_await ReadThroughTheProgram(link);
+            TraceMark(QStringLiteral("mirat-bench end tcp prog %1").arg(run.recordsRead));
             link.closeTcp();
             program.push_back(run.sample);
             recordsRead = std::min(recordsRead == 0 ? kRecords : recordsRead, run.recordsRead);
@@ -105,7 +110,9 @@ Task<int> RunBench(const SimulatorThread& simulator, bool tcp, bool pty)
                 std::fprintf(stderr, "the pseudo-terminal did not open\n");
                 co_return 1;
             }
+            TraceMark(QStringLiteral("mirat-bench begin pty prog"));
             const ProgramRun run = co_await ReadThroughTheProgram(link);
+            TraceMark(QStringLiteral("mirat-bench end pty prog %1").arg(run.recordsRead));
             link.closeSerial();
             program.push_back(run.sample);
             recordsRead = std::min(recordsRead == 0 ? kRecords : recordsRead, run.recordsRead);

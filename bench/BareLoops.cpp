@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,6 +23,13 @@ constexpr int kReplyTimeoutMs = 3000;
 
 } // namespace
 
+void TraceMark(const QString& what)
+{
+    const QByteArray text = what.toLatin1();
+    if (::write(-1, text.constData(), static_cast<std::size_t>(text.size())) >= 0)
+        std::fprintf(stderr, "a trace mark went to a file\n");
+}
+
 BenchSample BareTcpLoop(quint16 port, int records, int& failures)
 {
     QTcpSocket socket;
@@ -32,6 +40,7 @@ BenchSample BareTcpLoop(quint16 port, int records, int& failures)
     }
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     failures = 0;
+    TraceMark(QStringLiteral("mirat-bench begin tcp bare"));
     const BenchClock clock;
     for (int index = 0; index < records; ++index) {
         const auto id = static_cast<std::uint16_t>(index + 1);
@@ -42,7 +51,9 @@ BenchSample BareTcpLoop(quint16 port, int records, int& failures)
         while (socket.bytesAvailable() < kTcpReplyLength && socket.waitForReadyRead(kReplyTimeoutMs)) { }
         if (socket.read(kTcpReplyLength).size() != kTcpReplyLength) ++failures;
     }
-    return clock.elapsed();
+    const BenchSample sample = clock.elapsed();
+    TraceMark(QStringLiteral("mirat-bench end tcp bare %1").arg(records));
+    return sample;
 }
 
 BenchSample BareSerialLoop(const QString& ptyPath, int records, int& failures)
@@ -57,6 +68,7 @@ BenchSample BareSerialLoop(const QString& ptyPath, int records, int& failures)
     cfmakeraw(&raw);
     tcsetattr(fd, TCSANOW, &raw);
     failures = 0;
+    TraceMark(QStringLiteral("mirat-bench begin pty bare"));
     const BenchClock clock;
     for (int index = 0; index < records; ++index) {
         std::array<std::uint8_t, 6> frame { 1, kHourlyFunction, std::uint8_t(index >> 8), std::uint8_t(index & 0xFF) };
@@ -77,6 +89,8 @@ BenchSample BareSerialLoop(const QString& ptyPath, int records, int& failures)
         }
         if (got != kSerialReplyLength || Crc16(reply) != 0) ++failures;
     }
+    const BenchSample sample = clock.elapsed();
+    TraceMark(QStringLiteral("mirat-bench end pty bare %1").arg(records));
     ::close(fd);
-    return clock.elapsed();
+    return sample;
 }

@@ -11,3 +11,8 @@
 // `failures` counts replies that did not come whole.
 BenchSample BareTcpLoop(quint16 port, int records, int& failures);
 BenchSample BareSerialLoop(const QString& ptyPath, int records, int& failures);
+
+// A system call that does nothing (a write to no file) but shows `what` to a
+// tracer: scripts/bench.sh counts the client's calls between a "begin" mark
+// and an "end" mark, which carries the number of exchanges.
+void TraceMark(const QString& what);

@@ -8,13 +8,6 @@ ModbusTcpTransport::ModbusTcpTransport(TcpChannel& channel, FrameObservers& obse
     , observers_(observers)
     , progress_(std::move(progress))
 {
-    replyTimer_.setSingleShot(true);
-    replyTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&replyTimer_, &QTimer::timeout, this, [this] {
-        // The reply may be in the system already, held back while the loop was busy elsewhere.
-        channel_.takeWaitingBytes();
-        finish(ExchangeError::Timeout);
-    });
     // Late and refused frames came off the wire too: whoever watches sees them.
     assembler_.setSetAsideWatcher([this](std::span<const std::uint8_t> frame) {
         observers_.tell(FrameDirection::Received, LinkKind::Tcp, FrameFormat::ModbusTcp, frame);
@@ -63,9 +56,7 @@ Task<ExchangeResult> ModbusTcpTransport::exchange(std::span<const std::uint8_t> 
     // Frames of earlier requests may still be on their way; the assembler knows them.
     assembler_.begin(transactionId_, unitId_, replyPdu_.size());
     observers_.tell(FrameDirection::Sent, LinkKind::Tcp, FrameFormat::ModbusTcp, request);
-    QTcpSocket& socket = channel_.socket();
-    socket.write(reinterpret_cast<const char*>(request.data()), length);
-    socket.flush();
+    channel_.send(request);
     replyTimer_.start(replyTimeoutMs_);
     onReadyRead(); // bytes already waiting
     ExchangeError error = co_await reply_.wait();
@@ -111,6 +102,13 @@ void ModbusTcpTransport::onReadyRead()
             return;
         }
     }
+}
+
+void ModbusTcpTransport::onReplyOverdue()
+{
+    // The reply may be in the system already, held back while the loop was busy elsewhere.
+    channel_.takeWaitingBytes();
+    finish(ExchangeError::Timeout);
 }
 
 ExchangeError ModbusTcpTransport::judged(TcpReplyStatus status) const

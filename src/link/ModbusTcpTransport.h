@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "link/DeadlineTimer.h"
 #include "link/FrameObserver.h"
 #include "link/LinkEvents.h"
 #include "link/TcpChannel.h"
@@ -9,7 +10,6 @@
 #include "link/Waiter.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -62,13 +62,14 @@ public:
 
 private:
     void onReadyRead();
+    void onReplyOverdue();
     void finish(ExchangeError error);
     ExchangeError judged(TcpReplyStatus status) const;
 
     TcpChannel& channel_;
     FrameObservers& observers_;
     ProgressSink progress_;
-    QTimer replyTimer_;
+    DeadlineTimer replyTimer_ { [this] { onReplyOverdue(); } };
     int replyTimeoutMs_ = 3000;
     int connectTimeoutMs_ = 10000;
     int reconnections_ = 0;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/SerialLine.h"
 
+#include "link/StraightWrite.h"
+
 namespace {
 
 // Errors that mean the device is gone or unusable; a time-out or a refused
@@ -24,7 +26,8 @@ bool deviceFailed(QSerialPort::SerialPortError error)
 
 SerialLine::SerialLine()
 {
-    QObject::connect(&port_, &QSerialPort::errorOccurred, &stream_, [this](QSerialPort::SerialPortError e) { onError(e); });
+    QObject::connect(
+        &port_, &QSerialPort::errorOccurred, &stream_, [this](QSerialPort::SerialPortError e) { onError(e); });
 }
 
 SerialLine::~SerialLine()
@@ -89,6 +92,14 @@ void SerialLine::onError(QSerialPort::SerialPortError error)
 void SerialLine::discardInput()
 {
     if (port_.isOpen()) port_.clear(QSerialPort::AllDirections);
+}
+
+qint64 SerialLine::send(std::span<const std::uint8_t> bytes)
+{
+    if (!port_.isOpen()) return -1;
+    const qint64 handed = SendOrQueue(port_, port_.handle(), DescriptorKind::Terminal, bytes);
+    if (port_.bytesToWrite() > 0) flushNow();
+    return handed;
 }
 
 void SerialLine::flushNow()

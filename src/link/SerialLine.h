@@ -53,10 +53,11 @@ public:
     QIODevice& io() override { return port_; }
     // Discards whatever waits in the receive and transmit buffers.
     void discardInput() override;
-    void flushNow() override;
+    qint64 send(std::span<const std::uint8_t> bytes) override;
     void takeWaitingBytes() override;
 
 private:
+    void flushNow();
     void onError(QSerialPort::SerialPortError error);
 
     QSerialPort port_;

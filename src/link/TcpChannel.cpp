@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/TcpChannel.h"
 
+#include "link/StraightWrite.h"
+
 namespace {
 
 LinkFailure FailureOf(QAbstractSocket::SocketError error, const QString& systemText)
@@ -104,6 +106,15 @@ void TcpChannel::takeWaitingBytes()
     peeking_ = true;
     socket_.waitForReadyRead(0);
     peeking_ = false;
+}
+
+qint64 TcpChannel::send(std::span<const std::uint8_t> bytes)
+{
+    if (socket_.state() != QAbstractSocket::ConnectedState) return -1;
+    const qint64 handed
+        = SendOrQueue(socket_, static_cast<int>(socket_.socketDescriptor()), DescriptorKind::Socket, bytes);
+    if (socket_.bytesToWrite() > 0) socket_.flush();
+    return handed;
 }
 
 void TcpChannel::discardInput()

@@ -47,7 +47,7 @@ public:
     bool isOpen() const override { return connected_; }
     bool lost() const override { return lost_; }
     void discardInput() override;
-    void flushNow() override { socket_.flush(); }
+    qint64 send(std::span<const std::uint8_t> bytes) override;
     void takeWaitingBytes() override;
     TimedStream& stream() override { return stream_; }
 

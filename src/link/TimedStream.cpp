@@ -7,16 +7,9 @@
 TimedStream::TimedStream(ByteChannel& device)
     : device_(device)
 {
-    // A coarse timer may fire a little early; the line's time-outs must last at least as long as asked.
-    for (QTimer* timer : { &interval_, &total_ }) {
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-    }
     connect(&device_.io(), &QIODevice::readyRead, this, &TimedStream::onReadyRead);
     connect(&device_.io(), &QIODevice::bytesWritten, this, &TimedStream::onBytesWritten);
     connect(&device_.io(), &QIODevice::aboutToClose, this, &TimedStream::onClosing);
-    connect(&interval_, &QTimer::timeout, this, &TimedStream::onIntervalElapsed);
-    connect(&total_, &QTimer::timeout, this, &TimedStream::onTotalElapsed);
 }
 
 Waiter<TimedStream::Ended>::Awaiter TimedStream::begin(State state)
@@ -31,15 +24,13 @@ Waiter<TimedStream::Ended>::Awaiter TimedStream::write(std::span<const std::uint
     if (state_ != State::Idle) return done_.ready({ End::Busy, 0 });
     if (!device_.io().isOpen()) return done_.ready({ End::Closed, 0 });
     auto awaiter = begin(State::Writing);
-    const qint64 handed
-        = device_.io().write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    // Most requests go to the driver at once and need no trip through the
+    // event loop before the reply is read.
+    const qint64 handed = device_.send(bytes);
     if (handed <= 0) {
         finish(device_.io().isOpen() ? End::Complete : End::Closed);
         return awaiter;
     }
-    // Hands the bytes to the driver now: most requests then need no trip
-    // through the event loop before the reply is read.
-    device_.flushNow();
     if (state_ == State::Writing && device_.io().bytesToWrite() == 0) finish(End::Complete);
     if (state_ == State::Writing) total_.start(std::max(timeoutMs, 0));
     return awaiter;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "link/DeadlineTimer.h"
 #include "link/Waiter.h"
 
 #include <QIODevice>
 #include <QObject>
-#include <QTimer>
 
 #include <cstdint>
 #include <span>
@@ -24,8 +24,11 @@ public:
     virtual bool lost() const = 0;
     // Throws away whatever waits unread, in the device and below it.
     virtual void discardInput() = 0;
-    // Hands buffered bytes to the system now.
-    virtual void flushNow() = 0;
+    // Hands `bytes` to the system now: straight to the descriptor when nothing
+    // waits queued before them, the rest (what the system did not take at once)
+    // queued on the device to go when it can. The count handed or queued; -1
+    // when the device refused them.
+    virtual qint64 send(std::span<const std::uint8_t> bytes) = 0;
     // Takes in, without waiting, what the system already holds for the device:
     // bytes that came while the event loop was busy elsewhere. A time-out looks
     // here before it fires; otherwise it would blame a peer that had answered.
@@ -101,8 +104,8 @@ private:
     Waiter<Ended>::Awaiter begin(State state);
 
     ByteChannel& device_;
-    QTimer interval_;
-    QTimer total_;
+    DeadlineTimer interval_ { [this] { onIntervalElapsed(); } };
+    DeadlineTimer total_ { [this] { onTotalElapsed(); } };
     State state_ = State::Idle;
     Waiter<Ended> done_ { Ended { End::Aborted, 0 } };
 
