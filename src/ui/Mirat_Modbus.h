@@ -23,6 +23,7 @@
 #include <QPointer>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -130,6 +131,8 @@ public:
     Task<bool> ChooseStore(QString text);
     // A store is open and takes the readings.
     bool storeOpen() const { return store_ != nullptr; }
+    // How long a store busy with another program is waited for (tests shorten it).
+    void setStoreLockWait(std::chrono::milliseconds wait) { storeLockWait_ = wait; }
     // The file offered in the dialog when no store is chosen yet.
     static QString ProposedStoreFile();
     // "Сервис" / "Монитор обмена": the frames of the link, in a window of its own
@@ -250,6 +253,7 @@ private:
     // How a reading on the instrument ended, as its run in the store ends.
     static TurnEnd StoreTurnEnd(const OperationOutcome& outcome, int recordsRead = 0);
     std::shared_ptr<StoreThread> store_;
+    std::chrono::milliseconds storeLockWait_ { 10000 };
     QPointer<StoreChoiceDialog> storeChoice_;
     bool pollStoreFailureTold_ = false; // once per poll, not once each period
 

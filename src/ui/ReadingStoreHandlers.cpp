@@ -72,7 +72,9 @@ Task<bool> TForm1::ChooseStore(QString text)
         && QFileInfo(location.filePath).absoluteFilePath() == QFileInfo(ProposedStoreFile()).absoluteFilePath())
         QDir().mkpath(QFileInfo(location.filePath).absolutePath());
     setPanelText(1, QStringLiteral("Открытие хранилища: ") + location.displayName());
-    StoreThread::Opened opened = co_await StoreThread::Open(location);
+    StoreOptions options;
+    options.lockWait = storeLockWait_;
+    StoreThread::Opened opened = co_await StoreThread::Open(location, options);
     if (Gone(alive)) co_return false;
     if (const StoreError* failed = std::get_if<StoreError>(&opened)) {
         setPanelText(1, QString());
@@ -96,7 +98,9 @@ Detached TForm1::OpenStoreAtStart()
         co_return;
     }
     const QPointer<TForm1> alive(this);
-    StoreThread::Opened opened = co_await StoreThread::Open(std::get<StoreLocation>(parsed));
+    StoreOptions options;
+    options.lockWait = storeLockWait_;
+    StoreThread::Opened opened = co_await StoreThread::Open(std::get<StoreLocation>(parsed), options);
     if (Gone(alive)) co_return;
     if (const StoreError* failed = std::get_if<StoreError>(&opened)) {
         ShowMessage(StoreErrorText(*failed));
