@@ -210,7 +210,7 @@ private:
             // The line and the slot go to the next meter while the store catches up with this one's writes.
             freeSlot(index);
             slotFreed = true;
-            co_await storeTurn->finish(row.outcome);
+            co_await FinishStoreTurn(*storeTurn, row.outcome);
         }
         row.outcome.archiveRecords = DistinctRecords(earlierRecords_[index], row.outcome.archiveRecords);
         const bool retry = retryRoundsLeft_ > 0 && row.outcome.result != MeterResult::Read && row.outcome.worthRetrying

@@ -7,6 +7,8 @@
 #include "instrument/ComputerClock.h"
 #include "instrument/InstrumentOperations.h"
 #include "instrument/ShownFields.h"
+#include "store/StoreThread.h"
+#include "store/StoreTurn.h"
 #include "ui/FieldAtFault.h"
 #include "ui/MessageBox.h"
 #include "ui/WindowReport.h"
@@ -19,7 +21,18 @@ Detached TForm1::ReadTime_ButtonClick()
 {
     const OperationGate::Hold turn = co_await TakeTurn();
     if (!turn) co_return;
+    const std::shared_ptr<StoreThread> store = store_; // held until the reading's writes are done
+    const QPointer<TForm1> alive(this);
+    const std::unique_ptr<StoreTurn> storeTurn = BeginStoreTurn(RunOperation::Clock);
     SetPanelsEnabled(false);
+    if (storeTurn) {
+        const OperationOutcome identified = co_await IdentifyForStore(*storeTurn);
+        if (!identified.ok()) {
+            SetPanelsEnabled(true);
+            co_await EndStoreTurn(alive, *storeTurn, StoreTurnEnd(identified));
+            co_return;
+        }
+    }
     WindowReport report(*this);
     const ReadResult<ClockData> result = co_await ReadClock(exchange(), report);
     if (result.ok()) {
@@ -27,8 +40,10 @@ Detached TForm1::ReadTime_ButtonClick()
         clockFieldsSet_ = true;
         MarkValuesRead(ValueBox::Clock);
         setPanelText(1, ClockReadStatusText(panelText(1), ClockOffsetFromComputer(*result.record)));
+        if (storeTurn) storeTurn->keepClock(*result.record, QDateTime::currentDateTime());
     }
     SetPanelsEnabled(true);
+    if (storeTurn) co_await EndStoreTurn(alive, *storeTurn, StoreTurnEnd(result.outcome));
 }
 
 Detached TForm1::WriteTime_ButtonClick()

@@ -8,6 +8,8 @@
 #include "instrument/InstrumentOperations.h"
 #include "instrument/OperatorTexts.h"
 #include "instrument/ShownFields.h"
+#include "store/StoreThread.h"
+#include "store/StoreTurn.h"
 #include "ui/FieldAtFault.h"
 #include "ui/LocaleDecimalPoint.h"
 #include "ui/MessageBox.h"
@@ -19,17 +21,30 @@ Detached TForm1::ReadConf_ButtonClick()
 {
     const OperationGate::Hold turn = co_await TakeTurn();
     if (!turn) co_return;
+    const std::shared_ptr<StoreThread> store = store_; // held until the reading's writes are done
+    const QPointer<TForm1> alive(this);
+    const std::unique_ptr<StoreTurn> storeTurn = BeginStoreTurn(RunOperation::Config);
     SetPanelsEnabled(false);
     // The report may only be made from a configuration that was read whole.
     ui->Button11->setEnabled(false);
+    if (storeTurn) {
+        const OperationOutcome identified = co_await IdentifyForStore(*storeTurn);
+        if (!identified.ok()) {
+            SetPanelsEnabled(true);
+            co_await EndStoreTurn(alive, *storeTurn, StoreTurnEnd(identified));
+            co_return;
+        }
+    }
     WindowReport report(*this);
     const ReadResult<ConfigReading> result = co_await ReadConfig(exchange(), report);
     if (result.ok()) {
         ShowConfig(*result.record);
         MarkValuesRead(ValueBox::Config);
         ui->Button11->setEnabled(true);
+        if (storeTurn) storeTurn->keepConfig(*result.record, QDateTime::currentDateTimeUtc());
     }
     SetPanelsEnabled(true);
+    if (storeTurn) co_await EndStoreTurn(alive, *storeTurn, StoreTurnEnd(result.outcome));
 }
 
 Detached TForm1::WriteConf_ButtonClick()

@@ -5,6 +5,8 @@
 
 #include "instrument/CurrentDataTexts.h"
 #include "instrument/InstrumentOperations.h"
+#include "store/StoreThread.h"
+#include "store/StoreTurn.h"
 #include "ui/LocaleDecimalPoint.h"
 #include "ui/WindowReport.h"
 
@@ -14,11 +16,18 @@ Detached TForm1::Button1Click()
 {
     const OperationGate::Hold turn = co_await TakeTurn();
     if (!turn) co_return;
+    const std::shared_ptr<StoreThread> store = store_; // held until the reading's writes are done
+    const QPointer<TForm1> alive(this);
+    const std::unique_ptr<StoreTurn> storeTurn = BeginStoreTurn(RunOperation::Current);
     SetPanelsEnabled(false);
     WindowReport report(*this);
     const ReadResult<CurrentData> result = co_await ReadCurrentData(exchange(), report);
-    if (result.ok()) ShowCurrentData(*result.record);
+    if (result.ok()) {
+        ShowCurrentData(*result.record);
+        if (storeTurn) storeTurn->identify(*result.record, QDateTime::currentDateTimeUtc());
+    }
     SetPanelsEnabled(true);
+    if (storeTurn) co_await EndStoreTurn(alive, *storeTurn, StoreTurnEnd(result.outcome));
 }
 
 std::array<QLineEdit*, 3> TForm1::recordCountEdits() const
@@ -66,4 +75,6 @@ void TForm1::ShowCurrentData(const CurrentData& data, RecordCounts counts)
     ui->Button2->setEnabled(texts.hourArchiveReadable);
     ui->Button3->setEnabled(texts.dayArchiveReadable);
     ui->Button4->setEnabled(texts.monthArchiveReadable);
+    archiveReadable_ = { texts.hourArchiveReadable, texts.dayArchiveReadable, texts.monthArchiveReadable };
+    UpdateNewRecordsButtons();
 }

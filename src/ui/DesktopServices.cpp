@@ -62,6 +62,13 @@ QString ChooseSaveFile(QWidget* parent, const QString& caption, const QString& s
     return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
 }
 
+QString ChooseStoreFile(QWidget* parent, const QString& caption, const QString& suggested)
+{
+    if (const ChooseSaveFileHook& hook = chooseSaveFileHook()) return hook(caption, suggested);
+    return QFileDialog::getSaveFileName(parent, caption, suggested, QStringLiteral("SQLite (*.sqlite *.db);;* (*)"),
+        nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
 ChooseSaveFileHook SetChooseSaveFileHook(ChooseSaveFileHook hook)
 {
     return replace(chooseSaveFileHook(), std::move(hook));

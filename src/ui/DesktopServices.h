@@ -26,3 +26,7 @@ ChooseFolderHook SetChooseFolderHook(ChooseFolderHook hook);
 QString ChooseSaveFile(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter);
 using ChooseSaveFileHook = std::function<QString(const QString& caption, const QString& suggested)>;
 ChooseSaveFileHook SetChooseSaveFileHook(ChooseSaveFileHook hook);
+
+// A store file to open or create, through the same hook: an existing file is
+// chosen to be added to, so nobody is asked to replace it.
+QString ChooseStoreFile(QWidget* parent, const QString& caption, const QString& suggested);

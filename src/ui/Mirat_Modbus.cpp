@@ -83,6 +83,7 @@ TForm1::TForm1(AppState& state, const ProgramPlaces& places, QWidget* parent)
     SetUpDailyUse();
     SetUpEarlierValues();
     connect(ui->TrafficMonitor1, &QAction::triggered, this, &TForm1::TrafficMonitorClick);
+    connect(ui->StoreChoice1, &QAction::triggered, this, &TForm1::StoreChoice1Click);
 
     FormCreate();
 }
@@ -116,6 +117,7 @@ void TForm1::FormCreate()
 {
     LoadSettings(state_.ConnectionSettings, ProgramSettings_, SettingsPath);
     setPanelText(0, QStringLiteral("Порт не открыт"));
+    OpenStoreAtStart();
 }
 
 void TForm1::setPanelText(int panel, const QString& text)
@@ -248,6 +250,8 @@ void TForm1::EnterDisconnectedState()
     for (QPushButton* button : { ui->Button1, ui->Button2, ui->Button3, ui->Button4, ui->Button5, ui->Button6,
              ui->ReadConf_Button, ui->WriteConf_Button, ui->ReadTime_Button, ui->WriteTime_Button, ui->Poll_Button })
         button->setEnabled(false);
+    archiveReadable_.fill(false);
+    UpdateNewRecordsButtons();
     ui->Disconnect->setVisible(false);
     ui->Connect->setVisible(true);
 }
@@ -295,6 +299,8 @@ void TForm1::ConnectClick()
             setPanelText(0, QStringLiteral("Порт не открыт"));
         for (QPushButton* button : { ui->Button1, ui->Button2, ui->Button3, ui->Button4, ui->Button5, ui->Button6 })
             button->setEnabled(false);
+        archiveReadable_.fill(false);
+        UpdateNewRecordsButtons();
         ui->Disconnect->setVisible(false);
         ui->Connect->setVisible(true);
     }

@@ -6,11 +6,14 @@
 #include "app/Settings.h"
 #include "app/StatusPanels.h"
 #include "archive/ArchiveKind.h"
+#include "archive/ArchiveReportFormat.h"
 #include "archive/ArchiveStore.h"
 #include "instrument/ClockCodec.h"
 #include "instrument/CommParams.h"
 #include "instrument/ConfigData.h"
 #include "instrument/CurrentData.h"
+#include "instrument/OperationResult.h"
+#include "store/StoreValues.h"
 #include "ui/PollSchedule.h"
 
 #include <QDateTime>
@@ -20,6 +23,7 @@
 #include <QPointer>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -36,6 +40,10 @@ class QTimer;
 class ArchiveChart;
 class ArchiveProgress;
 class StatusPanel;
+class StoreChoiceDialog;
+class StoreThread;
+class StoreTurn;
+struct TurnEnd;
 class TrendWindow;
 class TrafficMonitor;
 
@@ -112,6 +120,21 @@ public:
     // "Файл" / "Открыть папку отчётов" and "Папка отчётов...".
     void OpenReportsFolderClick();
     void ReportsFolderClick();
+    // "Файл" / "Хранилище…": the store the readings of this window go to, as
+    // mirat-read --db keeps them. The dialog opens without a loop of its own.
+    void StoreChoice1Click();
+    StoreChoiceDialog* storeChoiceDialog() const;
+    // Opens the store of `text` (an SQLite file or a PostgreSQL address; empty:
+    // none) on its own thread, then keeps the choice; a store that cannot be
+    // opened is told in a box and the choice is not kept. Waits its turn at the
+    // link like the operations, so no reading changes store halfway. True when kept.
+    Task<bool> ChooseStore(QString text);
+    // A store is open and takes the readings.
+    bool storeOpen() const { return store_ != nullptr; }
+    // How long a store busy with another program is waited for (tests shorten it).
+    void setStoreLockWait(std::chrono::milliseconds wait) { storeLockWait_ = wait; }
+    // The file offered in the dialog when no store is chosen yet.
+    static QString ProposedStoreFile();
     // "Сервис" / "Монитор обмена": the frames of the link, in a window of its own
     // made on first use and kept, so its list survives closing it.
     void TrafficMonitorClick();
@@ -138,6 +161,10 @@ public:
     Detached Button2Click();
     Detached Button3Click();
     Detached Button4Click();
+    // "Дочитать новые": only the records newer than the store holds, as mirat-read --db reads them.
+    Detached HourNew_ButtonClick();
+    Detached DayNew_ButtonClick();
+    Detached MonthNew_ButtonClick();
 
 signals:
     // The window has closed for good (after a modem's hang-up, when one was needed).
@@ -209,6 +236,27 @@ private:
     QPushButton* chartButton(ArchiveKind kind) const;
     QString dialedNumber() const;
 
+    // The store of the readings. Each reading holds it while it writes, so a
+    // store given up or a window closed meanwhile ends under nobody's feet.
+    Detached OpenStoreAtStart();
+    Detached StoreChosen(QString text);
+    void TakeStore(std::shared_ptr<StoreThread> store);
+    static Detached RetireStore(std::shared_ptr<StoreThread> store);
+    // A reading's run in the store, or none when no store is open.
+    std::unique_ptr<StoreTurn> BeginStoreTurn(RunOperation operation, std::optional<ArchiveKind> archive = {});
+    // The meter of the turn from the current data of this connection; read
+    // first, as mirat-read reads it, when this connection has not read it yet.
+    Task<OperationOutcome> IdentifyForStore(StoreTurn& turn);
+    // Ends the turn after its writes; a failing store is told once, never
+    // spoiling the reading. The window may be gone when it returns. True when the store failed.
+    static Task<bool> EndStoreTurn(QPointer<TForm1> window, StoreTurn& turn, TurnEnd end, bool tell = true);
+    // How a reading on the instrument ended, as its run in the store ends.
+    static TurnEnd StoreTurnEnd(const OperationOutcome& outcome, int recordsRead = 0);
+    std::shared_ptr<StoreThread> store_;
+    std::chrono::milliseconds storeLockWait_ { 10000 };
+    QPointer<StoreChoiceDialog> storeChoice_;
+    bool pollStoreFailureTold_ = false; // once per poll, not once each period
+
     AppState& state_;
     Ui::TForm1* ui;
     ProgramPlaces places_;
@@ -267,6 +315,16 @@ private:
     // Archive state.
     void SetUpArchives();
     Detached ReadArchiveOf(ArchiveKind kind);
+    Detached ReadNewRecordsOf(ArchiveKind kind);
+    QPushButton* newRecordsButton(ArchiveKind kind) const;
+    // Shows the records read as a reading shows them: the chart button, then the report.
+    void ShowArchiveRecordsRead(
+        ArchiveKind kind, int startIndex, int recordsRead, const ArchiveReportSettings& settings);
+    // The kind's record count of the current data.
+    int ArchiveRecordCountOf(ArchiveKind kind) const;
+    // The archive buttons follow the current data; "Дочитать новые" also needs a store.
+    void UpdateNewRecordsButtons();
+    std::array<bool, 3> archiveReadable_ {};
     ArchiveStore ArchiveStore_;
     QProgressBar* ArchiveProgressBar = nullptr;
     std::unique_ptr<ArchiveProgress> archiveProgress_;

@@ -5,6 +5,8 @@
 
 #include "instrument/InstrumentOperations.h"
 #include "instrument/OperatorTexts.h"
+#include "store/StoreThread.h"
+#include "store/StoreTurn.h"
 #include "ui/MessageBox.h"
 #include "ui/PollSchedule.h"
 #include "ui/TrendWindow.h"
@@ -65,6 +67,7 @@ void TForm1::StartPoll()
         const QSignalBlocker quiet(ui->Poll_Button);
         ui->Poll_Button->setChecked(true);
     }
+    pollStoreFailureTold_ = false;
     TrendWindow& trend = trendWindow();
     trend.show();
     trend.raise();
@@ -86,12 +89,22 @@ Task<bool> TForm1::PollOnce(PollSchedule::Turn turn)
     if (!alive || !held || !turn.stillWanted()) co_return false;
 
     turn.exchangeBegins();
+    const std::shared_ptr<StoreThread> store = store_; // held until the reading's writes are done
+    const std::unique_ptr<StoreTurn> storeTurn = BeginStoreTurn(RunOperation::Current);
     WindowReport report(*this);
     const ReadResult<CurrentData> result = co_await ReadCurrentData(exchange(), report);
     if (!alive) co_return false;
     if (result.ok()) {
         ShowCurrentData(*result.record, RecordCounts::KeepEdited);
         AddTrendPoint(QDateTime::currentDateTime(), *result.record);
+        if (storeTurn) storeTurn->identify(*result.record, QDateTime::currentDateTimeUtc());
+    }
+    if (storeTurn) {
+        // A failing store is told once in a poll, not once a period; the poll goes on.
+        const bool failed
+            = co_await EndStoreTurn(alive, *storeTurn, StoreTurnEnd(result.outcome), !pollStoreFailureTold_);
+        if (Gone(alive)) co_return false;
+        if (failed) pollStoreFailureTold_ = true;
     }
     co_return result.ok();
 }
