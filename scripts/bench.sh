@@ -31,6 +31,7 @@ mode=archive
 case "${1:-}" in
   archive|store|fleet|monitor|chart|startup|shots) mode=$1; shift ;;
 esac
+bash "$root/scripts/install-deps.sh" bench
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi

@@ -14,8 +14,11 @@ std::size_t WriteStraight(int descriptor, DescriptorKind kind, std::span<const s
 {
 #ifndef Q_OS_UNIX
     // Elsewhere the device's queue carries every byte.
+    (void)descriptor;
+    (void)kind;
+    (void)bytes;
     return 0;
-#endif
+#else
     if (descriptor < 0) return 0;
     std::size_t written = 0;
     while (written < bytes.size()) {
@@ -31,6 +34,7 @@ std::size_t WriteStraight(int descriptor, DescriptorKind kind, std::span<const s
         break; // full (EAGAIN) or failed: the device's own write takes it from here
     }
     return written;
+#endif
 }
 
 qint64 SendOrQueue(QIODevice& device, int descriptor, DescriptorKind kind, std::span<const std::uint8_t> bytes)
