@@ -2,6 +2,7 @@
 #include "cli/MqttClient.h"
 
 #include "cli/MqttTexts.h"
+#include "cli/QuickAcknowledgements.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -11,12 +12,6 @@
 #include <cerrno>
 #include <cstring>
 
-#if defined(Q_OS_LINUX)
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#endif
-
 namespace {
 
 // Keep-alive for the broker: a ping when the link has been idle this long.
@@ -24,19 +19,6 @@ constexpr int kKeepAliveSeconds = 30;
 constexpr int kHousekeepingMs = 250;
 // Bounds what waits for a broker still connecting: a fleet's readings, not an unbounded backlog.
 constexpr std::size_t kMaxWaiting = 100000;
-
-// While the run waits for the broker's last acknowledgements, ours go back at
-// once: a broker that batches its small writes (Nagle) holds an acknowledgement
-// until ours of the one before arrives, and the system would delay ours 40 ms.
-void AcknowledgeAtOnce(int socket)
-{
-#if defined(Q_OS_LINUX) && defined(TCP_QUICKACK)
-    const int on = 1;
-    ::setsockopt(socket, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
-#else
-    (void)socket;
-#endif
-}
 
 void InitLibraryOnce()
 {
@@ -165,6 +147,8 @@ void MqttClient::readable()
         loopFailed(code);
         return;
     }
+    // While the run waits for the last acknowledgements, ours go back at once:
+    // a broker that holds its small writes would wait for them.
     if (closing_ && !unacknowledged_.empty()) AcknowledgeAtOnce(mosquitto_socket(handle_));
     updateWriteWatch();
 }

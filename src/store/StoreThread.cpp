@@ -1,21 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/StoreThread.h"
 
+#include <QCoreApplication>
+
 StoreThread::StoreThread()
     : worker_(new QObject)
 {
     thread_.setObjectName(QStringLiteral("mirat-store"));
+    // Whichever way the thread ends, the work already given it is done and its
+    // connection closed on it, where it was opened.
+    QObject::connect(&thread_, &QThread::finished, [this] {
+        QCoreApplication::sendPostedEvents(worker_);
+        store_.reset();
+    });
     worker_->moveToThread(&thread_);
     thread_.start();
 }
 
 StoreThread::~StoreThread()
 {
-    // After everything given before: the connection is closed where it was opened.
-    onThread([this] {
-        store_.reset();
-        thread_.quit();
-    });
+    // After everything given before.
+    onThread([this] { thread_.quit(); });
+    // While the application is torn down nothing posted is delivered any more (its
+    // last posted events are being dropped, and with them waits that end here):
+    // the loop is ended directly, and the thread's end still does what it was given.
+    if (!QCoreApplication::instance()) thread_.quit();
     thread_.wait();
     // Work that never ran (none, unless the thread ended early) goes with it, and its waiters answer `whenGone`.
     delete worker_;

@@ -26,6 +26,8 @@ const std::set<std::string> kGuardedFiles = {
     "cli/DescriptorLimitPosix.cpp",
     "cli/InputFilePosix.cpp",
     "cli/TraceFileOpenPosix.cpp",
+    "cli/QuickAcknowledgementsPosix.cpp",
+    "link/StraightWrite.cpp", // under #ifdef Q_OS_UNIX; elsewhere the device's own queue writes every byte
     "text/FileReplace.cpp", // fsync under #if defined(Q_OS_UNIX), _commit on Windows, nothing elsewhere
     // The simulator's pseudo-terminal line and its program's signal pipe: the
     // demo needs neither, and on a system without them runs over TCP alone.
