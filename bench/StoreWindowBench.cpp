@@ -101,15 +101,16 @@ Charting ChartYear(StoreWindow& window, std::uint16_t serial, const QDate& newes
     Charting figures;
     PaintWatch watch(*window.chart().view()->viewport());
     bool shown = false;
-    const auto connection = QObject::connect(&window, &StoreWindow::recordsShown, [&] { shown = true; });
+    // Only a paint after the records came counts: it may come in the same turn of the loop.
+    const auto connection = QObject::connect(&window, &StoreWindow::recordsShown, [&] {
+        shown = true;
+        watch.painted = false;
+    });
     QElapsedTimer timer;
     timer.start();
     window.selectMeter(serial);
     window.setPeriod(ArchiveKind::Hourly, newest.addDays(-364), newest);
-    if (RunUntil([&] { return shown; }, 60000)) {
-        watch.painted = false;
-        if (RunUntil([&] { return watch.painted; }, 20000)) figures.toChartMs = Ms(timer);
-    }
+    if (RunUntil([&] { return shown && watch.painted; }, 60000)) figures.toChartMs = Ms(timer);
     figures.intervals = window.records().rowCount();
     QObject::disconnect(connection);
     return figures;

@@ -222,6 +222,22 @@ QStringList MeterTagTable()
                             " PRIMARY KEY (meter_id, tag_key))%KEYED%") };
 }
 
+// Version 5: how many records each archive of a meter holds, kept with every
+// batch stored, so that the gaps of a fleet's archives are known without
+// counting millions of rows; and the runs by meter, for each meter's last
+// successful reading.
+QStringList ArchiveCounts()
+{
+    return { QStringLiteral("CREATE TABLE archive_counts ("
+                            " meter_id BIGINT NOT NULL REFERENCES meters (id),"
+                            " kind TEXT NOT NULL,"
+                            " stored BIGINT NOT NULL,"
+                            " PRIMARY KEY (meter_id, kind))%KEYED%"),
+        QStringLiteral("INSERT INTO archive_counts (meter_id, kind, stored)"
+                       " SELECT meter_id, kind, COUNT(*) FROM archive_records GROUP BY meter_id, kind"),
+        QStringLiteral("CREATE INDEX reading_runs_by_meter ON reading_runs (meter_id, outcome, ended_at)") };
+}
+
 } // namespace
 
 namespace StoreSchema {
@@ -242,6 +258,9 @@ QStringList StepFrom(int version, StoreBackend backend, const QString& zoneId)
     case 3:
         statements = MeterTagTable();
         break;
+    case 4:
+        statements = ArchiveCounts();
+        break;
     default:
         return {};
     }
@@ -255,7 +274,7 @@ QStringList TableNames()
     return { QStringLiteral("schema_version"), QStringLiteral("meters"), QStringLiteral("reading_runs"),
         QStringLiteral("archive_records"), QStringLiteral("archive_anomalies"), QStringLiteral("current_readings"),
         QStringLiteral("clock_readings"), QStringLiteral("config_readings"), QStringLiteral("archive_progress"),
-        QStringLiteral("meter_tags") };
+        QStringLiteral("meter_tags"), QStringLiteral("archive_counts") };
 }
 
 } // namespace StoreSchema

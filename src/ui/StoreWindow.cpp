@@ -101,8 +101,11 @@ StoreWindow::StoreWindow(QWidget* parent)
             QStringLiteral("000000") } });
     ui->Records_Table->setModel(&recordsModel_);
 
+    // The main window's chart, here inside a tab rather than in a window of its own.
     chart_ = new ArchiveChart(ui->Chart_Tab);
+    chart_->setWindowFlags(Qt::Widget);
     ui->ChartLayout->addWidget(chart_);
+    chart_->show();
     ui->Main_Splitter->setStretchFactor(0, 2);
     ui->Main_Splitter->setStretchFactor(1, 3);
 
