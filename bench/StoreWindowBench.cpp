@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -99,18 +100,18 @@ struct Charting {
 Charting ChartYear(StoreWindow& window, std::uint16_t serial, const QDate& newest)
 {
     Charting figures;
-    PaintWatch watch(*window.chart().view()->viewport());
+    // The chart of the period is made anew when its records come: its first paint counts.
+    std::unique_ptr<PaintWatch> watch;
     bool shown = false;
-    // Only a paint after the records came counts: it may come in the same turn of the loop.
     const auto connection = QObject::connect(&window, &StoreWindow::recordsShown, [&] {
         shown = true;
-        watch.painted = false;
+        watch = std::make_unique<PaintWatch>(*window.chart().view()->viewport());
     });
     QElapsedTimer timer;
     timer.start();
     window.selectMeter(serial);
     window.setPeriod(ArchiveKind::Hourly, newest.addDays(-364), newest);
-    if (RunUntil([&] { return shown && watch.painted; }, 60000)) figures.toChartMs = Ms(timer);
+    if (RunUntil([&] { return shown && watch && watch->painted; }, 60000)) figures.toChartMs = Ms(timer);
     figures.intervals = window.records().rowCount();
     QObject::disconnect(connection);
     return figures;

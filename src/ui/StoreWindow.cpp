@@ -101,11 +101,8 @@ StoreWindow::StoreWindow(QWidget* parent)
             QStringLiteral("000000") } });
     ui->Records_Table->setModel(&recordsModel_);
 
-    // The main window's chart, here inside a tab rather than in a window of its own.
-    chart_ = new ArchiveChart(ui->Chart_Tab);
-    chart_->setWindowFlags(Qt::Widget);
-    ui->ChartLayout->addWidget(chart_);
-    chart_->show();
+    ui->Records_Table->horizontalHeader()->setStretchLastSection(false);
+    showChart(nullptr);
     ui->Main_Splitter->setStretchFactor(0, 2);
     ui->Main_Splitter->setStretchFactor(1, 3);
 
@@ -127,6 +124,7 @@ StoreWindow::StoreWindow(QWidget* parent)
 
     ui->Meter_Panel->setEnabled(false);
     showMessage(StoreWindowTexts::NoStoreChosen());
+    showBrowsing(false);
 }
 
 StoreWindow::~StoreWindow() = default;
@@ -183,6 +181,14 @@ void StoreWindow::showMessage(const QString& text)
     ui->Message_Label->setText(text);
 }
 
+// Without a store to look in, the window holds its message alone.
+void StoreWindow::showBrowsing(bool browsing)
+{
+    ui->Main_Splitter->setVisible(browsing);
+    ui->Filter_Label->setVisible(browsing);
+    ui->Filter_Edit->setVisible(browsing);
+}
+
 QString StoreWindow::message() const
 {
     return ui->Message_Label->text();
@@ -206,15 +212,18 @@ Detached StoreWindow::openStore()
     setWindowTitle(StoreWindowTexts::WindowTitle({}));
     if (locationText_.trimmed().isEmpty()) {
         showMessage(StoreWindowTexts::NoStoreChosen());
+        showBrowsing(false);
         emit metersShown();
         co_return;
     }
     const auto parsed = ParseStoreLocation(locationText_);
     if (const auto* error = std::get_if<StoreError>(&parsed)) {
         showMessage(StoreErrorText(*error));
+        showBrowsing(false);
         emit metersShown();
         co_return;
     }
+    showBrowsing(true);
     const StoreLocation location = std::get<StoreLocation>(parsed);
     const QString name = location.displayName();
     ui->Store_Label->setText(StoreWindowTexts::StoreShown(name));
@@ -234,6 +243,7 @@ Detached StoreWindow::openStore()
     opening_ = false;
     if (const auto* error = std::get_if<StoreError>(&opened)) {
         showMessage(StoreErrorText(*error));
+        showBrowsing(false);
         emit metersShown();
         co_return;
     }
@@ -409,7 +419,8 @@ void StoreWindow::showRecords(const MeterPeriod& shown, const std::vector<Stored
     run.reserve(stored.size());
     for (const StoredArchiveRecord& record : stored)
         run.push_back(record.record);
-    chart_->setSeries(MakeArchiveChartSeries(shown.kind, settings, run));
+    const ArchiveChartSeries series = MakeArchiveChartSeries(shown.kind, settings, run);
+    showChart(&series);
     recordsModel_.setRecords(shown.kind, settings, std::move(run));
     const int intervals = recordsModel_.rowCount();
     ui->Records_Label->setText(
@@ -425,9 +436,27 @@ void StoreWindow::clearRecords(const QString& why)
 {
     ++recordsGeneration_;
     recordsModel_.clear();
-    chart_->setSeries(ArchiveChartSeries {});
+    showChart(nullptr);
     ui->Records_Label->setText(why);
     ui->Export_Button->setEnabled(false);
+}
+
+// The main window's chart, here inside a tab rather than in a window of its
+// own. A new one for every period: a chart given a second series keeps the
+// first one's axes on show beside the new ones.
+void StoreWindow::showChart(const ArchiveChartSeries* series)
+{
+    auto* chart = new ArchiveChart(ui->Chart_Tab);
+    chart->setWindowFlags(Qt::Widget);
+    if (series) chart->setSeries(*series);
+    if (chart_) {
+        ui->ChartLayout->replaceWidget(chart_, chart);
+        delete chart_;
+    } else {
+        ui->ChartLayout->addWidget(chart);
+    }
+    chart_ = chart;
+    chart_->show();
 }
 
 void StoreWindow::filterReturn()

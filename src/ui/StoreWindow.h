@@ -17,6 +17,7 @@
 #include <optional>
 
 class ArchiveChart;
+struct ArchiveChartSeries;
 class StoreThread;
 
 namespace Ui {
@@ -94,6 +95,7 @@ private:
     Detached exportTo(ExportTarget target);
     void retireStore();
     void showMessage(const QString& text);
+    void showBrowsing(bool browsing);
     void meterSelected();
     void kindChosen();
     void periodEdited();
@@ -102,6 +104,7 @@ private:
     void exportClicked();
     void showRecords(const MeterPeriod& period, const std::vector<StoredArchiveRecord>& stored);
     void clearRecords(const QString& why);
+    void showChart(const ArchiveChartSeries* series);
     std::optional<WatchedMeter> selectedMeter() const;
 
     std::unique_ptr<Ui::StoreWindow> ui;

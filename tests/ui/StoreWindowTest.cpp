@@ -33,10 +33,10 @@
 namespace {
 
 using clitest::Args;
-using clitest::SimFleetProcess;
-using clitest::WriteFile;
 using clitest::ReaderRun;
 using clitest::RunReader;
+using clitest::SimFleetProcess;
+using clitest::WriteFile;
 
 constexpr int kFleetMeters = 4;
 constexpr int kHourlyRecords = 60;
@@ -375,6 +375,8 @@ TEST(StoreWindowNoStore, SaysSoAndShowsNothing)
     const auto window = WindowOver(QString());
     EXPECT_EQ(window->message(), StoreWindowTexts::NoStoreChosen());
     EXPECT_EQ(window->meters().rowCount(), 0);
+    for (const char* hidden : { "Meters_Table", "Records_Tabs", "Filter_Edit" })
+        EXPECT_FALSE(window->findChild<QWidget*>(QLatin1String(hidden))->isVisible()) << hidden;
     EXPECT_FALSE(window->period().has_value());
 }
 
@@ -416,6 +418,7 @@ TEST_P(StoreWindowRefusedTest, ShowsTheStoresOwnMessage)
     ASSERT_TRUE(RunEventsUntil([&] { return !window.busy(); }, 10000));
     EXPECT_EQ(window.message(), expected);
     EXPECT_EQ(window.meters().rowCount(), 0);
+    EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("Meters_Table"))->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreWindowRefusedTest,
