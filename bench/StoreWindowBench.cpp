@@ -10,6 +10,9 @@
 
 #include "SampleStore.h"
 
+#include "archive/ArchiveChartSeries.h"
+#include "store/ArchiveExport.h"
+#include "store/MeterPeriod.h"
 #include "store/MeterStore.h"
 #include "ui/Application.h"
 #include "ui/ArchiveChart.h"
@@ -182,6 +185,36 @@ int main(int argc, char** argv)
         charts.push_back(year.toChartMs);
         intervals = year.intervals;
     }
+    // Where the time goes: the store's read of the year alone, and the chart alone from the records in hand.
+    std::vector<double> reads, chartsAlone;
+    {
+        StoreLocation location;
+        location.filePath = store;
+        StoreOptions options;
+        options.readOnly = true;
+        auto opened = MeterStore::open(location, options);
+        if (!opened.ok()) return 1;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const auto records = PeriodRecords(**opened.value,
+                { static_cast<std::uint16_t>(1001 + 10 * i), ArchiveKind::Hourly, newest.addDays(-364), newest });
+            reads.push_back(Ms(timer));
+            if (!records.ok()) return 1;
+            timer.start();
+            std::vector<ArchiveRecord> run;
+            for (const StoredArchiveRecord& record : *records.value)
+                run.push_back(record.record);
+            ArchiveChart chart;
+            chart.setSeries(MakeArchiveChartSeries(ArchiveKind::Hourly,
+                ExportReportSettings(static_cast<std::uint16_t>(1001 + 10 * i), *records.value), run));
+            chart.resize(1200, 500);
+            PaintWatch watch(*chart.view()->viewport());
+            chart.show();
+            RunUntil([&] { return watch.painted; }, 20000);
+            chartsAlone.push_back(Ms(timer));
+        }
+    }
     if (!shots.isEmpty()) {
         RunUntil([] { return false; }, 200);
         window.grab().save(QDir(shots).filePath(QStringLiteral("store-window-year.png")), "PNG");
@@ -198,5 +231,7 @@ int main(int argc, char** argv)
     std::printf("  a year of hours (%d intervals) asked to chart painted, median of 5  %7.1f ms   %.2f of the %.0f ms "
                 "budget\n",
         intervals, Median(charts), Median(charts) / kChartBudgetMs, kChartBudgetMs);
+    std::printf("    of which the store's read of the year  %7.1f ms; the chart from the records in hand  %7.1f ms\n",
+        Median(reads), Median(chartsAlone));
     return 0;
 }

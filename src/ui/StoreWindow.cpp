@@ -394,9 +394,19 @@ Detached StoreWindow::loadRecords()
         co_return;
     }
     ui->Records_Label->setText(StoreWindowTexts::ReadingRecords());
-    using Answer = StoreResult<std::vector<StoredArchiveRecord>>;
-    std::function<Answer(MeterStore&)> job
-        = [shown = *asked](MeterStore& store) { return PeriodRecords(store, shown); };
+    // The chart's series is made there too: a year of hours is tens of milliseconds of texts.
+    using Answer = StoreResult<ShownPeriod>;
+    std::function<Answer(MeterStore&)> job = [shown = *asked](MeterStore& store) -> Answer {
+        const auto stored = PeriodRecords(store, shown);
+        if (!stored.ok()) return Answer::failed(stored.error);
+        ShownPeriod period;
+        period.settings = ExportReportSettings(shown.serialNumber, *stored.value);
+        period.run.reserve(stored.value->size());
+        for (const StoredArchiveRecord& record : *stored.value)
+            period.run.push_back(record.record);
+        period.series = MakeArchiveChartSeries(shown.kind, period.settings, period.run);
+        return { std::move(period), {} };
+    };
     const quint64 generation = ++recordsGeneration_;
     const QPointer<StoreWindow> self(this);
     ++pendingAnswers_;
@@ -407,21 +417,15 @@ Detached StoreWindow::loadRecords()
     if (!answer.ok()) {
         clearRecords(StoreErrorText(answer.error));
     } else {
-        showRecords(*asked, *answer.value);
+        showRecords(asked->kind, std::move(*answer.value));
     }
     emit recordsShown();
 }
 
-void StoreWindow::showRecords(const MeterPeriod& shown, const std::vector<StoredArchiveRecord>& stored)
+void StoreWindow::showRecords(ArchiveKind kind, ShownPeriod shown)
 {
-    const ArchiveReportSettings settings = ExportReportSettings(shown.serialNumber, stored);
-    std::vector<ArchiveRecord> run;
-    run.reserve(stored.size());
-    for (const StoredArchiveRecord& record : stored)
-        run.push_back(record.record);
-    const ArchiveChartSeries series = MakeArchiveChartSeries(shown.kind, settings, run);
-    showChart(&series);
-    recordsModel_.setRecords(shown.kind, settings, std::move(run));
+    showChart(&shown.series);
+    recordsModel_.setRecords(kind, shown.settings, std::move(shown.run));
     const int intervals = recordsModel_.rowCount();
     ui->Records_Label->setText(
         intervals > 0 ? StoreWindowTexts::RecordsShown(intervals) : StoreWindowTexts::NoIntervals());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "archive/ArchiveChartSeries.h"
 #include "link/Task.h"
 #include "store/ArchiveExport.h"
 #include "store/MeterPeriod.h"
@@ -17,7 +18,6 @@
 #include <optional>
 
 class ArchiveChart;
-struct ArchiveChartSeries;
 class StoreThread;
 
 namespace Ui {
@@ -102,7 +102,13 @@ private:
     void defaultPeriod();
     void filterReturn();
     void exportClicked();
-    void showRecords(const MeterPeriod& period, const std::vector<StoredArchiveRecord>& stored);
+    // A period's records as the window shows them, made on the store's thread.
+    struct ShownPeriod {
+        std::vector<ArchiveRecord> run;
+        ArchiveReportSettings settings;
+        ArchiveChartSeries series;
+    };
+    void showRecords(ArchiveKind kind, ShownPeriod shown);
     void clearRecords(const QString& why);
     void showChart(const ArchiveChartSeries* series);
     std::optional<WatchedMeter> selectedMeter() const;
