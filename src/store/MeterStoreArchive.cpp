@@ -28,11 +28,6 @@ const QString kRaiseMark = QStringLiteral(
     " ON CONFLICT (meter_id, kind) DO UPDATE SET complete_through = excluded.complete_through,"
     " updated_at = excluded.updated_at WHERE archive_progress.complete_through < excluded.complete_through");
 
-// Records stored only ever add to the count: a record once stored stays.
-const QString kAddToCount
-    = QStringLiteral("INSERT INTO archive_counts (meter_id, kind, stored) VALUES (?, ?, ?)"
-                     " ON CONFLICT (meter_id, kind) DO UPDATE SET stored = archive_counts.stored + excluded.stored");
-
 const QString kRecordColumns
     = QStringLiteral("record_time, forward_decimals, reverse_decimals, record_bytes, record_start");
 
@@ -91,12 +86,6 @@ StoreResult<ArchiveWriteCounts> MeterStore::storeArchiveRecords(const ArchiveBat
     ArchiveBatchWriter writer(*connection_, batch, zoneOf(batch.meter));
     const StoreError error = connection_->inWriteTransaction([&]() -> StoreError {
         if (StoreError failure = writer.write(); Failed(failure)) return failure;
-        if (const int inserted = writer.counts().inserted; inserted > 0) {
-            if (StoreError failure
-                = connection_->run(kAddToCount, { batch.meter.value, ArchiveKindName(batch.kind), inserted });
-                Failed(failure))
-                return failure;
-        }
         if (batch.completeThrough) {
             if (StoreError failure = connection_->run(kRaiseMark,
                     { batch.meter.value, ArchiveKindName(batch.kind), batch.completeThrough->isoText(),

@@ -18,15 +18,14 @@ const QString kLastRuns = QStringLiteral("SELECT m.id, (SELECT MAX(r.ended_at) F
                                          " WHERE r.meter_id = m.id AND r.outcome = 'read') FROM meters m");
 const QString kLastCurrent = QStringLiteral(
     "SELECT m.id, (SELECT MAX(c.read_at) FROM current_readings c WHERE c.meter_id = m.id) FROM meters m");
-// Each archive's count as kept with its batches, its first and newest record
-// and the instant the newest began, each found in the records' key: no archive is read through.
+// Each archive's count, first and newest record, counted in the records'
+// keys, then the instant the newest began, found by its key.
 const QString kArchiveSpans = QStringLiteral(
-    "SELECT n.meter_id, n.kind, n.stored,"
-    " (SELECT MIN(a.record_time) FROM archive_records a WHERE a.meter_id = n.meter_id AND a.kind = n.kind),"
-    " (SELECT MAX(a.record_time) FROM archive_records a WHERE a.meter_id = n.meter_id AND a.kind = n.kind),"
-    " (SELECT a.record_start FROM archive_records a WHERE a.meter_id = n.meter_id AND a.kind = n.kind"
-    " ORDER BY a.record_time DESC LIMIT 1)"
-    " FROM archive_counts n WHERE n.stored > 0");
+    "SELECT g.meter_id, g.kind, g.stored, g.first, g.newest,"
+    " (SELECT a.record_start FROM archive_records a WHERE a.meter_id = g.meter_id AND a.kind = g.kind"
+    " AND a.record_time = g.newest)"
+    " FROM (SELECT meter_id, kind, COUNT(*) AS stored, MIN(record_time) AS first, MAX(record_time) AS newest"
+    " FROM archive_records GROUP BY meter_id, kind) g");
 // Names of a --targets file that no run ever bound to an instrument: never read.
 const QString kNeverBound = QStringLiteral("SELECT target_name FROM reading_runs WHERE target_name IS NOT NULL"
                                            " GROUP BY target_name HAVING COUNT(meter_id) = 0 ORDER BY target_name");

@@ -222,20 +222,18 @@ QStringList MeterTagTable()
                             " PRIMARY KEY (meter_id, tag_key))%KEYED%") };
 }
 
-// Version 5: how many records each archive of a meter holds, kept with every
-// batch stored, so that the gaps of a fleet's archives are known without
-// counting millions of rows; and the runs by meter, for each meter's last
-// successful reading.
-QStringList ArchiveCounts()
+// Version 5: indexes for watching a fleet. The runs by meter, for each
+// meter's last successful reading; in SQLite the records' keys alone, so that
+// counting a fleet's records to find its gaps reads a narrow index, not every
+// record's bytes (PostgreSQL counts in the primary key's index already).
+QStringList WatchIndexes(StoreBackend backend)
 {
-    return { QStringLiteral("CREATE TABLE archive_counts ("
-                            " meter_id BIGINT NOT NULL REFERENCES meters (id),"
-                            " kind TEXT NOT NULL,"
-                            " stored BIGINT NOT NULL,"
-                            " PRIMARY KEY (meter_id, kind))%KEYED%"),
-        QStringLiteral("INSERT INTO archive_counts (meter_id, kind, stored)"
-                       " SELECT meter_id, kind, COUNT(*) FROM archive_records GROUP BY meter_id, kind"),
-        QStringLiteral("CREATE INDEX reading_runs_by_meter ON reading_runs (meter_id, outcome, ended_at)") };
+    QStringList statements { QStringLiteral(
+        "CREATE INDEX reading_runs_by_meter ON reading_runs (meter_id, outcome, ended_at)") };
+    if (backend == StoreBackend::Sqlite)
+        statements << QStringLiteral(
+            "CREATE INDEX archive_records_keys ON archive_records (meter_id, kind, record_time)");
+    return statements;
 }
 
 } // namespace
@@ -259,7 +257,7 @@ QStringList StepFrom(int version, StoreBackend backend, const QString& zoneId)
         statements = MeterTagTable();
         break;
     case 4:
-        statements = ArchiveCounts();
+        statements = WatchIndexes(backend);
         break;
     default:
         return {};
@@ -274,7 +272,7 @@ QStringList TableNames()
     return { QStringLiteral("schema_version"), QStringLiteral("meters"), QStringLiteral("reading_runs"),
         QStringLiteral("archive_records"), QStringLiteral("archive_anomalies"), QStringLiteral("current_readings"),
         QStringLiteral("clock_readings"), QStringLiteral("config_readings"), QStringLiteral("archive_progress"),
-        QStringLiteral("meter_tags"), QStringLiteral("archive_counts") };
+        QStringLiteral("meter_tags") };
 }
 
 } // namespace StoreSchema

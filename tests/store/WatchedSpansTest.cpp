@@ -1,25 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Each archive's record count is kept with its batches, and the watched
-// meters' spans and gaps come from it: it must equal the records stored,
-// whatever the batches held, and an upgraded store must count what it held.
+// The watched meters' spans and gaps (status, the metrics, the store window)
+// follow the records stored, whatever the batches held; an upgraded store
+// gains the indexes they are counted in.
 #include "StoreTestSupport.h"
 
 #include "store/MeterPeriod.h"
 #include "store/StoreSchema.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 using namespace storetest;
 
 namespace {
 
-class ArchiveCountsTest : public ArchiveStoreTest {
+class WatchedSpansTest : public ArchiveStoreTest {
 protected:
-    qint64 kept(ArchiveKind kind)
-    {
-        return rawValue(QStringLiteral("SELECT stored FROM archive_counts WHERE meter_id = %1 AND kind = '%2'")
-                            .arg(meter_.value)
-                            .arg(ArchiveKindName(kind)))
-            .toLongLong();
-    }
     qint64 counted(ArchiveKind kind)
     {
         return rawValue(QStringLiteral("SELECT count(*) FROM archive_records WHERE meter_id = %1 AND kind = '%2'")
@@ -49,7 +45,7 @@ struct Batch {
     qint64 missing;
 };
 
-TEST_P(ArchiveCountsTest, TheKeptCountIsTheRecordsStoredWhateverTheBatchesHeld)
+TEST_P(WatchedSpansTest, SpansFollowTheRecordsStoredWhateverTheBatchesHeld)
 {
     const Batch batches[] = {
         { "new records", 0, 50, 50, 0 },
@@ -61,7 +57,6 @@ TEST_P(ArchiveCountsTest, TheKeptCountIsTheRecordsStoredWhateverTheBatchesHeld)
     for (const Batch& batch : batches) {
         SCOPED_TRACE(batch.what);
         ASSERT_TRUE(store(ArchiveKind::Hourly, RecordRun(ArchiveKind::Hourly, batch.first, batch.count), run_).ok());
-        EXPECT_EQ(kept(ArchiveKind::Hourly), batch.stored);
         EXPECT_EQ(counted(ArchiveKind::Hourly), batch.stored);
         const auto found = span(ArchiveKind::Hourly);
         ASSERT_TRUE(found.has_value());
@@ -80,54 +75,73 @@ TEST_P(ArchiveCountsTest, TheKeptCountIsTheRecordsStoredWhateverTheBatchesHeld)
     ASSERT_TRUE(aside.ok());
     EXPECT_EQ(aside.value->conflicts, 1);
     EXPECT_EQ(aside.value->bad, 1);
-    EXPECT_EQ(kept(ArchiveKind::Hourly), 80);
     EXPECT_EQ(counted(ArchiveKind::Hourly), 80);
-    // The other kinds have no count until they hold a record.
+    EXPECT_EQ(span(ArchiveKind::Hourly)->stored, 80);
+    // The other kinds have no span until they hold a record.
     EXPECT_FALSE(span(ArchiveKind::Daily).has_value());
-    EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM archive_counts WHERE kind = 'daily'")).toInt(), 0);
 }
 
-// Two stores on one database, as two programs writing at once: every record counted once.
-TEST_P(ArchiveCountsTest, TwoWritersOfTheSameRecordsCountEachOnce)
+// Records a reading never reached, or that someone removed: the gap shows.
+TEST_P(WatchedSpansTest, RecordsRemovedBehindTheStoresBackLeaveAGap)
 {
-    auto second = openStore();
-    ASSERT_NE(second, nullptr);
-    for (int round = 0; round < 4; ++round) {
-        ArchiveBatch batch;
-        batch.meter = meter_;
-        batch.kind = ArchiveKind::Daily;
-        const auto records = RecordRun(ArchiveKind::Daily, round * 5, 10);
-        batch.records = records;
-        ASSERT_TRUE((round % 2 ? *second : *store_).storeArchiveRecords(batch).ok());
-    }
-    EXPECT_EQ(counted(ArchiveKind::Daily), 25);
-    EXPECT_EQ(kept(ArchiveKind::Daily), 25);
+    ASSERT_TRUE(store(ArchiveKind::Hourly, RecordRun(ArchiveKind::Hourly, 0, 30), run_).ok());
+    ASSERT_TRUE(rawExec({ QStringLiteral("DELETE FROM archive_records WHERE kind = 'hourly' AND record_time IN"
+                                         " ('2024-01-01T05:00', '2024-01-01T06:00')") }));
+    const auto hourly = span(ArchiveKind::Hourly);
+    ASSERT_TRUE(hourly.has_value());
+    EXPECT_EQ(hourly->stored, 28);
+    EXPECT_EQ(hourly->missing, 2);
 }
 
-TEST_P(ArchiveCountsTest, AnUpgradedStoreCountsTheRecordsItHeld)
+TEST_P(WatchedSpansTest, AnUpgradedStoreGainsTheIndexesAndKeepsItsSpans)
 {
     ASSERT_TRUE(store(ArchiveKind::Hourly, RecordRun(ArchiveKind::Hourly, 0, 30), run_).ok());
     ASSERT_TRUE(store(ArchiveKind::Monthly, RecordRun(ArchiveKind::Monthly, 0, 7), run_).ok());
     store_.reset();
     // The store as the version before left it.
-    ASSERT_TRUE(rawExec({ QStringLiteral("DROP INDEX reading_runs_by_meter"),
-        QStringLiteral("DROP TABLE archive_counts"), QStringLiteral("UPDATE schema_version SET version = 4") }));
+    QStringList before { QStringLiteral("DROP INDEX reading_runs_by_meter"),
+        QStringLiteral("UPDATE schema_version SET version = 4") };
+    if (isSqlite()) before.prepend(QStringLiteral("DROP INDEX archive_records_keys"));
+    ASSERT_TRUE(rawExec(before));
     store_ = openStore();
     ASSERT_NE(store_, nullptr);
     EXPECT_EQ(rawValue(QStringLiteral("SELECT version FROM schema_version")).toInt(), StoreSchema::kCurrentVersion);
-    EXPECT_EQ(kept(ArchiveKind::Hourly), 30);
-    EXPECT_EQ(kept(ArchiveKind::Monthly), 7);
+    const QString indexes = isSqlite()
+        ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN"
+                         " ('reading_runs_by_meter', 'archive_records_keys')")
+        : QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'reading_runs_by_meter'");
+    EXPECT_EQ(rawValue(indexes).toInt(), isSqlite() ? 2 : 1);
     const auto hourly = span(ArchiveKind::Hourly);
     ASSERT_TRUE(hourly.has_value());
     EXPECT_EQ(hourly->stored, 30);
     EXPECT_EQ(hourly->missing, 0);
-    // And it goes on counting.
-    ASSERT_TRUE(store(ArchiveKind::Hourly, RecordRun(ArchiveKind::Hourly, 25, 10), run_).ok());
-    EXPECT_EQ(kept(ArchiveKind::Hourly), 35);
+    const auto monthly = span(ArchiveKind::Monthly);
+    ASSERT_TRUE(monthly.has_value());
+    EXPECT_EQ(monthly->stored, 7);
+}
+
+// The counting reads the narrow index of the keys, never every record's bytes.
+TEST_P(WatchedSpansTest, TheSqliteCountReadsTheKeysIndex)
+{
+    if (!isSqlite()) GTEST_SKIP() << "PostgreSQL counts in its primary key's index";
+    ASSERT_TRUE(store(ArchiveKind::Hourly, RecordRun(ArchiveKind::Hourly, 0, 30), run_).ok());
+    QString plan;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plan"));
+        db.setDatabaseName(sqlitePath());
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT meter_id, kind, COUNT(*), MIN(record_time),"
+                                              " MAX(record_time) FROM archive_records GROUP BY meter_id, kind")));
+        while (query.next())
+            plan += query.value(3).toString() + u'\n';
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plan"));
+    EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX archive_records_keys"))) << plan.toStdString();
 }
 
 // The window's period: the records the export takes, for whole days of the meter's clock.
-TEST_P(ArchiveCountsTest, APeriodHoldsTheRecordsOfItsDaysAndTheOneClosingIt)
+TEST_P(WatchedSpansTest, APeriodHoldsTheRecordsOfItsDaysAndTheOneClosingIt)
 {
     ASSERT_TRUE(store(ArchiveKind::Hourly, RecordRun(ArchiveKind::Hourly, 0, 72), run_).ok());
     const MeterPeriod day {
@@ -145,6 +159,6 @@ TEST_P(ArchiveCountsTest, APeriodHoldsTheRecordsOfItsDaysAndTheOneClosingIt)
     EXPECT_EQ(unknown.error.problem, StoreProblem::UnknownMeter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ArchiveCountsTest, testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, WatchedSpansTest, testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
 } // namespace
