@@ -2,7 +2,8 @@
 // The store window on a big store: 500 meters with 10,000 hourly records each
 // in SQLite. Prints how long the window takes to paint first (the store is
 // opened and its meters listed off this thread, after it), how long until the
-// meters are listed, and how long a year of one meter's hourly records takes
+// meters are listed and until their archives are counted (their gaps), and
+// how long a year of one meter's hourly records takes
 // from asking to the chart painted, beside the operator's budgets. The store
 // is made once and kept in the build folder (its making takes a while).
 //
@@ -76,6 +77,7 @@ protected:
 struct Opening {
     double firstPaintMs = -1;
     double listedMs = -1;
+    double countedMs = -1; // the archives' spans and gaps in the list too
 };
 
 Opening OpenWindow(const QString& store)
@@ -85,13 +87,21 @@ Opening OpenWindow(const QString& store)
     timer.start();
     StoreWindow window;
     bool listed = false;
-    QObject::connect(&window, &StoreWindow::metersShown, [&] { listed = window.meters().rowCount() > 0; });
+    bool counted = false;
+    QElapsedTimer* clock = &timer;
+    QObject::connect(&window, &StoreWindow::metersShown, [&] {
+        if (!listed && window.meters().rowCount() > 0) {
+            listed = true;
+            figures.listedMs = Ms(*clock);
+        }
+        if (listed && !window.busy()) counted = true;
+    });
     PaintWatch watch(window);
     window.resize(1220, 900);
     window.setStoreLocation(store);
     window.show();
     if (RunUntil([&] { return watch.painted; }, 20000)) figures.firstPaintMs = Ms(timer);
-    if (RunUntil([&] { return listed; }, 120000)) figures.listedMs = Ms(timer);
+    if (RunUntil([&] { return counted; }, 120000)) figures.countedMs = Ms(timer);
     return figures;
 }
 
@@ -156,13 +166,14 @@ int main(int argc, char** argv)
     }
 
     const Opening first = OpenWindow(store);
-    std::vector<double> paints, lists;
+    std::vector<double> paints, lists, counts;
     for (int i = 0; i < 5; ++i) {
         const Opening again = OpenWindow(store);
         paints.push_back(again.firstPaintMs);
         lists.push_back(again.listedMs);
+        counts.push_back(again.countedMs);
     }
-    if (first.firstPaintMs < 0 || first.listedMs < 0) {
+    if (first.firstPaintMs < 0 || first.listedMs < 0 || first.countedMs < 0) {
         std::fprintf(stderr, "the window did not paint or list the meters\n");
         return 1;
     }
@@ -171,7 +182,7 @@ int main(int argc, char** argv)
     window.resize(1220, 900);
     window.setStoreLocation(store);
     window.show();
-    RunUntil([&] { return window.meters().rowCount() > 0; }, 120000);
+    RunUntil([&] { return window.meters().rowCount() > 0 && !window.busy(); }, 120000);
     window.findChild<QTabWidget*>(QStringLiteral("Records_Tabs"))->setCurrentIndex(1);
     const QDate newest = [&] {
         const WatchedMeter& meter = window.meters().meter(0);
@@ -228,6 +239,8 @@ int main(int argc, char** argv)
         Median(paints) / kFirstPaintBudgetMs);
     std::printf("  meters listed, first / median      %7.1f / %.1f ms (off this thread; no budget)\n", first.listedMs,
         Median(lists));
+    std::printf("  archives counted too, first / median %7.1f / %.1f ms (off this thread; no budget)\n",
+        first.countedMs, Median(counts));
     std::printf("  a year of hours (%d intervals) asked to chart painted, median of 5  %7.1f ms   %.2f of the %.0f ms "
                 "budget\n",
         intervals, Median(charts), Median(charts) / kChartBudgetMs, kChartBudgetMs);

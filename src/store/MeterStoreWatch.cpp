@@ -58,7 +58,7 @@ long long ExpectedRecords(const ArchiveRecordTime& first, const ArchiveRecordTim
     return std::max(0LL, steps) + 1;
 }
 
-StoreResult<std::vector<WatchedMeter>> MeterStore::watchedMeters()
+StoreResult<std::vector<WatchedMeter>> MeterStore::watchedMeters(bool countArchives)
 {
     using Result = StoreResult<std::vector<WatchedMeter>>;
     auto known = meters();
@@ -83,22 +83,24 @@ StoreResult<std::vector<WatchedMeter>> MeterStore::watchedMeters()
         query->finish();
     }
 
-    if (StoreError error = connection_->run(kArchiveSpans, {}, query); Failed(error)) return Result::failed(error);
-    while (query->next()) {
-        const auto found = byId.find(query->value(0).toLongLong());
-        const auto kind = ArchiveKindFromName(query->value(1).toString());
-        if (found == byId.end() || !kind) continue;
-        const auto first = ArchiveTimeFromIsoText(*kind, query->value(3).toString());
-        const auto newest = ArchiveTimeFromIsoText(*kind, query->value(4).toString());
-        if (!first || !newest) continue;
-        WatchedMeter& meter = watched[found->second];
-        ArchiveSpan span { *kind, query->value(2).toLongLong(), *first, *newest, {}, 0 };
-        span.missing = std::max(0LL, ExpectedRecords(*first, *newest) - span.stored);
-        const QDateTime start = StoreTimes::InstantFromColumn(query->value(5));
-        span.newestStart = start.isValid() ? start.toUTC() : StoreTimes::RecordStart(*newest, zoneOf(*meter.id));
-        meter.archives.push_back(span);
+    if (countArchives) {
+        if (StoreError error = connection_->run(kArchiveSpans, {}, query); Failed(error)) return Result::failed(error);
+        while (query->next()) {
+            const auto found = byId.find(query->value(0).toLongLong());
+            const auto kind = ArchiveKindFromName(query->value(1).toString());
+            if (found == byId.end() || !kind) continue;
+            const auto first = ArchiveTimeFromIsoText(*kind, query->value(3).toString());
+            const auto newest = ArchiveTimeFromIsoText(*kind, query->value(4).toString());
+            if (!first || !newest) continue;
+            WatchedMeter& meter = watched[found->second];
+            ArchiveSpan span { *kind, query->value(2).toLongLong(), *first, *newest, {}, 0 };
+            span.missing = std::max(0LL, ExpectedRecords(*first, *newest) - span.stored);
+            const QDateTime start = StoreTimes::InstantFromColumn(query->value(5));
+            span.newestStart = start.isValid() ? start.toUTC() : StoreTimes::RecordStart(*newest, zoneOf(*meter.id));
+            meter.archives.push_back(span);
+        }
+        query->finish();
     }
-    query->finish();
     for (WatchedMeter& meter : watched)
         std::sort(meter.archives.begin(), meter.archives.end(),
             [](const ArchiveSpan& a, const ArchiveSpan& b) { return a.kind < b.kind; });

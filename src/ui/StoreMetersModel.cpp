@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -63,6 +64,18 @@ void StoreMetersModel::setMeters(std::vector<WatchedMeter> meters, const QDateTi
 void StoreMetersModel::clear()
 {
     setMeters({}, now_);
+}
+
+void StoreMetersModel::setArchives(const std::vector<WatchedMeter>& counted)
+{
+    std::map<qint64, const WatchedMeter*> byId;
+    for (const WatchedMeter& meter : counted)
+        if (meter.id) byId[meter.id->value] = &meter;
+    for (WatchedMeter& meter : meters_) {
+        const auto found = meter.id ? byId.find(meter.id->value) : byId.end();
+        meter.archives = found == byId.end() ? std::vector<ArchiveSpan> {} : found->second->archives;
+    }
+    if (!meters_.empty()) emit dataChanged(index(0, HourlyNewestColumn), index(rowCount() - 1, MonthlyMissingColumn));
 }
 
 int StoreMetersModel::rowOfSerial(std::uint16_t serialNumber) const

@@ -41,6 +41,8 @@ public:
     // The meters as the store gave them; ages count to `now`.
     void setMeters(std::vector<WatchedMeter> meters, const QDateTime& now);
     void clear();
+    // The archives' spans of the meters listed, counted after the list: each meter takes those of its id.
+    void setArchives(const std::vector<WatchedMeter>& counted);
     const WatchedMeter& meter(int row) const { return meters_.at(static_cast<std::size_t>(row)); }
     // The row of the meter of this serial number; -1 when none.
     int rowOfSerial(std::uint16_t serialNumber) const;

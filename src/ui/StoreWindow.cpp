@@ -257,7 +257,8 @@ Detached StoreWindow::loadMeters()
     metersAsked_ = true;
     if (metersModel_.rowCount() == 0) showMessage(StoreWindowTexts::ReadingMeters());
     using Answer = StoreResult<std::vector<WatchedMeter>>;
-    std::function<Answer(MeterStore&)> job = [](MeterStore& store) { return store.watchedMeters(); };
+    // The meters and their last readings first, a look-up each; the archives' spans after.
+    std::function<Answer(MeterStore&)> job = [](MeterStore& store) { return store.watchedMeters(false); };
     const quint64 generation = storeGeneration_;
     const QPointer<StoreWindow> self(this);
     ++pendingAnswers_;
@@ -265,8 +266,8 @@ Detached StoreWindow::loadMeters()
     if (!self) co_return;
     --pendingAnswers_;
     if (generation != storeGeneration_) co_return;
-    metersAsked_ = false;
     if (!answer.ok()) {
+        metersAsked_ = false;
         showMessage(StoreErrorText(answer.error));
         emit metersShown();
         co_return;
@@ -287,6 +288,27 @@ Detached StoreWindow::loadMeters()
         }
     }
     keptSerial_.reset();
+    if (count == 0) {
+        metersAsked_ = false;
+        emit metersShown();
+        co_return;
+    }
+    showMessage(StoreWindowTexts::CountingArchives(count, metersModel_.lateCount()));
+    // Counting the archives reads every record's key: the list is of use meanwhile.
+    std::function<Answer(MeterStore&)> countJob = [](MeterStore& store) { return store.watchedMeters(true); };
+    ++pendingAnswers_; // before the signal: who hears it sees the count still to come
+    emit metersShown();
+    Answer counted = co_await store_->ask<Answer>(std::move(countJob), Answer::failed(GoneError(locationText_)));
+    if (!self) co_return;
+    --pendingAnswers_;
+    if (generation != storeGeneration_) co_return;
+    metersAsked_ = false;
+    if (!counted.ok()) {
+        showMessage(StoreErrorText(counted.error));
+    } else {
+        metersModel_.setArchives(*counted.value);
+        showMessage(StoreWindowTexts::MetersShown(metersModel_.rowCount(), metersModel_.lateCount()));
+    }
     emit metersShown();
 }
 

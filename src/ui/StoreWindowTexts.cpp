@@ -28,6 +28,11 @@ QString MetersShown(int meters, int late)
     return QStringLiteral("Счётчиков: %1, опаздывают: %2").arg(meters).arg(late);
 }
 
+QString CountingArchives(int meters, int late)
+{
+    return MetersShown(meters, late) + QStringLiteral("; подсчёт записей архивов…");
+}
+
 QString NoMeters()
 {
     return QStringLiteral("В хранилище пока нет ни одного счётчика");

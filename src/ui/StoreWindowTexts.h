@@ -20,6 +20,7 @@ QString Opening(const QString& store); // "Открытие хранилища �
 QString StoreShown(const QString& store); // "Хранилище «meters.db»"
 QString ReadingMeters(); // "Чтение списка счётчиков…"
 QString MetersShown(int meters, int late); // "Счётчиков: 500, опаздывают: 12"
+QString CountingArchives(int meters, int late); // the same, then "; подсчёт записей архивов…"
 QString NoMeters(); // the store holds no meter yet
 QString WindowTitle(const QString& store); // "Хранилище — meters.db", "Хранилище" when none
 
