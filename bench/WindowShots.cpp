@@ -2,9 +2,12 @@
 // Pictures of the main window for a person to look at (not a benchmark): the
 // window as it opens, the clock box after "Время компьютера", and the window
 // connected to the simulated instrument after the current data, the
-// configuration and an hourly archive were read, with the archive's chart.
+// configuration and an hourly archive were read, with the archive's chart;
+// then the store window over a store of twelve meters.
 //
 //   mirat-window-shots DIR
+
+#include "SampleStore.h"
 
 #include "app/AppState.h"
 #include "sim/Instrument.h"
@@ -12,6 +15,7 @@
 #include "ui/Application.h"
 #include "ui/ArchiveChart.h"
 #include "ui/Mirat_Modbus.h"
+#include "ui/StoreWindow.h"
 #include "ui/TrafficMonitor.h"
 #include "ui/TrendWindow.h"
 
@@ -20,6 +24,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -139,5 +144,26 @@ int main(int argc, char** argv)
     window.DisconnectClick();
     if (Connect(window, state, port)) Save(window, shots.filePath("main-earlier-values.png"));
     state.Link.closeTcp();
+
+    // The store window, from "Сервис" / "Хранилище", on a store of twelve meters.
+    const QString store = QDir(start.path()).filePath(QStringLiteral("meters.db"));
+    const QString failure = WriteSampleStore(store, { 12, 2000, QDateTime::currentDateTime() });
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "no store: %s\n", qPrintable(failure));
+        return 1;
+    }
+    window.StoreWindowClick();
+    if (StoreWindow* stored = window.storeWindow()) {
+        stored->resize(1220, 900);
+        Save(*stored, shots.filePath("store-window-none.png"));
+        stored->setStoreLocation(store);
+        RunUntil([&] { return stored->meters().rowCount() == 12 && !stored->busy(); }, 20000);
+        stored->selectMeter(1002);
+        RunUntil([&] { return stored->records().rowCount() > 0 && !stored->busy(); }, 20000);
+        Save(*stored, shots.filePath("store-window.png"));
+        stored->findChild<QTabWidget*>(QStringLiteral("Records_Tabs"))->setCurrentIndex(1);
+        Save(*stored, shots.filePath("store-window-chart.png"));
+        stored->close();
+    }
     return 0;
 }

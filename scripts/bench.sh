@@ -22,6 +22,10 @@
 #   chart                  opening and panning the chart of a 1300-record reading;
 #                          `chart --shots DIR` also leaves pictures of the chart and the trend
 #   startup                the program's window against an empty QMainWindow until each has painted
+#   storewindow [--remake] [--shots DIR]
+#                          the store window on 500 meters x 10,000 hourly records (the
+#                          store is made once and kept in the build folder): first
+#                          paint, the meters listed, a year of hours charted
 #   shots DIR              no benchmark: pictures of the main window on the simulated instrument
 # Further arguments go to the benchmark program.
 set -euo pipefail
@@ -29,7 +33,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 mode=archive
 case "${1:-}" in
-  archive|store|fleet|monitor|chart|startup|shots) mode=$1; shift ;;
+  archive|store|fleet|monitor|chart|startup|storewindow|shots) mode=$1; shift ;;
 esac
 bash "$root/scripts/install-deps.sh" bench
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -114,6 +118,9 @@ case "$mode" in
   startup)
     cmake --build "$build" -j2 --target mirat-startup-bench
     with_screen "$build/bench/mirat-startup-bench" "$@" ;;
+  storewindow)
+    cmake --build "$build" -j2 --target mirat-storewindow-bench
+    with_screen "$build/bench/mirat-storewindow-bench" "$@" ;;
   shots)
     cmake --build "$build" -j2 --target mirat-window-shots
     with_screen "$build/bench/mirat-window-shots" "$@" ;;

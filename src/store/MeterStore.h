@@ -104,7 +104,9 @@ public:
     // --- Watching ---
     // Every meter with its last successful reading and its archives' spans,
     // then the --targets names no run ever reached; for status and metrics.
-    StoreResult<std::vector<WatchedMeter>> watchedMeters();
+    // Without `countArchives` the spans are left empty: counting them reads
+    // every record's key, the rest is a look-up a meter.
+    StoreResult<std::vector<WatchedMeter>> watchedMeters(bool countArchives = true);
 
     // --- Readings ---
     StoreResult<Done> storeCurrentReading(

@@ -13,16 +13,19 @@
 namespace {
 
 // The newest successful run of each meter, and its newest stored current data
-// (a reading made before runs were kept has no run).
-const QString kLastRuns = QStringLiteral("SELECT meter_id, MAX(ended_at) FROM reading_runs WHERE outcome = 'read' AND "
-                                         "meter_id IS NOT NULL GROUP BY meter_id");
-const QString kLastCurrent = QStringLiteral("SELECT meter_id, MAX(read_at) FROM current_readings GROUP BY meter_id");
-const QString kArchiveSpans = QStringLiteral("SELECT meter_id, kind, COUNT(*), MIN(record_time), MAX(record_time)"
-                                             " FROM archive_records GROUP BY meter_id, kind");
-const QString kNewestStarts = QStringLiteral(
-    "SELECT a.meter_id, a.kind, a.record_start FROM archive_records a JOIN"
-    " (SELECT meter_id, kind, MAX(record_time) AS newest FROM archive_records GROUP BY meter_id, kind) n"
-    " ON a.meter_id = n.meter_id AND a.kind = n.kind AND a.record_time = n.newest");
+// (a reading made before runs were kept has no run): a look into an index a meter.
+const QString kLastRuns = QStringLiteral("SELECT m.id, (SELECT MAX(r.ended_at) FROM reading_runs r"
+                                         " WHERE r.meter_id = m.id AND r.outcome = 'read') FROM meters m");
+const QString kLastCurrent = QStringLiteral(
+    "SELECT m.id, (SELECT MAX(c.read_at) FROM current_readings c WHERE c.meter_id = m.id) FROM meters m");
+// Each archive's count, first and newest record, counted in the records'
+// keys, then the instant the newest began, found by its key.
+const QString kArchiveSpans = QStringLiteral(
+    "SELECT g.meter_id, g.kind, g.stored, g.first, g.newest,"
+    " (SELECT a.record_start FROM archive_records a WHERE a.meter_id = g.meter_id AND a.kind = g.kind"
+    " AND a.record_time = g.newest)"
+    " FROM (SELECT meter_id, kind, COUNT(*) AS stored, MIN(record_time) AS first, MAX(record_time) AS newest"
+    " FROM archive_records GROUP BY meter_id, kind) g");
 // Names of a --targets file that no run ever bound to an instrument: never read.
 const QString kNeverBound = QStringLiteral("SELECT target_name FROM reading_runs WHERE target_name IS NOT NULL"
                                            " GROUP BY target_name HAVING COUNT(meter_id) = 0 ORDER BY target_name");
@@ -55,7 +58,7 @@ long long ExpectedRecords(const ArchiveRecordTime& first, const ArchiveRecordTim
     return std::max(0LL, steps) + 1;
 }
 
-StoreResult<std::vector<WatchedMeter>> MeterStore::watchedMeters()
+StoreResult<std::vector<WatchedMeter>> MeterStore::watchedMeters(bool countArchives)
 {
     using Result = StoreResult<std::vector<WatchedMeter>>;
     auto known = meters();
@@ -80,34 +83,24 @@ StoreResult<std::vector<WatchedMeter>> MeterStore::watchedMeters()
         query->finish();
     }
 
-    if (StoreError error = connection_->run(kArchiveSpans, {}, query); Failed(error)) return Result::failed(error);
-    while (query->next()) {
-        const auto found = byId.find(query->value(0).toLongLong());
-        const auto kind = ArchiveKindFromName(query->value(1).toString());
-        if (found == byId.end() || !kind) continue;
-        const auto first = ArchiveTimeFromIsoText(*kind, query->value(3).toString());
-        const auto newest = ArchiveTimeFromIsoText(*kind, query->value(4).toString());
-        if (!first || !newest) continue;
-        ArchiveSpan span { *kind, query->value(2).toLongLong(), *first, *newest, {}, 0 };
-        span.missing = std::max(0LL, ExpectedRecords(*first, *newest) - span.stored);
-        watched[found->second].archives.push_back(span);
+    if (countArchives) {
+        if (StoreError error = connection_->run(kArchiveSpans, {}, query); Failed(error)) return Result::failed(error);
+        while (query->next()) {
+            const auto found = byId.find(query->value(0).toLongLong());
+            const auto kind = ArchiveKindFromName(query->value(1).toString());
+            if (found == byId.end() || !kind) continue;
+            const auto first = ArchiveTimeFromIsoText(*kind, query->value(3).toString());
+            const auto newest = ArchiveTimeFromIsoText(*kind, query->value(4).toString());
+            if (!first || !newest) continue;
+            WatchedMeter& meter = watched[found->second];
+            ArchiveSpan span { *kind, query->value(2).toLongLong(), *first, *newest, {}, 0 };
+            span.missing = std::max(0LL, ExpectedRecords(*first, *newest) - span.stored);
+            const QDateTime start = StoreTimes::InstantFromColumn(query->value(5));
+            span.newestStart = start.isValid() ? start.toUTC() : StoreTimes::RecordStart(*newest, zoneOf(*meter.id));
+            meter.archives.push_back(span);
+        }
+        query->finish();
     }
-    query->finish();
-
-    if (StoreError error = connection_->run(kNewestStarts, {}, query); Failed(error)) return Result::failed(error);
-    while (query->next()) {
-        const auto found = byId.find(query->value(0).toLongLong());
-        const auto kind = ArchiveKindFromName(query->value(1).toString());
-        if (found == byId.end() || !kind) continue;
-        WatchedMeter& meter = watched[found->second];
-        for (ArchiveSpan& span : meter.archives)
-            if (span.kind == *kind) {
-                const QDateTime start = StoreTimes::InstantFromColumn(query->value(2));
-                span.newestStart
-                    = start.isValid() ? start.toUTC() : StoreTimes::RecordStart(span.newest, zoneOf(*meter.id));
-            }
-    }
-    query->finish();
     for (WatchedMeter& meter : watched)
         std::sort(meter.archives.begin(), meter.archives.end(),
             [](const ArchiveSpan& a, const ArchiveSpan& b) { return a.kind < b.kind; });

@@ -222,6 +222,20 @@ QStringList MeterTagTable()
                             " PRIMARY KEY (meter_id, tag_key))%KEYED%") };
 }
 
+// Version 5: indexes for watching a fleet. The runs by meter, for each
+// meter's last successful reading; in SQLite the records' keys alone, so that
+// counting a fleet's records to find its gaps reads a narrow index, not every
+// record's bytes (PostgreSQL counts in the primary key's index already).
+QStringList WatchIndexes(StoreBackend backend)
+{
+    QStringList statements { QStringLiteral(
+        "CREATE INDEX reading_runs_by_meter ON reading_runs (meter_id, outcome, ended_at)") };
+    if (backend == StoreBackend::Sqlite)
+        statements << QStringLiteral(
+            "CREATE INDEX archive_records_keys ON archive_records (meter_id, kind, record_time)");
+    return statements;
+}
+
 } // namespace
 
 namespace StoreSchema {
@@ -241,6 +255,9 @@ QStringList StepFrom(int version, StoreBackend backend, const QString& zoneId)
         break;
     case 3:
         statements = MeterTagTable();
+        break;
+    case 4:
+        statements = WatchIndexes(backend);
         break;
     default:
         return {};

@@ -46,6 +46,7 @@ class StoreTurn;
 struct TurnEnd;
 class TrendWindow;
 class TrafficMonitor;
+class StoreWindow;
 
 // The main window: the connection, every operation on the instrument, and the
 // three status panels.
@@ -139,7 +140,16 @@ public:
     // made on first use and kept, so its list survives closing it.
     void TrafficMonitorClick();
     TrafficMonitor* trafficMonitor() const;
+    // "Сервис" / "Хранилище": the store of the settings, browsed in a window of
+    // its own made on first use; pointed at the store chosen now each time.
+    void StoreWindowClick();
+    StoreWindow* storeWindow() const;
 
+private slots:
+    // Connected by its name as the form is set up.
+    void on_StoreWindow1_triggered() { StoreWindowClick(); }
+
+public:
     // The operations on the instrument. Each starts, returns to the event loop
     // while it waits on the link, and ends on its own; their handlers live in
     // files of their own box. Instrument data: current data, clock,
@@ -275,6 +285,7 @@ private:
     std::array<QPointer<ArchiveChart>, 3> archiveCharts_ {};
     QPointer<TrendWindow> trend_;
     QPointer<TrafficMonitor> trafficMonitor_;
+    QPointer<StoreWindow> storeWindow_;
 
     // The clock fields while they follow the computer's clock.
     void FollowComputerClock();
