@@ -69,8 +69,8 @@ QString WriteSampleStore(const QString& path, const SampleStoreShape& shape)
             const auto id = store.registerMeter(
                 static_cast<std::uint16_t>(1000 + meter), name, readAt.toUTC(), StoreTimes::ComputerZone(), tags);
             if (!id.ok()) return StoreFailure(id.error);
-            const auto run
-                = store.beginRun({ RunOperation::Archive, ArchiveKind::Hourly, name, readAt.toUTC().addSecs(-30) });
+            const auto run = store.beginRun(
+                { RunOperation::Archive, ArchiveKind::Hourly, name, QString(), readAt.toUTC().addSecs(-30) });
             if (!run.ok()) return StoreFailure(run.error);
             if (const auto bound = store.setRunMeter(*run.value, *id.value); !bound.ok())
                 return StoreFailure(bound.error);

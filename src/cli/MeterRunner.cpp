@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/MeterRunner.h"
 
+#include "app/LinkName.h"
 #include "cli/MeterResultTable.h"
 #include "cli/OutputDir.h"
 #include "cli/SerialDeviceName.h"
@@ -300,15 +301,14 @@ bool WritesReports(const ReadRequest& request)
 
 QString LineKey(const MeterTarget& meter)
 {
-    if (meter.settings.Type != 0)
-        return QStringLiteral("tcp:%1:%2").arg(meter.settings.IP_Addr.toLower()).arg(meter.settings.EthernetPort);
+    if (meter.settings.Type != 0) return TcpLinkName(meter.settings.IP_Addr, meter.settings.EthernetPort);
 #if defined(Q_OS_UNIX)
     // /dev/serial/by-id/... and /dev/ttyUSB0 are one bus.
     const QString location = SerialDeviceLocation(meter.serialDevice);
     const QString canonical = QFileInfo(location).canonicalFilePath();
-    return QStringLiteral("serial:") + (canonical.isEmpty() ? QFileInfo(location).absoluteFilePath() : canonical);
+    return SerialLinkName(canonical.isEmpty() ? QFileInfo(location).absoluteFilePath() : canonical);
 #else
-    return QStringLiteral("serial:") + meter.serialDevice.toUpper();
+    return SerialLinkName(meter.serialDevice.toUpper());
 #endif
 }
 

@@ -2,6 +2,7 @@
 #include "cli/StoreSession.h"
 
 #include "cli/MeterResultTable.h"
+#include "cli/MeterRunner.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ std::unique_ptr<StoreTurn> StoreSession::beginTurn(const MeterTarget& meter)
     start.operation = OperationOf(request_.command);
     if (request_.command == ReadCommand::Archive) start.archive = request_.archive;
     start.targetName = meter.name;
+    start.link = LineKey(meter);
     start.zone = meter.zone;
     // A --targets line's tags, even none; a single meter keeps what the store has.
     if (!meter.name.isEmpty()) start.tags = meter.tags;

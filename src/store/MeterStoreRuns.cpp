@@ -96,13 +96,14 @@ QString RunOutcomeName(RunOutcome outcome)
 
 StoreResult<RunId> MeterStore::beginRun(const RunStart& start)
 {
-    const QString text = QStringLiteral("INSERT INTO reading_runs (target_name, host, operation, started_at, outcome)"
-                                        " VALUES (?, ?, ?, ?, ?) RETURNING id");
+    const QString text
+        = QStringLiteral("INSERT INTO reading_runs (target_name, host, operation, started_at, outcome, link)"
+                         " VALUES (?, ?, ?, ?, ?, ?) RETURNING id");
     QSqlQuery* query = nullptr;
     if (StoreError error = connection_->run(text,
             { SqlValues::Text(start.targetName), SqlValues::Text(QSysInfo::machineHostName()),
                 RunOperationName(start.operation, start.archive), SqlValues::UtcText(start.startedAt),
-                RunOutcomeName(RunOutcome::Running) },
+                RunOutcomeName(RunOutcome::Running), SqlValues::Text(start.link) },
             query);
         Failed(error))
         return StoreResult<RunId>::failed(error);

@@ -26,6 +26,10 @@ const QString kArchiveSpans = QStringLiteral(
     " AND a.record_time = g.newest)"
     " FROM (SELECT meter_id, kind, COUNT(*) AS stored, MIN(record_time) AS first, MAX(record_time) AS newest"
     " FROM archive_records GROUP BY meter_id, kind) g");
+// How each meter's newest run that said so reached it.
+const QString kLastLinks = QStringLiteral("SELECT m.id, (SELECT r.link FROM reading_runs r"
+                                          " WHERE r.meter_id = m.id AND r.link IS NOT NULL ORDER BY r.id DESC LIMIT 1)"
+                                          " FROM meters m");
 // Names of a --targets file that no run ever bound to an instrument: never read.
 const QString kNeverBound = QStringLiteral("SELECT target_name FROM reading_runs WHERE target_name IS NOT NULL"
                                            " GROUP BY target_name HAVING COUNT(meter_id) = 0 ORDER BY target_name");
@@ -67,7 +71,7 @@ StoreResult<std::vector<WatchedMeter>> MeterStore::watchedMeters(bool countArchi
     std::map<qint64, std::size_t> byId;
     for (const MeterInfo& meter : *known.value) {
         byId[meter.id.value] = watched.size();
-        watched.push_back({ meter.id, meter.serialNumber, meter.name, std::nullopt, {}, meter.tags });
+        watched.push_back({ meter.id, meter.serialNumber, meter.name, std::nullopt, {}, {}, meter.tags });
     }
 
     QSqlQuery* query = nullptr;
@@ -82,6 +86,13 @@ StoreResult<std::vector<WatchedMeter>> MeterStore::watchedMeters(bool countArchi
         }
         query->finish();
     }
+
+    if (StoreError error = connection_->run(kLastLinks, {}, query); Failed(error)) return Result::failed(error);
+    while (query->next()) {
+        const auto found = byId.find(query->value(0).toLongLong());
+        if (found != byId.end()) watched[found->second].link = query->value(1).toString();
+    }
+    query->finish();
 
     if (countArchives) {
         if (StoreError error = connection_->run(kArchiveSpans, {}, query); Failed(error)) return Result::failed(error);
@@ -110,7 +121,7 @@ StoreResult<std::vector<WatchedMeter>> MeterStore::watchedMeters(bool countArchi
         const QString name = query->value(0).toString();
         const bool named = std::any_of(
             watched.begin(), watched.end(), [&name](const WatchedMeter& meter) { return meter.name == name; });
-        if (!named) watched.push_back({ std::nullopt, std::nullopt, name, std::nullopt, {}, {} });
+        if (!named) watched.push_back({ std::nullopt, std::nullopt, name, std::nullopt, {}, {}, {} });
     }
     query->finish();
     return { std::move(watched), {} };

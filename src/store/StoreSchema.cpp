@@ -236,6 +236,13 @@ QStringList WatchIndexes(StoreBackend backend)
     return statements;
 }
 
+// Version 6: how each run reached its meter ("tcp:host:port",
+// "serial:/dev/ttyUSB0"), so a meter's line can be shown beside it.
+QStringList RunLinks()
+{
+    return { QStringLiteral("ALTER TABLE reading_runs ADD COLUMN link TEXT") };
+}
+
 } // namespace
 
 namespace StoreSchema {
@@ -258,6 +265,9 @@ QStringList StepFrom(int version, StoreBackend backend, const QString& zoneId)
         break;
     case 4:
         statements = WatchIndexes(backend);
+        break;
+    case 5:
+        statements = RunLinks();
         break;
     default:
         return {};

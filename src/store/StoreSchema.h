@@ -11,7 +11,7 @@
 // never changed: a change to the tables is a new step at the end.
 namespace StoreSchema {
 
-inline constexpr int kCurrentVersion = 5;
+inline constexpr int kCurrentVersion = 6;
 
 // Written into an SQLite store's header, so that the file names what it is.
 inline constexpr int kSqliteApplicationId = 0x4D495254; // "MIRT"

@@ -93,6 +93,7 @@ StoreTurn::StoreTurn(StoreThread& store, const StoreTurnStart& start)
     run.operation = start.operation;
     run.archive = start.archive;
     run.targetName = start.targetName;
+    run.link = start.link;
     run.startedAt = QDateTime::currentDateTimeUtc();
     store_.post([record = record_, run](MeterStore& store) {
         const StoreResult<RunId> begun = store.beginRun(run);

@@ -17,6 +17,7 @@ struct StoreTurnStart {
     RunOperation operation = RunOperation::Current;
     std::optional<ArchiveKind> archive; // for RunOperation::Archive
     QString targetName; // a --targets name; empty for a meter read on its own
+    QString link; // how the meter is reached, as the run records it
     QTimeZone zone; // the zone the meter's clock keeps; invalid: the computer's
     std::optional<MeterTags> tags; // given: they replace the meter's; none keeps what the store has
 };

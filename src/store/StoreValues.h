@@ -117,6 +117,7 @@ struct RunStart {
     RunOperation operation = RunOperation::Current;
     std::optional<ArchiveKind> archive; // for RunOperation::Archive
     QString targetName; // the --targets name, empty for a single meter
+    QString link; // how the meter is reached: "tcp:host:port", "serial:/dev/ttyUSB0"; empty when not told
     QDateTime startedAt;
 };
 

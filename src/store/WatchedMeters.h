@@ -30,6 +30,7 @@ struct WatchedMeter {
     std::optional<std::uint16_t> serialNumber;
     QString name;
     std::optional<QDateTime> lastSuccess; // UTC; none when never read successfully
+    QString link; // how its newest run that said so reached it; empty when none did
     std::vector<ArchiveSpan> archives; // hourly, daily, monthly: those that hold records
     MeterTags tags; // as its --targets line gave them last
 };

@@ -3,6 +3,7 @@
 
 #include "ui_Mirat_Modbus.h"
 
+#include "app/LinkName.h"
 #include "instrument/InstrumentOperations.h"
 #include "instrument/OperatorTexts.h"
 #include "store/StoreLocation.h"
@@ -133,6 +134,9 @@ std::unique_ptr<StoreTurn> TForm1::BeginStoreTurn(RunOperation operation, std::o
     StoreTurnStart start;
     start.operation = operation;
     start.archive = archive;
+    const ConnectionSettingsData& settings = state_.ConnectionSettings;
+    start.link = settings.Type != 0 ? TcpLinkName(settings.IP_Addr, settings.EthernetPort)
+                                    : SerialLinkName(state_.ComPortName);
     return std::make_unique<StoreTurn>(*store_, start);
 }
 

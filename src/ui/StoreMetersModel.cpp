@@ -119,12 +119,12 @@ QVariant StoreMetersModel::data(const QModelIndex& index, int role) const
     case SortRole:
         return sortKey(meter, column);
     case FilterRole: {
-        QString text = meter.name + u' ' + TagsText(meter.tags);
+        QString text = meter.name + u' ' + meter.link + u' ' + TagsText(meter.tags);
         if (meter.serialNumber) text += u' ' + QString::number(*meter.serialNumber);
         return text;
     }
     case Qt::TextAlignmentRole:
-        if (column == NameColumn || column == TagsColumn || column == StateColumn)
+        if (column == NameColumn || column == LinkColumn || column == TagsColumn || column == StateColumn)
             return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::BackgroundRole: {
@@ -163,6 +163,8 @@ QVariant StoreMetersModel::display(const WatchedMeter& meter, int column) const
         return meter.name;
     case SerialColumn:
         return meter.serialNumber ? QVariant(int(*meter.serialNumber)) : QVariant();
+    case LinkColumn:
+        return meter.link;
     case LastReadingColumn:
         return meter.lastSuccess ? StoreWindowTexts::LocalTimeText(*meter.lastSuccess) : QString();
     case AgeColumn:
@@ -189,6 +191,8 @@ QVariant StoreMetersModel::sortKey(const WatchedMeter& meter, int column) const
         return meter.name;
     case SerialColumn:
         return meter.serialNumber ? int(*meter.serialNumber) : -1;
+    case LinkColumn:
+        return meter.link;
     case LastReadingColumn:
     case AgeColumn:
     case StateColumn:
@@ -214,6 +218,8 @@ QVariant StoreMetersModel::headerData(int section, Qt::Orientation orientation, 
         return QStringLiteral("Имя");
     case SerialColumn:
         return QStringLiteral("Зав. номер");
+    case LinkColumn:
+        return QStringLiteral("Линия");
     case LastReadingColumn:
         return QStringLiteral("Последнее\nчтение");
     case AgeColumn:

@@ -20,6 +20,7 @@ public:
     enum Column {
         NameColumn,
         SerialColumn,
+        LinkColumn,
         LastReadingColumn,
         AgeColumn,
         StateColumn,

@@ -89,7 +89,8 @@ protected:
     {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const QDateTime at = now.addSecs(-meter.secondsAgo.value_or(60));
-        const auto run = store_->beginRun({ RunOperation::Current, std::nullopt, QString::fromUtf8(meter.name), at });
+        const auto run
+            = store_->beginRun({ RunOperation::Current, std::nullopt, QString::fromUtf8(meter.name), QString(), at });
         ASSERT_TRUE(run.ok());
         if (!meter.secondsAgo) {
             ASSERT_TRUE(
@@ -168,7 +169,8 @@ TEST(Status, ThresholdsOfTheCommandLineDecideTheState)
         ASSERT_TRUE(opened.ok());
         MeterStore& store = **opened.value;
         const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-40 * kMinute);
-        const auto run = store.beginRun({ RunOperation::Current, std::nullopt, QStringLiteral("north"), at });
+        const auto run
+            = store.beginRun({ RunOperation::Current, std::nullopt, QStringLiteral("north"), QString(), at });
         const auto id = store.registerMeter(7, QStringLiteral("north"), at);
         ASSERT_TRUE(run.ok() && id.ok());
         ASSERT_TRUE(store.setRunMeter(*run.value, *id.value).ok());

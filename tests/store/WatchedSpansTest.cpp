@@ -37,6 +37,36 @@ protected:
     }
 };
 
+// A meter's line is the one its newest run told; a run that told none (a
+// store's older runs, a reading that did not say) leaves the one before.
+TEST_P(WatchedSpansTest, AMetersLinkIsTheOneItsNewestRunTold)
+{
+    const auto linkOf = [this]() -> QString {
+        const auto watched = store_->watchedMeters(false);
+        EXPECT_TRUE(watched.ok()) << StoreErrorText(watched.error).toStdString();
+        if (watched.ok())
+            for (const WatchedMeter& meter : *watched.value)
+                if (meter.id == meter_) return meter.link;
+        return QStringLiteral("(not listed)");
+    };
+    EXPECT_EQ(linkOf(), QString());
+    const struct {
+        const char* told;
+        const char* shown;
+    } runs[] = { { "tcp:10.0.0.5:502", "tcp:10.0.0.5:502" }, { "serial:/dev/ttyUSB0", "serial:/dev/ttyUSB0" },
+        { "", "serial:/dev/ttyUSB0" } };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.told);
+        RunStart start;
+        start.link = QString::fromUtf8(run.told);
+        start.startedAt = QDateTime::currentDateTimeUtc();
+        const auto begun = store_->beginRun(start);
+        ASSERT_TRUE(begun.ok()) << StoreErrorText(begun.error).toStdString();
+        ASSERT_TRUE(store_->setRunMeter(*begun.value, meter_).ok());
+        EXPECT_EQ(linkOf(), QString::fromUtf8(run.shown));
+    }
+}
+
 struct Batch {
     const char* what;
     int first;
@@ -100,6 +130,7 @@ TEST_P(WatchedSpansTest, AnUpgradedStoreGainsTheIndexesAndKeepsItsSpans)
     store_.reset();
     // The store as the version before left it.
     QStringList before { QStringLiteral("DROP INDEX reading_runs_by_meter"),
+        QStringLiteral("ALTER TABLE reading_runs DROP COLUMN link"),
         QStringLiteral("UPDATE schema_version SET version = 4") };
     if (isSqlite()) before.prepend(QStringLiteral("DROP INDEX archive_records_keys"));
     ASSERT_TRUE(rawExec(before));

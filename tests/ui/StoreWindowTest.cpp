@@ -98,6 +98,7 @@ protected:
         ASSERT_TRUE(dir_->isValid());
         SimFleetProcess fleet(Args({ "--tcp", "0", "--meters", "4", "--hourly-records", "60" }));
         ASSERT_EQ(fleet.endpoints.size(), kFleetMeters);
+        endpoints_ = fleet.endpoints;
         QByteArray lines;
         for (int i = 0; i < kFleetMeters; ++i)
             lines += QStringLiteral("m%1,tcp:%2%3\n")
@@ -125,10 +126,12 @@ protected:
     static QTemporaryDir* dir_;
     static QDateTime readStart_;
     static QDateTime readEnd_;
+    static QStringList endpoints_; // the simulated meters' "127.0.0.1:port", in the targets file's order
 };
 
 QTemporaryDir* StoreWindowFleetTest::dir_ = nullptr;
 QDateTime StoreWindowFleetTest::readStart_;
+QStringList StoreWindowFleetTest::endpoints_;
 QDateTime StoreWindowFleetTest::readEnd_;
 
 TEST_F(StoreWindowFleetTest, ListsEveryMeterWithItsLastReadingAndArchives)
@@ -146,6 +149,7 @@ TEST_F(StoreWindowFleetTest, ListsEveryMeterWithItsLastReadingAndArchives)
         const WatchedMeter& listed = meters.meter(row);
         EXPECT_EQ(Cell(meters, row, StoreMetersModel::NameColumn), QStringLiteral("m%1").arg(i));
         EXPECT_EQ(Cell(meters, row, StoreMetersModel::SerialColumn), QString::number(1234 + i));
+        EXPECT_EQ(Cell(meters, row, StoreMetersModel::LinkColumn), QStringLiteral("tcp:") + endpoints_[i]);
         ASSERT_TRUE(listed.lastSuccess.has_value());
         EXPECT_TRUE(*listed.lastSuccess >= readStart_ && *listed.lastSuccess <= readEnd_)
             << listed.lastSuccess->toString(Qt::ISODate).toStdString();
@@ -294,7 +298,7 @@ struct FilterCase {
 
 class StoreWindowFilterTest : public StoreWindowFleetTest, public testing::WithParamInterface<FilterCase> { };
 
-TEST_P(StoreWindowFilterTest, ShowsTheMetersWhoseNameSerialOrTagsHoldTheText)
+TEST_P(StoreWindowFilterTest, ShowsTheMetersWhoseNameSerialLinkOrTagsHoldTheText)
 {
     const auto window = WindowOver(storePath());
     auto* filter = window->findChild<QLineEdit*>(QStringLiteral("Filter_Edit"));
@@ -310,8 +314,9 @@ TEST_P(StoreWindowFilterTest, ShowsTheMetersWhoseNameSerialOrTagsHoldTheText)
 
 INSTANTIATE_TEST_SUITE_P(Texts, StoreWindowFilterTest,
     testing::Values(FilterCase { "Name", "m3", { 1237 } }, FilterCase { "Serial", "1235", { 1235 } },
-        FilterCase { "Tag", "NORTH", { 1236 } }, FilterCase { "NeverRead", "gone", { 0 } },
-        FilterCase { "Nothing", "zzz", {} }, FilterCase { "Everything", "", { 0, 1234, 1235, 1236, 1237 } }),
+        FilterCase { "Tag", "NORTH", { 1236 } }, FilterCase { "Link", "tcp:127.0.0.1", { 1234, 1235, 1236, 1237 } },
+        FilterCase { "NeverRead", "gone", { 0 } }, FilterCase { "Nothing", "zzz", {} },
+        FilterCase { "Everything", "", { 0, 1234, 1235, 1236, 1237 } }),
     [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
 
 // A store written through the store itself, with holes in its archives.
