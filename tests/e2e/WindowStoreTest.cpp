@@ -11,7 +11,10 @@
 #include "sim/Simulator.h"
 #include "store/MeterStore.h"
 #include "ui/StoreChoiceDialog.h"
+#include "ui/StoreMetersModel.h"
+#include "ui/StoreWindow.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -214,6 +217,23 @@ TEST_F(WindowStore, EveryReadingOfTheWindowIsStoredAndExportGivesTheWindowsRepor
     const QByteArray report = FileBytes(reportPath(ArchiveKind::Hourly));
     EXPECT_EQ(report, expectedHourlyReport(0, kHourlyRecords));
     EXPECT_EQ(exportHourly(), report);
+
+    // "Сервис" / "Хранилище" shows the meter as the window read it: its line, its last reading, a whole archive.
+    auto* storeAction = form().findChild<QAction*>(QStringLiteral("StoreWindow1"));
+    ASSERT_NE(storeAction, nullptr);
+    storeAction->trigger();
+    StoreWindow* shown = form().storeWindow();
+    ASSERT_NE(shown, nullptr);
+    const StoreMetersModel& meters = shown->meters();
+    ASSERT_TRUE(RunEventsUntil([&] { return !shown->busy() && meters.rowCount() == 1; }, 20000))
+        << shown->message().toStdString();
+    const int row = meters.rowOfSerial(sim::kBuiltInSerialNumber);
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(meters.meter(row).lastSuccess.has_value());
+    EXPECT_EQ(meters.data(meters.index(row, StoreMetersModel::LinkColumn), Qt::DisplayRole).toString(),
+        QStringLiteral("tcp:127.0.0.1:%1").arg(simulator->tcpPorts().value(0)));
+    EXPECT_EQ(meters.data(meters.index(row, StoreMetersModel::HourlyMissingColumn), Qt::DisplayRole).toString(),
+        QStringLiteral("0"));
 }
 
 TEST_F(WindowStore, AClockReadingFirstReadsTheCurrentDataThatNamesTheMeter)
