@@ -26,6 +26,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Ui {
 class TForm1;
@@ -251,7 +252,10 @@ private:
     Detached OpenStoreAtStart();
     Detached StoreChosen(QString text);
     void TakeStore(std::shared_ptr<StoreThread> store);
-    static Detached RetireStore(std::shared_ptr<StoreThread> store);
+    // Closes a store given up on its own thread, after the work given it. The
+    // window holds it meanwhile, so a window closed first still waits for it
+    // to close (no store thread outlives the program).
+    Detached RetireStore(std::shared_ptr<StoreThread> store);
     // A reading's run in the store, or none when no store is open.
     std::unique_ptr<StoreTurn> BeginStoreTurn(RunOperation operation, std::optional<ArchiveKind> archive = {});
     // The meter of the turn from the current data of this connection; read
@@ -263,6 +267,7 @@ private:
     // How a reading on the instrument ended, as its run in the store ends.
     static TurnEnd StoreTurnEnd(const OperationOutcome& outcome, int recordsRead = 0);
     std::shared_ptr<StoreThread> store_;
+    std::vector<std::shared_ptr<StoreThread>> retiringStores_;
     std::chrono::milliseconds storeLockWait_ { 10000 };
     QPointer<StoreChoiceDialog> storeChoice_;
     bool pollStoreFailureTold_ = false; // once per poll, not once each period

@@ -125,7 +125,13 @@ void TForm1::TakeStore(std::shared_ptr<StoreThread> store)
 Detached TForm1::RetireStore(std::shared_ptr<StoreThread> store)
 {
     // Closed on its own thread after the work given it, then let go here at no wait.
-    co_await store->close();
+    // This frame holds no reference: a frame whose answer never comes keeps no thread alive.
+    StoreThread* closing = store.get();
+    retiringStores_.push_back(std::move(store));
+    const QPointer<TForm1> alive(this);
+    co_await closing->close();
+    if (Gone(alive)) co_return;
+    std::erase_if(retiringStores_, [closing](const auto& retired) { return retired.get() == closing; });
 }
 
 std::unique_ptr<StoreTurn> TForm1::BeginStoreTurn(RunOperation operation, std::optional<ArchiveKind> archive)

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -36,7 +37,7 @@ using namespace archivewindow;
 
 namespace {
 
-constexpr int kHourlyRecords = 40;
+constexpr int kStoredHourlyRecords = 40;
 
 QByteArray FileBytes(const QString& path)
 {
@@ -120,7 +121,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        simulator = std::make_unique<sim::Simulator>(FrozenScenario(kHourlyRecords));
+        simulator = std::make_unique<sim::Simulator>(FrozenScenario(kStoredHourlyRecords));
         simulator->instrument().setHourlyRecordsFromClock(false);
         LinkTiming timing;
         timing.tcpReplyTimeoutMs = 300;
@@ -206,16 +207,16 @@ TEST_F(WindowStore, EveryReadingOfTheWindowIsStoredAndExportGivesTheWindowsRepor
         EXPECT_TRUE(runs[i].targetName.isEmpty()) << i;
     }
     EXPECT_EQ(runs[0].archive, ArchiveKind::Hourly);
-    EXPECT_EQ(runs[0].recordsRead, kHourlyRecords);
-    EXPECT_EQ(runs[0].recordsStored, kHourlyRecords);
-    EXPECT_EQ(look.recordCount(sim::kBuiltInSerialNumber, ArchiveKind::Hourly), kHourlyRecords);
+    EXPECT_EQ(runs[0].recordsRead, kStoredHourlyRecords);
+    EXPECT_EQ(runs[0].recordsStored, kStoredHourlyRecords);
+    EXPECT_EQ(look.recordCount(sim::kBuiltInSerialNumber, ArchiveKind::Hourly), kStoredHourlyRecords);
     // The clock and configuration readings knew the meter from the data read before: one current reading.
     EXPECT_EQ(RowCount(storePath(), QStringLiteral("current_readings")), 1);
     EXPECT_EQ(RowCount(storePath(), QStringLiteral("clock_readings")), 1);
     EXPECT_EQ(RowCount(storePath(), QStringLiteral("config_readings")), 1);
 
     const QByteArray report = FileBytes(reportPath(ArchiveKind::Hourly));
-    EXPECT_EQ(report, expectedHourlyReport(0, kHourlyRecords));
+    EXPECT_EQ(report, expectedHourlyReport(0, kStoredHourlyRecords));
     EXPECT_EQ(exportHourly(), report);
 
     // "Сервис" / "Хранилище" shows the meter as the window read it: its line, its last reading, a whole archive.
@@ -268,11 +269,11 @@ TEST_F(WindowStore, NewRecordsReadsOnlyWhatTheStoreLacksAndReportsIt)
     EXPECT_EQ(simulator->stats(0).requests, std::uint64_t(added + 1));
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
     const QByteArray report = FileBytes(reportPath(ArchiveKind::Hourly));
-    EXPECT_EQ(report, expectedHourlyReport(kHourlyRecords - 1, added + 1));
+    EXPECT_EQ(report, expectedHourlyReport(kStoredHourlyRecords - 1, added + 1));
     EXPECT_TRUE(button("HourChart_Button")->isEnabled());
 
     StoreLook look(storePath());
-    EXPECT_EQ(look.recordCount(sim::kBuiltInSerialNumber, ArchiveKind::Hourly), kHourlyRecords + added);
+    EXPECT_EQ(look.recordCount(sim::kBuiltInSerialNumber, ArchiveKind::Hourly), kStoredHourlyRecords + added);
     const std::vector<RunRecord> runs = look.runs();
     ASSERT_FALSE(runs.empty());
     EXPECT_EQ(runs[0].recordsRead, added);
@@ -303,6 +304,29 @@ TEST_F(WindowStore, WithoutAStoreTheNewRecordsButtonsStayOff)
     EXPECT_FALSE(form().storeOpen());
     EXPECT_TRUE(form().programSettings().storeLocation.isEmpty());
     EXPECT_FALSE(button("HourNew_Button")->isEnabled());
+}
+
+// The threads of this process that a store runs on.
+int StoreThreadsRunning()
+{
+    int count = 0;
+    for (const QFileInfo& task : QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(task.filePath() + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "mirat-store") ++count;
+    }
+    return count;
+}
+
+TEST_F(WindowStore, AStoreGivenUpJustBeforeTheWindowClosesIsClosedWithIt)
+{
+    ASSERT_TRUE(choose(storePath()));
+    click("Button1");
+    ASSERT_EQ(StoreThreadsRunning(), 1);
+    // Given up, and the window gone before the store's thread has answered that it closed.
+    ASSERT_TRUE(choose(QString()));
+    windows.reset();
+    EXPECT_EQ(StoreThreadsRunning(), 0);
+    EXPECT_FALSE(QFile::exists(storePath() + QStringLiteral("-wal"))) << "the store was not closed";
 }
 
 TEST_F(WindowStore, AStoreThatCannotBeOpenedIsToldAndNotKept)
@@ -340,7 +364,7 @@ TEST_F(WindowStore, ALockedStoreIsToldOnceAndTheReadingAndReportStillStand)
     click("Button2");
     ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join('\n').toStdString();
     EXPECT_TRUE(messages.texts()[0].contains("занято")) << messages.texts()[0].toStdString();
-    EXPECT_EQ(FileBytes(reportPath(ArchiveKind::Hourly)), expectedHourlyReport(0, kHourlyRecords));
+    EXPECT_EQ(FileBytes(reportPath(ArchiveKind::Hourly)), expectedHourlyReport(0, kStoredHourlyRecords));
     EXPECT_TRUE(button("HourChart_Button")->isEnabled());
 
     messages.clear();
