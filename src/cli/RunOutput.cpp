@@ -11,7 +11,7 @@ namespace {
 // meter's end redraws it at once.
 constexpr qint64 kRedrawIntervalMs = 100;
 
-bool Failed(const MeterSummary& row)
+bool MeterFailed(const MeterSummary& row)
 {
     return row.outcome.result != MeterResult::Read;
 }
@@ -63,7 +63,7 @@ void RunOutput::meterEnded(const MeterSummary& row, std::size_t index)
     recordsOfRunning_.erase(index);
     if (options_.manyMeters) {
         ++ended_;
-        if (Failed(row)) ++failed_;
+        if (MeterFailed(row)) ++failed_;
         recordsOfEnded_ += row.outcome.records;
         clearFleetLine();
     }
@@ -100,7 +100,7 @@ void RunOutput::printEnded(const MeterSummary& row, const MeterTarget& meter)
 {
     // A meter that never began has its line in the summary only.
     if (row.outcome.result == MeterResult::NotStarted) {
-    } else if (Failed(row)) {
+    } else if (MeterFailed(row)) {
         err_ << FailureLine(row);
     } else if (options_.manyMeters && style_ == ProgressStyle::Lines) {
         err_ << ReadLine(row);
@@ -110,7 +110,7 @@ void RunOutput::printEnded(const MeterSummary& row, const MeterTarget& meter)
     if (options_.json) {
         if (options_.jsonRecords) out_ << RecordJsonLines(row);
         out_ << MeterJsonLine(row, meter.zone, meter.tags);
-    } else if (!options_.manyMeters && !Failed(row)) {
+    } else if (!options_.manyMeters && !MeterFailed(row)) {
         printValues(row);
     } else if (options_.manyMeters && !row.outcome.values.empty()) {
         out_ << QStringLiteral("[%1]\n").arg(row.name);

@@ -15,18 +15,18 @@
 
 namespace {
 
-ReadingField CountField(const char* key, const char* label, int count)
+ReadingField StoredCountField(const char* key, const char* label, int count)
 {
     return { QLatin1String(key), QString::fromUtf8(label), QString::number(count), count };
 }
 
 ReadingFields CountFields(int read, const ArchiveWriteCounts& counts)
 {
-    return { CountField("records_read", "Прочитано записей", read),
-        CountField("records_stored", "Сохранено новых записей", counts.inserted),
-        CountField("records_unchanged", "Уже были в хранилище", counts.unchanged),
-        CountField("conflicts", "Расходятся с сохранёнными", counts.conflicts),
-        CountField("bad_records", "С невозможным временем", counts.bad) };
+    return { StoredCountField("records_read", "Прочитано записей", read),
+        StoredCountField("records_stored", "Сохранено новых записей", counts.inserted),
+        StoredCountField("records_unchanged", "Уже были в хранилище", counts.unchanged),
+        StoredCountField("conflicts", "Расходятся с сохранёнными", counts.conflicts),
+        StoredCountField("bad_records", "С невозможным временем", counts.bad) };
 }
 
 // Each record the store kept aside, in the operator's words.

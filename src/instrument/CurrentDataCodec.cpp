@@ -5,7 +5,7 @@
 
 namespace {
 
-std::int16_t signedWord(std::span<const std::uint8_t> bytes, std::size_t offset)
+std::int16_t signedWordAt(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
     return static_cast<std::int16_t>(BigEndian::u16(bytes, offset));
 }
@@ -28,12 +28,12 @@ CurrentData DecodeCurrentData(std::span<const std::uint8_t> bytes)
     data.HourRecordCount = BigEndian::u16(bytes, 60);
     data.DayRecordCount = BigEndian::u16(bytes, 62);
     data.MonthRecordCount = BigEndian::u16(bytes, 64);
-    data.CurTime.Second = signedWord(bytes, 74);
-    data.CurTime.Minute = signedWord(bytes, 76);
-    data.CurTime.Hour = signedWord(bytes, 78);
-    data.CurTime.Day = signedWord(bytes, 80);
-    data.CurTime.Month = signedWord(bytes, 82);
-    data.CurTime.Year = signedWord(bytes, 84);
+    data.CurTime.Second = signedWordAt(bytes, 74);
+    data.CurTime.Minute = signedWordAt(bytes, 76);
+    data.CurTime.Hour = signedWordAt(bytes, 78);
+    data.CurTime.Day = signedWordAt(bytes, 80);
+    data.CurTime.Month = signedWordAt(bytes, 82);
+    data.CurTime.Year = signedWordAt(bytes, 84);
     data.Pressure = BigEndian::f32(bytes, 86);
     return data;
 }

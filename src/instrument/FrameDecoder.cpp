@@ -13,7 +13,7 @@ constexpr std::size_t kRtuOverhead = 3; // address in front, CRC behind
 constexpr std::size_t kRtuMinimumFrame = kRtuOverhead + 1; // a PDU has its function code at least
 constexpr std::size_t kTcpLengthFieldEnd = 6; // the length field counts the bytes behind it
 
-QString number(std::size_t value)
+QString countText(std::size_t value)
 {
     return QString::number(static_cast<qulonglong>(value));
 }
@@ -54,7 +54,7 @@ void describeRtu(const FrameRecord& frame, const FrameContext& context, FrameMea
     meaning.add(address);
 
     if (bytes.size() < kRtuMinimumFrame) {
-        meaning.add(QStringLiteral("короткий кадр, байт: ") + number(bytes.size()));
+        meaning.add(QStringLiteral("короткий кадр, байт: ") + countText(bytes.size()));
         meaning.flag(FrameFault::Malformed);
     }
     if (!crcHolds) meaning.flag(FrameFault::CrcError);
@@ -78,7 +78,7 @@ void describeTcp(const FrameRecord& frame, const FrameContext& context, FrameMea
         return;
     }
     if (bytes.size() < kTcpHeaderSize) {
-        meaning.add(QStringLiteral("короткий заголовок, байт: ") + number(bytes.size()));
+        meaning.add(QStringLiteral("короткий заголовок, байт: ") + countText(bytes.size()));
         meaning.flag(FrameFault::Malformed);
         return;
     }
@@ -109,8 +109,8 @@ void describeTcp(const FrameRecord& frame, const FrameContext& context, FrameMea
 
     const std::size_t lengthField = static_cast<std::size_t>(bytes[4] << 8 | bytes[5]);
     const std::size_t carried = bytes.size() - kTcpLengthFieldEnd;
-    QString length = QStringLiteral("длина ") + number(lengthField);
-    if (lengthField != carried) length += QStringLiteral(" (пришло ") + number(carried) + QLatin1Char(')');
+    QString length = QStringLiteral("длина ") + countText(lengthField);
+    if (lengthField != carried) length += QStringLiteral(" (пришло ") + countText(carried) + QLatin1Char(')');
     meaning.add(length);
 
     // A reply names the unit its request was sent to (255 for the instrument itself, an address behind a gateway).

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t kLengthFieldEnd = 6; // the length field counts the bytes behind it
+constexpr std::size_t kReplyLengthFieldEnd = 6; // the length field counts the bytes behind it
 
 } // namespace
 
@@ -80,7 +80,7 @@ TcpReplyStatus TcpReplyAssembler::judge()
 {
     if (!awaiting_ || status_ != TcpReplyStatus::Incomplete) return status_;
     for (;;) {
-        if (size_ < kLengthFieldEnd) return status_;
+        if (size_ < kReplyLengthFieldEnd) return status_;
         const std::span<const std::uint8_t> held(buffer_.data(), size_);
         const std::uint16_t id = TcpTransactionId(held);
         const std::size_t lengthField = TcpLengthField(held);
@@ -91,7 +91,7 @@ TcpReplyStatus TcpReplyAssembler::judge()
             status_ = TcpReplyStatus::WrongLength;
             break;
         }
-        const std::size_t frameSize = kLengthFieldEnd + lengthField;
+        const std::size_t frameSize = kReplyLengthFieldEnd + lengthField;
         if (id != transactionId_ && outstanding_.test(id)) {
             // A late reply to an earlier request: off the stream once all of it is in.
             if (size_ < frameSize) return status_;

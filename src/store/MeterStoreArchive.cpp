@@ -31,7 +31,7 @@ const QString kRaiseMark = QStringLiteral(
 const QString kRecordColumns
     = QStringLiteral("record_time, forward_decimals, reverse_decimals, record_bytes, record_start");
 
-ArchiveRecordBytes ToRecordBytes(const QByteArray& bytes)
+ArchiveRecordBytes StoredRecordBytes(const QByteArray& bytes)
 {
     ArchiveRecordBytes record {};
     std::copy_n(bytes.constData(), std::min<qsizetype>(bytes.size(), record.size()), record.begin());
@@ -44,7 +44,7 @@ std::optional<StoredArchiveRecord> RecordFromRow(ArchiveKind kind, const QTimeZo
     const QByteArray bytes = query.value(3).toByteArray();
     if (bytes.size() != static_cast<qsizetype>(kArchiveRecordBytes)) return std::nullopt;
     StoredArchiveRecord stored;
-    stored.bytes = ToRecordBytes(bytes);
+    stored.bytes = StoredRecordBytes(bytes);
     stored.record = DecodeArchiveRecord(stored.bytes);
     const auto time = ArchiveTimeOf(kind, stored.record);
     if (!time || time->isoText() != query.value(0).toString()) return std::nullopt;

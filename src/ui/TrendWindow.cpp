@@ -16,7 +16,7 @@
 namespace {
 
 const QColor kFlowColor(0x2a, 0x6f, 0xbb);
-const QColor kPressureColor(0xc0, 0x39, 0x2b);
+const QColor kTrendPressureColor(0xc0, 0x39, 0x2b);
 constexpr qint64 kMinimumSpanSeconds = 60; // the first polls spread over a minute, not over a few pixels
 
 QString Title(int serialNumber)
@@ -26,7 +26,7 @@ QString Title(int serialNumber)
     return title;
 }
 
-void StyleAxis(QValueAxis& axis, const QColor& color)
+void StyleTrendAxis(QValueAxis& axis, const QColor& color)
 {
     axis.setLinePenColor(color);
     axis.setLabelsColor(color);
@@ -76,10 +76,10 @@ TrendWindow::TrendWindow(QWidget* parent)
     timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
     flowAxis_ = new QValueAxis;
     flowAxis_->setTitleText(QStringLiteral("Расход, м3/час"));
-    StyleAxis(*flowAxis_, kFlowColor);
+    StyleTrendAxis(*flowAxis_, kFlowColor);
     pressureAxis_ = new QValueAxis;
     pressureAxis_->setTitleText(QStringLiteral("Давление, кг/см2"));
-    StyleAxis(*pressureAxis_, kPressureColor);
+    StyleTrendAxis(*pressureAxis_, kTrendPressureColor);
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(flowAxis_, Qt::AlignLeft);
     chart_->addAxis(pressureAxis_, Qt::AlignRight);
@@ -90,7 +90,7 @@ TrendWindow::TrendWindow(QWidget* parent)
     flow_->setPointsVisible(true);
     pressure_ = new QLineSeries;
     pressure_->setName(QStringLiteral("Давление, кг/см2"));
-    pressure_->setPen(QPen(kPressureColor, 2));
+    pressure_->setPen(QPen(kTrendPressureColor, 2));
     pressure_->setPointsVisible(true);
     for (QLineSeries* series : { flow_, pressure_ })
         chart_->addSeries(series);

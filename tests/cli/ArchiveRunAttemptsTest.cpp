@@ -34,7 +34,7 @@ void PrintTo(const LostReplies& c, std::ostream* out)
     *out << c.name;
 }
 
-const LostReplies kCases[] = {
+const LostReplies kAttemptCases[] = {
     { "TcpOneLost", Route::Tcp, 1, false },
     { "TcpFourLost", Route::Tcp, 4, false },
     { "TcpFiveLost", Route::Tcp, kArchiveAttemptsPerRecord, false },
@@ -98,7 +98,7 @@ TEST_P(ArchiveRunOpening, TheCurrentDataHasTheAttemptsOfAnArchiveRecord)
         expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ArchiveRunOpening, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, ArchiveRunOpening, ::testing::ValuesIn(kAttemptCases),
     [](const ::testing::TestParamInfo<LostReplies>& info) { return std::string(info.param.name); });
 
 } // namespace

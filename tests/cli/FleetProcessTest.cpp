@@ -6,6 +6,8 @@
 #include "CliTestSupport.h"
 #include "SimulatedMeter.h"
 
+#include "common/FreePort.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
@@ -81,13 +83,6 @@ int StatsCount(const QString& stats, const char* name)
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-quint16 PortNobodyListensOn()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
-
 // Fifty meters with every kind of fault, in a mixed order: most answer, some
 // are silent, some close their connection in the middle of the archive, some
 // ports refuse the connection.
@@ -114,7 +109,7 @@ struct MixedFleet {
             else if (i % 15 == 7 && c < kClosing)
                 endpoint = closing.endpoints.value(c++);
             else if (i % 16 == 3 && r < kRefused && ++r)
-                endpoint = QStringLiteral("127.0.0.1:%1").arg(PortNobodyListensOn());
+                endpoint = QStringLiteral("127.0.0.1:%1").arg(FreePort());
             else
                 endpoint = good.endpoints.value(g++);
             lines << QStringLiteral("meter%1,tcp:%2").arg(i, 2, 10, QLatin1Char('0')).arg(endpoint);

@@ -17,7 +17,7 @@ using namespace clitest;
 
 namespace {
 
-constexpr int kTimeoutMs = 250;
+constexpr int kTraceTimeoutMs = 250;
 
 QStringList TraceLines(const QString& text)
 {
@@ -54,7 +54,7 @@ TEST(FrameTrace, DropsAndBadCrcsShowInOrderWithTheirTimes)
     const QString traceFile = QDir(out.path()).filePath(QStringLiteral("trace.log"));
     QStringList arguments = Args({ "archive", "hourly", "--count", "6", "--trace", "--trace-file" }) << traceFile;
     arguments << QStringLiteral("--out") << out.path() << meter.connectionArgs();
-    arguments << QStringLiteral("--timeout") << QString::number(kTimeoutMs);
+    arguments << QStringLiteral("--timeout") << QString::number(kTraceTimeoutMs);
     const ReaderRun run = RunReader(arguments);
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
 

@@ -21,7 +21,7 @@ using namespace clitest;
 
 namespace {
 
-constexpr int kTimeoutMs = 250;
+constexpr int kIntegrityTimeoutMs = 250;
 
 struct FaultCase {
     const char* name;
@@ -65,7 +65,7 @@ TEST_P(ArchiveUnderFaults, TheReportIsTheFaultFreeOneOrTheRunSaysItFailed)
     QTemporaryDir out;
     QTemporaryDir expectedDir;
     QStringList arguments = Args({ "archive", "hourly", "--out" }) << out.path() << meter.connectionArgs();
-    arguments << QStringLiteral("--timeout") << QString::number(kTimeoutMs);
+    arguments << QStringLiteral("--timeout") << QString::number(kIntegrityTimeoutMs);
     const ReaderRun run = RunReader(arguments);
 
     const CurrentData data = DecodeCurrentData(Span(RegisterBytes(meter.instrument().readInput(0x1000, 45))));
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, ArchiveUnderFaults,
             [](sim::FaultPlan& f) {
                 f.replyDelayMs = 20;
                 f.lateEvery = 4;
-                f.lateMs = kTimeoutMs + 120;
+                f.lateMs = kIntegrityTimeoutMs + 120;
             } },
         // A reply cut by the time-out on Modbus TCP: its tail comes while the next request waits.
         FaultCase { "TcpEveryFifthReplySplitAcrossTheTimeout", Route::Tcp, 24,
@@ -99,14 +99,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, ArchiveUnderFaults,
                 f.replyDelayMs = 20;
                 f.splitEvery = 5;
                 f.splitAt = 20;
-                f.tcpSplitPauseMs = kTimeoutMs + 60;
+                f.tcpSplitPauseMs = kIntegrityTimeoutMs + 60;
             } },
         FaultCase { "TcpEveryFifthReplySplitInsideItsHeaderAcrossTheTimeout", Route::Tcp, 24,
             [](sim::FaultPlan& f) {
                 f.replyDelayMs = 20;
                 f.splitEvery = 5;
                 f.splitAt = 3;
-                f.tcpSplitPauseMs = kTimeoutMs + 60;
+                f.tcpSplitPauseMs = kIntegrityTimeoutMs + 60;
             } },
         // The server answers the retry before it finishes the reply it cut short: the head of
         // one reply, all of the next, then the rest of the first. No record may be made of two.
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, ArchiveUnderFaults,
                 f.replyDelayMs = 20;
                 f.splitEvery = 5;
                 f.splitAt = 20;
-                f.tcpSplitPauseMs = kTimeoutMs + 60;
+                f.tcpSplitPauseMs = kIntegrityTimeoutMs + 60;
                 f.interleaveSplits = 1;
             } },
         // Late replies and stray identifiers together: an attempt refused for a wrong
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, ArchiveUnderFaults,
             [](sim::FaultPlan& f) {
                 f.replyDelayMs = 20;
                 f.lateEvery = 3;
-                f.lateMs = kTimeoutMs + 40;
+                f.lateMs = kIntegrityTimeoutMs + 40;
                 f.wrongTransactionIdEvery = 4;
             } }),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
@@ -137,14 +137,14 @@ INSTANTIATE_TEST_SUITE_P(Soak, ArchiveUnderFaults,
                               f.replyDelayMs = 2;
                               f.faultRate = 0.05;
                               f.seed = 7;
-                              f.lateMs = kTimeoutMs + 80;
+                              f.lateMs = kIntegrityTimeoutMs + 80;
                           } },
         FaultCase { "TcpMixedFaultsWithInterleavedReplies", Route::Tcp, 300,
             [](sim::FaultPlan& f) {
                 f.replyDelayMs = 2;
                 f.faultRate = 0.05;
                 f.seed = 13;
-                f.lateMs = kTimeoutMs + 80;
+                f.lateMs = kIntegrityTimeoutMs + 80;
                 f.interleaveSplits = 1;
             } },
         FaultCase { "PseudoTerminalMixedFaults", Route::Pty, 120,
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Soak, ArchiveUnderFaults,
                 f.replyDelayMs = 2;
                 f.faultRate = 0.05;
                 f.seed = 11;
-                f.lateMs = kTimeoutMs + 80;
+                f.lateMs = kIntegrityTimeoutMs + 80;
             } }),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 

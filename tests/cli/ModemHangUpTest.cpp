@@ -28,7 +28,7 @@ void PrintTo(const DialCase& c, std::ostream* out)
     *out << c.name;
 }
 
-const DialCase kCases[] = {
+const DialCase kHangUpCases[] = {
     { "ConnectedReadAndHungUp", "CONNECT 9600", 0, 0, 0, { "ATD5551234", "+++", "ATH" } },
     { "NoCarrier", "NO CARRIER", 0, 0, 3, { "ATD5551234", "ATH" } },
     { "Busy", "BUSY", 0, 0, 3, { "ATD5551234", "ATH" } },
@@ -72,7 +72,7 @@ TEST_P(ModemHangUp, LeavesTheModemOnHook)
     EXPECT_EQ(simulator.modemHeard(), c.heard) << simulator.modemHeard().join(' ').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Reader, ModemHangUp, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Reader, ModemHangUp, ::testing::ValuesIn(kHangUpCases),
     [](const ::testing::TestParamInfo<DialCase>& info) { return std::string(info.param.name); });
 
 } // namespace

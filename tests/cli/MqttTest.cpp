@@ -191,7 +191,7 @@ private:
     std::vector<Message> messages_;
 };
 
-std::vector<QJsonObject> JsonLines(const QString& out, const QString& type)
+std::vector<QJsonObject> JsonLinesOfType(const QString& out, const QString& type)
 {
     std::vector<QJsonObject> objects;
     for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -270,7 +270,7 @@ TEST_F(Mqtt, EveryMeterReadingIsPublishedAsItsJsonLine)
     const ReaderRun run = RunReader(Args({ "current", "--json", "--quiet", "--targets" })
         << path("fleet.csv") << QStringLiteral("--out") << dir_.path() << QStringLiteral("--mqtt") << broker.url());
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
-    const std::vector<QJsonObject> lines = JsonLines(run.out, QStringLiteral("meter"));
+    const std::vector<QJsonObject> lines = JsonLinesOfType(run.out, QStringLiteral("meter"));
     ASSERT_EQ(lines.size(), 4u);
     const std::vector<Message>& messages = subscriber.waitFor(8);
     EXPECT_EQ(messages.size(), 8u);
@@ -346,7 +346,7 @@ TEST_F(Mqtt, ARetriedMeterPublishesEachRecordOnce)
             return true;
         });
     ASSERT_EQ(run.code, 0) << (seenErr + run.err).toStdString();
-    const std::vector<QJsonObject> lines = JsonLines(run.out, QStringLiteral("meter"));
+    const std::vector<QJsonObject> lines = JsonLinesOfType(run.out, QStringLiteral("meter"));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].value(QStringLiteral("attempts")).toInt(), 2);
 
@@ -395,7 +395,7 @@ TEST_F(Mqtt, BrokerKilledMidRunEndsWithCodeSevenAndTheStoreComplete)
     ASSERT_TRUE(killed);
     EXPECT_EQ(run.code, 7) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("MQTT: "))) << run.err.toStdString();
-    const std::vector<QJsonObject> lines = JsonLines(run.out, QStringLiteral("meter"));
+    const std::vector<QJsonObject> lines = JsonLinesOfType(run.out, QStringLiteral("meter"));
     ASSERT_EQ(lines.size(), 4u);
     for (const QJsonObject& line : lines) {
         EXPECT_EQ(line.value(QStringLiteral("result")).toString(), QStringLiteral("read"));

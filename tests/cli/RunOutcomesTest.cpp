@@ -7,6 +7,7 @@
 
 #include "archive/ArchiveReader.h"
 #include "archive/ArchiveReportFormat.h"
+#include "common/FreePort.h"
 #include "instrument/ConfigReport.h"
 #include "instrument/ConfigReportFile.h"
 #include "instrument/OperatorTexts.h"
@@ -62,13 +63,6 @@ QStringList With(std::initializer_list<const char*> words, const QStringList& mo
     return Args(words) + more;
 }
 
-quint16 PortNobodyListensOn()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort(); // closed again when the server goes
-}
-
 QString ExceptionMessage(std::uint8_t function, std::uint8_t code)
 {
     const std::uint8_t reply[] = { std::uint8_t(function | 0x80), code };
@@ -89,7 +83,7 @@ const ExitCodeCase kExitCodeCases[] = {
         } },
     { "RefusedConnectionGivesThree", 3,
         [](Stage&) {
-            const QString port = QString::number(PortNobodyListensOn());
+            const QString port = QString::number(FreePort());
             return Arranged { Args({ "current", "--tcp" }) << QStringLiteral("127.0.0.1:") + port,
                 QStringLiteral("Не удалось подключиться к 127.0.0.1, порт:%1: %2")
                     .arg(port, LinkFailureReason({ LinkFailure::Cause::Refused, QString() })) };

@@ -7,7 +7,7 @@ using namespace clitest;
 
 namespace {
 
-ReadOptions Fleet(int meters, bool json = false)
+ReadOptions OutputFleet(int meters, bool json = false)
 {
     ReadOptions options;
     options.manyMeters = true;
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(RunOutputTest, OnATerminalOneLineIsRedrawnWithTheCountsAndTheRecords)
 {
-    const ReadOptions options = Fleet(3);
+    const ReadOptions options = OutputFleet(3);
     RunOutput output(options, outStream_, errStream_, true);
     ReadingProgress& first = output.meterStarted(options.meters[0], 0);
     output.meterStarted(options.meters[1], 1);
@@ -71,7 +71,7 @@ TEST_F(RunOutputTest, OnATerminalOneLineIsRedrawnWithTheCountsAndTheRecords)
 
 TEST_F(RunOutputTest, OffATerminalEachFinishedMeterHasOneLine)
 {
-    const ReadOptions options = Fleet(3);
+    const ReadOptions options = OutputFleet(3);
     RunOutput output(options, outStream_, errStream_, false);
     for (int i = 0; i < 3; ++i)
         output.meterStarted(options.meters[i], i);
@@ -84,7 +84,7 @@ TEST_F(RunOutputTest, OffATerminalEachFinishedMeterHasOneLine)
 
 TEST_F(RunOutputTest, QuietLeavesOnlyTheFailures)
 {
-    ReadOptions options = Fleet(2);
+    ReadOptions options = OutputFleet(2);
     options.quiet = true;
     RunOutput output(options, outStream_, errStream_, true);
     output.meterStarted(options.meters[0], 0);
@@ -97,7 +97,7 @@ TEST_F(RunOutputTest, QuietLeavesOnlyTheFailures)
 
 TEST_F(RunOutputTest, WithJsonEveryMeterIsOneLineAsItEndsBegunOrNot)
 {
-    const ReadOptions options = Fleet(2, true);
+    const ReadOptions options = OutputFleet(2, true);
     RunOutput output(options, outStream_, errStream_, false);
     output.meterStarted(options.meters[0], 0);
     output.meterEnded(Row(options, 0, MeterResult::Stopped), 0);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kMembers = 3;
 constexpr int kSilentMember = 1;
-constexpr int kReplyTimeoutMs = 300;
+constexpr int kSilentRoundTimeoutMs = 300;
 
 QString MeterName(int member)
 {
@@ -66,7 +66,7 @@ TEST(SilentMemberRounds, FailsInTheRoundItIsSilentAndIsReadAndFreshInTheNext)
     ASSERT_TRUE(WriteFile(targetsFile, targets));
     const QString store = dir.filePath(QStringLiteral("meters.db"));
     const QStringList round = Args({ "current", "--json", "--delay", "0", "--timeout" })
-        << QString::number(kReplyTimeoutMs) << QStringLiteral("--targets") << targetsFile << QStringLiteral("--db")
+        << QString::number(kSilentRoundTimeoutMs) << QStringLiteral("--targets") << targetsFile << QStringLiteral("--db")
         << store;
 
     const ReaderRun first = RunReader(round);

@@ -51,7 +51,7 @@ constexpr qint64 kMinute = 60;
 constexpr qint64 kHour = 3600;
 
 // Thresholds at their defaults: warning 2h, critical 6h.
-const StatusCase kCases[] = {
+const StatusCase kStatusCases[] = {
     { "AllFresh", { { "north", 5 * kMinute }, { "south", 20 * kMinute } }, 0,
         "MIRAT OK - 2 meters, newest reading 5m ago | " },
     { "OneLate", { { "north", 5 * kMinute }, { "south", 3 * kHour } }, 1,
@@ -152,7 +152,7 @@ TEST_P(StatusCheck, ExitsAndSummarisesAsAMonitoringPluginDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StatusCheck,
-    ::testing::Combine(::testing::Values(Backend::Sqlite, Backend::Postgres), ::testing::ValuesIn(kCases)),
+    ::testing::Combine(::testing::Values(Backend::Sqlite, Backend::Postgres), ::testing::ValuesIn(kStatusCases)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param) == Backend::Sqlite ? "Sqlite_" : "Postgres_")
             + std::get<1>(info.param).name;

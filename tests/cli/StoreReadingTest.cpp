@@ -32,14 +32,14 @@ using namespace clitest;
 
 namespace {
 
-enum class Backend { Sqlite, Postgres };
+enum class StoreBackend { Sqlite, Postgres };
 
-std::string BackendName(const ::testing::TestParamInfo<Backend>& info)
+std::string BackendName(const ::testing::TestParamInfo<StoreBackend>& info)
 {
-    return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+    return info.param == StoreBackend::Sqlite ? "Sqlite" : "Postgres";
 }
 
-QString UniqueDatabaseName()
+QString UniqueStoreDatabaseName()
 {
     static QAtomicInt counter;
     return QStringLiteral("cli_%1_%2").arg(getpid()).arg(counter.fetchAndAddRelaxed(1));
@@ -48,14 +48,14 @@ QString UniqueDatabaseName()
 // A fresh store on one backend: its --db text, and the store itself for looking in.
 class TestStore {
 public:
-    explicit TestStore(Backend backend)
+    explicit TestStore(StoreBackend backend)
     {
-        if (backend == Backend::Sqlite) {
+        if (backend == StoreBackend::Sqlite) {
             address_ = dir_.filePath(QStringLiteral("meters.db"));
             return;
         }
         PostgresCluster* cluster = SharedPostgresCluster();
-        const QString name = UniqueDatabaseName();
+        const QString name = UniqueStoreDatabaseName();
         if (!cluster || !cluster->createDatabase(name)) {
             ADD_FAILURE() << "no test database: " << (cluster ? cluster->errorText().toStdString() : "");
             return;
@@ -104,7 +104,7 @@ ArchiveRecordBytes SimRecord(sim::Instrument& instrument, int index)
 }
 
 // The hourly records the simulator holds, oldest first.
-std::vector<ArchiveRecordBytes> SimHourly(sim::Instrument& instrument)
+std::vector<ArchiveRecordBytes> SimHourlyRecords(sim::Instrument& instrument)
 {
     std::vector<ArchiveRecordBytes> records;
     for (int index = 0; index < instrument.recordCount(sim::ArchiveKind::Hourly); ++index)
@@ -134,7 +134,7 @@ ArchiveReportSettings SettingsOf(SimulatedMeter& meter)
 
 constexpr std::uint16_t kSerial = sim::kBuiltInSerialNumber;
 
-class StoreReading : public ::testing::TestWithParam<Backend> {
+class StoreReading : public ::testing::TestWithParam<StoreBackend> {
 protected:
     void SetUp() override
     {
@@ -184,7 +184,7 @@ TEST_P(StoreReading, FirstRunStoresTheArchiveAndTheSecondMakesOneArchiveExchange
     ASSERT_EQ(first.code, 0) << first.err.toStdString();
     // The current data, then every record once.
     EXPECT_EQ(requests_, 1u + kHourlyRecords);
-    EXPECT_EQ(BytesOf(store_.records(kSerial)), SimHourly(meter_.instrument()));
+    EXPECT_EQ(BytesOf(store_.records(kSerial)), SimHourlyRecords(meter_.instrument()));
     RunRecord run = store_.lastRun();
     EXPECT_EQ(run.outcome, RunOutcome::Read);
     EXPECT_EQ(run.operation, RunOperation::Archive);
@@ -219,7 +219,7 @@ TEST_P(StoreReading, NewRecordsAreReadExactlyAndTheReportPairsThemWithTheStoredO
     ASSERT_EQ(second.code, 0) << second.err.toStdString();
     // The current data, the new records and the stored one the reading stops at.
     EXPECT_EQ(requests_, 1u + kAdded + 1u);
-    EXPECT_EQ(BytesOf(store_.records(kSerial)), SimHourly(meter_.instrument()));
+    EXPECT_EQ(BytesOf(store_.records(kSerial)), SimHourlyRecords(meter_.instrument()));
     EXPECT_EQ(store_.lastRun().recordsStored, kAdded);
     EXPECT_TRUE(Lines(second.out).contains(QStringLiteral("Прочитано записей: 3"))) << second.out.toStdString();
     // The new records and the stored one before them, as the window writes them.
@@ -229,13 +229,13 @@ TEST_P(StoreReading, NewRecordsAreReadExactlyAndTheReportPairsThemWithTheStoredO
 TEST_P(StoreReading, AWrappedArchiveIsReadUpToWhereItWasAndKeepsWhatDroppedOff)
 {
     meter_.instrument().setArchiveCapacity(sim::ArchiveKind::Hourly, kHourlyRecords);
-    const std::vector<ArchiveRecordBytes> before = SimHourly(meter_.instrument());
+    const std::vector<ArchiveRecordBytes> before = SimHourlyRecords(meter_.instrument());
     ASSERT_EQ(read(archiveArgs()).code, 0);
 
     constexpr int kAdded = 5;
     for (int i = 0; i < kAdded; ++i)
         meter_.sim().appendHourlyRecords();
-    const std::vector<ArchiveRecordBytes> after = SimHourly(meter_.instrument());
+    const std::vector<ArchiveRecordBytes> after = SimHourlyRecords(meter_.instrument());
     ASSERT_EQ(after.size(), std::size_t(kHourlyRecords)) << "the oldest records dropped";
     ASSERT_NE(after.front(), before.front());
 
@@ -255,7 +255,7 @@ TEST_P(StoreReading, FullReadsTheWholeArchiveAgainAndStoresNothingTwice)
     const ReaderRun full = read(archiveArgs({ QStringLiteral("--full") }));
     ASSERT_EQ(full.code, 0) << full.err.toStdString();
     EXPECT_EQ(requests_, 1u + kHourlyRecords);
-    EXPECT_EQ(BytesOf(store_.records(kSerial)), SimHourly(meter_.instrument()));
+    EXPECT_EQ(BytesOf(store_.records(kSerial)), SimHourlyRecords(meter_.instrument()));
     const RunRecord run = store_.lastRun();
     EXPECT_EQ(run.recordsRead, kHourlyRecords);
     EXPECT_EQ(run.recordsStored, 0);
@@ -268,7 +268,7 @@ TEST_P(StoreReading, CountBoundsHowFarBack)
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     // Four report lines' worth: the newest five records, as the window reads them.
     EXPECT_EQ(requests_, 1u + 5u);
-    const std::vector<ArchiveRecordBytes> all = SimHourly(meter_.instrument());
+    const std::vector<ArchiveRecordBytes> all = SimHourlyRecords(meter_.instrument());
     EXPECT_EQ(BytesOf(store_.records(kSerial)), std::vector<ArchiveRecordBytes>(all.end() - 5, all.end()));
     // What lies below the bound was left out by choice: the next run does not go after it.
     ASSERT_EQ(read(archiveArgs()).code, 0);
@@ -289,7 +289,7 @@ TEST_P(StoreReading, AStoppedRunKeepsWhatItReadAndTheNextReadsOnIntoTheGap)
     ASSERT_TRUE(interrupted);
     EXPECT_EQ(stopped.code, 130) << stopped.err.toStdString();
     const std::vector<ArchiveRecordBytes> kept = BytesOf(store_.records(kSerial));
-    const std::vector<ArchiveRecordBytes> all = SimHourly(meter_.instrument());
+    const std::vector<ArchiveRecordBytes> all = SimHourlyRecords(meter_.instrument());
     ASSERT_GE(kept.size(), 4u);
     ASSERT_LT(kept.size(), all.size());
     // The newest records, each whole.
@@ -312,7 +312,7 @@ TEST_P(StoreReading, AMeterLostMidwayLeavesWhatWasReadStoredAndTheRunSaysWhy)
     const ReaderRun lost = read(archiveArgs());
     EXPECT_EQ(lost.code, 4) << lost.err.toStdString();
     const std::vector<ArchiveRecordBytes> kept = BytesOf(store_.records(kSerial));
-    const std::vector<ArchiveRecordBytes> all = SimHourly(meter_.instrument());
+    const std::vector<ArchiveRecordBytes> all = SimHourlyRecords(meter_.instrument());
     ASSERT_EQ(kept.size(), 5u);
     EXPECT_EQ(kept, std::vector<ArchiveRecordBytes>(all.end() - 5, all.end()));
     const RunRecord run = store_.lastRun();
@@ -412,25 +412,25 @@ TEST_P(StoreReading, AnUnreachableMeterIsARunThatSaysSo)
     EXPECT_FALSE(stored.meter.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StoreReading, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, StoreReading, ::testing::Values(StoreBackend::Sqlite, StoreBackend::Postgres), BackendName);
 
 TEST(StoreReadingOverALine, APseudoTerminalReadsOnlyWhatIsNew)
 {
     SimulatedMeter meter(Route::Pty);
     ASSERT_TRUE(meter.isValid());
-    TestStore store(Backend::Sqlite);
+    TestStore store(StoreBackend::Sqlite);
     const QStringList arguments = QStringList { QStringLiteral("archive"), QStringLiteral("hourly"),
         QStringLiteral("--db"), store.address(), QStringLiteral("--quiet") }
         + meter.connectionArgs();
     ASSERT_EQ(RunReader(arguments).code, 0);
-    EXPECT_EQ(BytesOf(store.records(kSerial)), SimHourly(meter.instrument()));
+    EXPECT_EQ(BytesOf(store.records(kSerial)), SimHourlyRecords(meter.instrument()));
 
     meter.sim().appendHourlyRecords();
     meter.sim().resetStats();
     const ReaderRun run = RunReader(arguments);
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(meter.sim().totalStats().requests, 1u + 2u);
-    EXPECT_EQ(BytesOf(store.records(kSerial)), SimHourly(meter.instrument()));
+    EXPECT_EQ(BytesOf(store.records(kSerial)), SimHourlyRecords(meter.instrument()));
 }
 
 // Two readers of the same fleet at once into one PostgreSQL database.
@@ -441,7 +441,7 @@ TEST(StoreReadingShared, TwoProcessesStoreEveryRecordExactlyOnce)
     scenario.fleetSize = kMeters;
     sim::Simulator simulator(scenario);
     ASSERT_NE(simulator.startTcp(), 0);
-    TestStore store(Backend::Postgres);
+    TestStore store(StoreBackend::Postgres);
     ASSERT_TRUE(store.isValid());
     QTemporaryDir dir;
     QByteArray targets;
@@ -476,7 +476,7 @@ TEST(StoreReadingShared, TwoProcessesStoreEveryRecordExactlyOnce)
     }
     EXPECT_EQ(stored, kMeters * kHourlyRecords) << "each record stored by one of the two";
     for (int i = 0; i < kMeters; ++i) {
-        std::vector<ArchiveRecordBytes> expected = SimHourly(simulator.instrument(i));
+        std::vector<ArchiveRecordBytes> expected = SimHourlyRecords(simulator.instrument(i));
         EXPECT_EQ(BytesOf(store.records(simulator.serialNumber(i))), expected) << i;
     }
     const auto opened = store.open();
@@ -548,7 +548,7 @@ TEST(BadStoreFile, AReadOnlyStoreIsRefusedWithEverythingKept)
 {
     SimulatedMeter meter(Route::Tcp);
     ASSERT_TRUE(meter.isValid());
-    TestStore store(Backend::Sqlite);
+    TestStore store(StoreBackend::Sqlite);
     const QStringList arguments = QStringList { QStringLiteral("archive"), QStringLiteral("hourly"),
         QStringLiteral("--db"), store.address(), QStringLiteral("--quiet") }
         + meter.connectionArgs();

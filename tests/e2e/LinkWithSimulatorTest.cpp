@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr SerialTimeouts kFast { 150, 5, 300, 10, 100 };
+constexpr SerialTimeouts kFastLink { 150, 5, 300, 10, 100 };
 
 // The first bytes of every Modbus TCP request the link sends, while it lives.
 class SentHeaders : public FrameObserver {
@@ -52,7 +52,7 @@ protected:
     void SetUp() override
     {
         LinkTiming timing;
-        timing.serial = kFast;
+        timing.serial = kFastLink;
         state.Link.setTiming(timing);
         // Short guard times but in the one test that keeps the real ones.
         UseShortModemGuard(state, simulator);

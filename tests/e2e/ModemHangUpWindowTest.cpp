@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr SerialTimeouts kFast { 40, 5, 200, 10, 100 };
+constexpr SerialTimeouts kFastModem { 40, 5, 200, 10, 100 };
 
 enum class Ending {
     Answer, // the modem's own answer ends the dial
@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         LinkTiming timing;
-        timing.serial = kFast;
+        timing.serial = kFastModem;
         state.Link.setTiming(timing);
         UseShortModemGuard(state, simulator);
     }

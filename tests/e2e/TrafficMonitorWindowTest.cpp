@@ -23,7 +23,7 @@ using namespace archivewindow;
 
 namespace {
 
-constexpr SerialTimeouts kFastSerial { 40, 1, 120, 10, 100 };
+constexpr SerialTimeouts kFastMonitoredSerial { 40, 1, 120, 10, 100 };
 
 int CountContaining(const QStringList& lines, const QString& text)
 {
@@ -41,7 +41,7 @@ TEST(TrafficMonitorFromTheMenu, ShowsAReadingsDropsAndBadCrcsInOrder)
     MessageRecorder messages;
     sim::Simulator simulator(FrozenScenario());
     LinkTiming timing;
-    timing.serial = kFastSerial;
+    timing.serial = kFastMonitoredSerial;
     state.Link.setTiming(timing);
     std::unique_ptr<ProgramWindows> windows = ConnectToSimulator(state, simulator, SimulatorLink::Pty, dir.path());
     ASSERT_TRUE(windows);

@@ -260,7 +260,7 @@ TEST(CheckCommParamsInput, EachRefusalKeepsTheFieldsBeforeIt)
 
 // ---- configuration ----
 
-ConfigEntry workedExample()
+ConfigEntry workedConfigEntry()
 {
     ConfigEntry e;
     e.serialNumber = "1234";
@@ -286,7 +286,7 @@ const QChar kComma = QLatin1Char(',');
 
 TEST(CheckConfigInput, WorkedExampleBecomesTheTwentyThreeRegisters)
 {
-    const auto check = CheckConfigInput(workedExample(), ConfigWriteData {}, kComma);
+    const auto check = CheckConfigInput(workedConfigEntry(), ConfigWriteData {}, kComma);
     ASSERT_TRUE(check.accepted()) << check.refusal.toStdString();
     EXPECT_EQ(hexOf(EncodeConfig(check.stored)),
         HexOf(Raw("3F 80 00 00 42 48 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
@@ -308,7 +308,7 @@ TEST(CheckConfigInput, SerialNumberIsAnyIntegerReducedTo16Bits)
         { "", false, 0 },
     };
     for (const Case& c : cases) {
-        ConfigEntry entry = workedExample();
+        ConfigEntry entry = workedConfigEntry();
         entry.serialNumber = QString::fromLatin1(c.typed);
         ConfigWriteData before;
         before.SerialNumber = 4321;
@@ -354,12 +354,12 @@ TEST(CheckConfigInput, EachFieldHasItsMessageInItsOrder)
             [](ConfigEntry& e) { e.maxPressure = "16.0"; } }, // not the user's separator
     };
     for (const Case& c : cases) {
-        ConfigEntry entry = workedExample();
+        ConfigEntry entry = workedConfigEntry();
         c.spoil(entry);
         EXPECT_EQ(CheckConfigInput(entry, ConfigWriteData {}, kComma).refusal, QString::fromUtf8(c.message));
     }
     // Two bad fields: the earlier one speaks.
-    ConfigEntry both = workedExample();
+    ConfigEntry both = workedConfigEntry();
     both.maxPressure = "";
     both.maxFlow = "";
     EXPECT_EQ(CheckConfigInput(both, ConfigWriteData {}, kComma).refusal, "Ошибка ввода максимального расхода");
@@ -367,7 +367,7 @@ TEST(CheckConfigInput, EachFieldHasItsMessageInItsOrder)
 
 TEST(CheckConfigInput, EmptyMinimumFrequencyKeepsEarlierFieldsStoredAndLaterOnesAsBefore)
 {
-    ConfigEntry entry = workedExample();
+    ConfigEntry entry = workedConfigEntry();
     entry.minFrequency = "";
     entry.transitionFrequency = "150,5";
     ConfigWriteData before;
@@ -388,7 +388,7 @@ TEST(CheckConfigInput, EmptyMinimumFrequencyKeepsEarlierFieldsStoredAndLaterOnes
 
 TEST(CheckConfigInput, MinimumFrequencyComesFromItsOwnField)
 {
-    ConfigEntry entry = workedExample();
+    ConfigEntry entry = workedConfigEntry();
     entry.minFrequency = "2,5";
     const auto check = CheckConfigInput(entry, ConfigWriteData {}, kComma);
     ASSERT_TRUE(check.accepted());
@@ -399,7 +399,7 @@ TEST(CheckConfigInput, MinimumFrequencyComesFromItsOwnField)
 
 TEST(CheckConfigInput, ListIndexesAreTakenWithTheirOffsetsAndEmptyItemsCount)
 {
-    ConfigEntry entry = workedExample();
+    ConfigEntry entry = workedConfigEntry();
     entry.divisionIndex = 30; // "32"
     entry.channelIndex = 1; // "2"
     entry.sensitivityIndex = 5; // an empty item
@@ -495,7 +495,7 @@ EntryCheck<int> CommWith(void (*spoil)(CommParamsEntry&))
 
 EntryCheck<int> ConfigWith(void (*spoil)(ConfigEntry&))
 {
-    ConfigEntry entry = workedExample();
+    ConfigEntry entry = workedConfigEntry();
     spoil(entry);
     return Verdict(CheckConfigInput(entry, ConfigWriteData {}, kComma));
 }
@@ -570,7 +570,7 @@ TEST(EntryRefusal, AnAcceptedEntryNamesNoField)
 {
     EXPECT_EQ(CheckClockInput(wednesdayFourteenthFebruary(), ClockData {}).field, nullptr);
     EXPECT_EQ(CheckCommParamsInput(exampleCommParams(), CommParams {}).field, nullptr);
-    EXPECT_EQ(CheckConfigInput(workedExample(), ConfigWriteData {}, kComma).field, nullptr);
+    EXPECT_EQ(CheckConfigInput(workedConfigEntry(), ConfigWriteData {}, kComma).field, nullptr);
 }
 
 } // namespace

@@ -28,7 +28,7 @@ ClockData exampleClock()
     return ClockData { 5, 7, 9, 14, 3, 2, 2014 };
 }
 
-CommParams exampleCommParams()
+CommParams exampleCommParamsRead()
 {
     CommParams p;
     p.NetworkNumber = 1;
@@ -39,7 +39,7 @@ CommParams exampleCommParams()
     return p;
 }
 
-ConfigWriteData exampleConfig()
+ConfigWriteData exampleConfigWrite()
 {
     ConfigWriteData c;
     c.SerialNumber = 1234;
@@ -98,7 +98,7 @@ const OperationCase kOperations[] = {
         "Ошибка чтения", "Параметры коммуникации считаны", nullptr },
     { "WriteCommParams",
         [](Exchange& e, OperationReport& r) {
-            const OperationOutcome o = Await(WriteCommParams(e, r, exampleCommParams()));
+            const OperationOutcome o = Await(WriteCommParams(e, r, exampleCommParamsRead()));
             return Ran { o, o.ok() };
         },
         "10 00 00 00 08 10 00 01 05 04 00 00 00 00 00 00 01 F6 A8 C0 0A 00", 5, "10 00 00 00 08", nullptr,
@@ -109,7 +109,7 @@ const OperationCase kOperations[] = {
         "01 03 00 08 00 1E 44 00" },
     { "WriteConfig",
         [](Exchange& e, OperationReport& r) {
-            const OperationOutcome o = Await(WriteConfig(e, r, exampleConfig()));
+            const OperationOutcome o = Await(WriteConfig(e, r, exampleConfigWrite()));
             return Ran { o, o.ok() };
         },
         "10 00 0F 00 17 2E 3F 80 00 00 42 48 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
@@ -174,7 +174,7 @@ TEST(OperationRequests, ConfigurationWriteIsA52BytePdu)
     ScriptedExchange exchange(LinkKind::Tcp);
     RecordingReport report;
     exchange.answer(Raw("10 00 0F 00 17"));
-    ASSERT_TRUE(Await(WriteConfig(exchange, report, exampleConfig())).ok());
+    ASSERT_TRUE(Await(WriteConfig(exchange, report, exampleConfigWrite())).ok());
     ASSERT_EQ(exchange.requests.size(), 1u);
     EXPECT_EQ(exchange.requests[0].size(), 52);
 }
@@ -292,12 +292,12 @@ TEST(ReadOperations, DecodeTheReplyTheyAccepted)
     EXPECT_EQ(Await(ReadClock(exchange, report)).record, exampleClock());
 
     exchange.answer(Raw("03 10 00 01 05 04 00 00 00 00 00 00 01 F6 A8 C0 0A 00"));
-    EXPECT_EQ(Await(ReadCommParams(exchange, report)).record, exampleCommParams());
+    EXPECT_EQ(Await(ReadCommParams(exchange, report)).record, exampleCommParamsRead());
 
     exchange.answer(Raw("03 3C") + Raw(kConfigBlock));
     const auto config = Await(ReadConfig(exchange, report));
     ASSERT_TRUE(config.ok());
-    EXPECT_EQ(config.record->config, exampleConfig());
+    EXPECT_EQ(config.record->config, exampleConfigWrite());
     EXPECT_EQ(config.record->clock, (DeviceTime { 7, 5, 10, 26, 0, 8, 2015 }));
 }
 

@@ -23,9 +23,9 @@
 namespace {
 
 // Short time-outs keep the suite fast; the tests marked "real" run the real ones.
-constexpr SerialTimeouts kFast { 100, 2, 200, 10, 100 };
+constexpr SerialTimeouts kFastRtu { 100, 2, 200, 10, 100 };
 
-QByteArray withCrc(const char* hex)
+QByteArray withRtuCrc(const char* hex)
 {
     std::vector<std::uint8_t> frame = Bytes(hex);
     const std::size_t length = frame.size();
@@ -39,10 +39,10 @@ QByteArray currentDataReply(int first = 10)
     std::string hex = "01 04 5A";
     for (int i = 0; i < 90; ++i)
         hex += " " + std::to_string(first + i % 80);
-    return withCrc(hex.c_str());
+    return withRtuCrc(hex.c_str());
 }
 
-class RecordingObserver : public FrameObserver {
+class RtuRecordingObserver : public FrameObserver {
 public:
     void frameSeen(const FrameRecord& frame) override
     {
@@ -58,7 +58,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pty.isValid());
-        setTimeouts(kFast);
+        setTimeouts(kFastRtu);
         ASSERT_EQ(OpenSerialPort(link, pty.slavePath()), std::nullopt);
         link.setSerialAddress(1);
         link.attachObserver(&observer);
@@ -85,7 +85,7 @@ protected:
 
     PtyPair pty;
     LinkSession link;
-    RecordingObserver observer;
+    RtuRecordingObserver observer;
     QStringList progress;
     ExchangeResult last;
     const QByteArray request = Raw("01 04 10 00 00 2D 34 D7");
@@ -122,8 +122,8 @@ TEST_F(RtuTransportTest, AShortReplyOfUnknownLengthEndsOnTheIntervalTimeout)
     timer.start();
     EXPECT_EQ(run().error, ExchangeError::CrcError);
     const qint64 elapsed = timer.elapsed();
-    EXPECT_GE(elapsed, kFast.readIntervalMs - 5);
-    EXPECT_LT(elapsed, kFast.readTotalFor(95));
+    EXPECT_GE(elapsed, kFastRtu.readIntervalMs - 5);
+    EXPECT_LT(elapsed, kFastRtu.readTotalFor(95));
     EXPECT_EQ(progress.last(), "Принято 4 байт");
 }
 
@@ -131,7 +131,7 @@ TEST_F(RtuTransportTest, AShortReplyOfUnknownLengthEndsOnTheIntervalTimeout)
 TEST_F(RtuTransportTest, AnExceptionReplyEndsAsSoonAsItIsWholeWithTheRealTimeouts)
 {
     setTimeouts(kStandardSerialTimeouts);
-    const QByteArray exception = withCrc("01 84 02");
+    const QByteArray exception = withRtuCrc("01 84 02");
     pty.respond([&](const QByteArray&) { pty.send(exception); });
     QElapsedTimer timer;
     timer.start();
@@ -150,8 +150,8 @@ TEST_F(RtuTransportTest, SilentLineEndsAfterTheTotalTimeoutAndKeepsTheEventLoopR
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(run().error, ExchangeError::NoAnswer);
-    EXPECT_GE(timer.elapsed(), kFast.readTotalFor(95) - 5);
-    EXPECT_LT(timer.elapsed(), kFast.readTotalFor(95) + 1000);
+    EXPECT_GE(timer.elapsed(), kFastRtu.readTotalFor(95) - 5);
+    EXPECT_LT(timer.elapsed(), kFastRtu.readTotalFor(95) + 1000);
     EXPECT_GE(ticks, 5); // the event loop ran while the line was silent
     EXPECT_EQ(progress.last(), "Принято 0 байт");
     EXPECT_EQ(observer.unanswered, 1);
@@ -161,7 +161,7 @@ TEST_F(RtuTransportTest, BytesLeftFromAnEarlierRequestAreDiscarded)
 {
     pty.send(Raw("01 04 5A AA BB CC")); // the tail of a reply that came too late
     QTest::qWait(50);
-    pty.respond([&](const QByteArray&) { pty.send(withCrc("01 84 02")); });
+    pty.respond([&](const QByteArray&) { pty.send(withRtuCrc("01 84 02")); });
     ASSERT_EQ(run().error, ExchangeError::None);
     EXPECT_EQ(HexOf(replyPdu()), "84 02");
 }
@@ -174,7 +174,7 @@ TEST_F(RtuTransportTest, AReplyLaterThanItsTimeoutIsDrainedNotTakenForTheNextOne
     pty.respond([&](const QByteArray&) {
         const int number = ++requests;
         // The first reply comes 60 ms after its time-out; the second at once.
-        const int delay = number == 1 ? kFast.readTotalFor(95) + 60 : 0;
+        const int delay = number == 1 ? kFastRtu.readTotalFor(95) + 60 : 0;
         QTimer::singleShot(delay, &link, [this, number] { pty.send(currentDataReply(number == 1 ? 10 : 20)); });
     });
     EXPECT_EQ(run().error, ExchangeError::NoAnswer);
@@ -184,7 +184,7 @@ TEST_F(RtuTransportTest, AReplyLaterThanItsTimeoutIsDrainedNotTakenForTheNextOne
     EXPECT_EQ(replyPdu(), currentDataReply(20).mid(1, 92)) << "the late reply was taken";
     EXPECT_EQ(requests, 2);
     // The cost: the line's interval time-out of silence after the late bytes.
-    EXPECT_GE(timer.elapsed(), 60 + kFast.readIntervalMs - 20);
+    EXPECT_GE(timer.elapsed(), 60 + kFastRtu.readIntervalMs - 20);
 }
 
 TEST_F(RtuTransportTest, AfterASuccessNoQuietIsWaitedFor)
@@ -194,7 +194,7 @@ TEST_F(RtuTransportTest, AfterASuccessNoQuietIsWaitedFor)
     QElapsedTimer timer;
     timer.start();
     ASSERT_EQ(run().error, ExchangeError::None);
-    EXPECT_LT(timer.elapsed(), kFast.readIntervalMs);
+    EXPECT_LT(timer.elapsed(), kFastRtu.readIntervalMs);
 }
 
 TEST_F(RtuTransportTest, ClosedPortReturnsAtOnceWithoutTouchingTheLine)
@@ -211,7 +211,7 @@ TEST_F(RtuTransportTest, ClosingThePortEndsAWaitingRead)
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(run().error, ExchangeError::Interrupted);
-    EXPECT_LT(timer.elapsed(), kFast.readTotalFor(95));
+    EXPECT_LT(timer.elapsed(), kFastRtu.readTotalFor(95));
 }
 
 TEST_F(RtuTransportTest, RealIntervalTimeoutIsOneSecond)
@@ -231,10 +231,10 @@ TEST_F(RtuTransportTest, FramesThePduAndHandsBackTheReplyPdu)
     QByteArray seen;
     pty.respond([&](const QByteArray& bytes) {
         seen += bytes;
-        if (seen.size() == 8) pty.send(withCrc("07 03 02 12 34"));
+        if (seen.size() == 8) pty.send(withRtuCrc("07 03 02 12 34"));
     });
     ASSERT_EQ(run("03 00 00 00 01", 4).error, ExchangeError::None);
-    EXPECT_EQ(HexOf(seen), HexOf(withCrc("07 03 00 00 00 01")));
+    EXPECT_EQ(HexOf(seen), HexOf(withRtuCrc("07 03 00 00 00 01")));
     EXPECT_EQ(HexOf(replyPdu()), "03 02 12 34");
 
     struct Case {
@@ -246,7 +246,7 @@ TEST_F(RtuTransportTest, FramesThePduAndHandsBackTheReplyPdu)
         { "damaged frame", Raw("07 03 02 12 34 00 00"), ExchangeError::CrcError },
         { "silence", QByteArray(), ExchangeError::NoAnswer },
         // Another device on the bus answered in its place.
-        { "another address", withCrc("08 03 02 12 34"), ExchangeError::NoAnswer },
+        { "another address", withRtuCrc("08 03 02 12 34"), ExchangeError::NoAnswer },
     };
     for (const Case& c : cases) {
         pty.respond([&](const QByteArray&) {

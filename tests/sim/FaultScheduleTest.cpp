@@ -150,14 +150,14 @@ TEST(EveryNthFaults, CountRepliesFromOneAndKeepToTheirTransport)
     EXPECT_FALSE(schedule.next(noLateMs, sim::Transport::Rtu).late) << "late by nothing is not late";
 }
 
-struct SplitCase {
+struct ScheduledSplitCase {
     const char* name;
     sim::Transport transport;
     int splitEvery;
     std::vector<bool> splits; // replies 1..4
 };
 
-class SplitChoice : public ::testing::TestWithParam<SplitCase> { };
+class SplitChoice : public ::testing::TestWithParam<ScheduledSplitCase> { };
 
 TEST_P(SplitChoice, FollowsSplitEveryOrElseEveryTcpReply)
 {
@@ -172,10 +172,10 @@ TEST_P(SplitChoice, FollowsSplitEveryOrElseEveryTcpReply)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SplitChoice,
-    ::testing::Values(SplitCase { "TcpAlways", sim::Transport::ModbusTcp, 0, { true, true, true, true } },
-        SplitCase { "RtuNeverWithoutSplitEvery", sim::Transport::Rtu, 0, { false, false, false, false } },
-        SplitCase { "TcpEverySecond", sim::Transport::ModbusTcp, 2, { false, true, false, true } },
-        SplitCase { "RtuEveryThird", sim::Transport::Rtu, 3, { false, false, true, false } }),
+    ::testing::Values(ScheduledSplitCase { "TcpAlways", sim::Transport::ModbusTcp, 0, { true, true, true, true } },
+        ScheduledSplitCase { "RtuNeverWithoutSplitEvery", sim::Transport::Rtu, 0, { false, false, false, false } },
+        ScheduledSplitCase { "TcpEverySecond", sim::Transport::ModbusTcp, 2, { false, true, false, true } },
+        ScheduledSplitCase { "RtuEveryThird", sim::Transport::Rtu, 3, { false, false, true, false } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -44,7 +44,7 @@ std::uint32_t WorkTime(sim::Instrument& instrument)
     return std::uint32_t(r[0]) << 16 | r[1];
 }
 
-sim::ArchiveEntry Newest(sim::Instrument& instrument, sim::ArchiveKind kind)
+sim::ArchiveEntry NewestEntry(sim::Instrument& instrument, sim::ArchiveKind kind)
 {
     return sim::ArchiveEntry::decode(*instrument.record(kind, instrument.recordCount(kind) - 1));
 }
@@ -115,7 +115,7 @@ TEST(InstrumentLiveData, EachNewHourAddsARecordInStepWithTheTotals)
     const int hourly = instrument.recordCount(sim::ArchiveKind::Hourly);
     const int daily = instrument.recordCount(sim::ArchiveKind::Daily);
     const int monthly = instrument.recordCount(sim::ArchiveKind::Monthly);
-    const auto before = Newest(instrument, sim::ArchiveKind::Hourly);
+    const auto before = NewestEntry(instrument, sim::ArchiveKind::Hourly);
 
     clocked.advanceSeconds(11 * 60);
     EXPECT_EQ(instrument.recordCount(sim::ArchiveKind::Hourly), hourly + 1);
@@ -125,14 +125,14 @@ TEST(InstrumentLiveData, EachNewHourAddsARecordInStepWithTheTotals)
         (std::vector<std::uint16_t> {
             std::uint16_t(hourly + 1), std::uint16_t(daily + 1), std::uint16_t(monthly + 1) }));
 
-    const auto added = Newest(instrument, sim::ArchiveKind::Hourly);
+    const auto added = NewestEntry(instrument, sim::ArchiveKind::Hourly);
     EXPECT_EQ(added.hour, 0);
     EXPECT_EQ(added.day, 1);
     EXPECT_EQ(added.month, 6);
     EXPECT_EQ(added.yearOfCentury, 24);
     EXPECT_GT(added.forwardTotal, before.forwardTotal);
     EXPECT_LE(static_cast<std::uint64_t>(added.forwardTotal), ForwardTotal(instrument));
-    EXPECT_EQ(Newest(instrument, sim::ArchiveKind::Monthly).month, 6);
+    EXPECT_EQ(NewestEntry(instrument, sim::ArchiveKind::Monthly).month, 6);
 }
 
 TEST(InstrumentLiveData, StillDataDoesNotMove)
@@ -182,7 +182,7 @@ void PrintTo(const HistoryCase& c, std::ostream* out)
 
 class BuiltInHistory : public ::testing::TestWithParam<HistoryCase> { };
 
-QDateTime Stamp(const sim::ArchiveEntry& entry)
+QDateTime EntryStamp(const sim::ArchiveEntry& entry)
 {
     return QDateTime(QDate(2000 + entry.yearOfCentury, entry.month, entry.day), QTime(entry.hour, 0), Qt::UTC);
 }
@@ -195,16 +195,16 @@ TEST_P(BuiltInHistory, IsConsecutiveAndNeverDecreases)
     auto previous = sim::ArchiveEntry::decode(*instrument.record(GetParam().kind, 0));
     for (int i = 1; i < GetParam().count; ++i) {
         const auto entry = sim::ArchiveEntry::decode(*instrument.record(GetParam().kind, i));
-        ASSERT_TRUE(Stamp(entry).isValid()) << i;
-        EXPECT_EQ(GetParam().step(Stamp(previous), Stamp(entry)), 1) << "record " << i;
+        ASSERT_TRUE(EntryStamp(entry).isValid()) << i;
+        EXPECT_EQ(GetParam().step(EntryStamp(previous), EntryStamp(entry)), 1) << "record " << i;
         EXPECT_GT(entry.forwardTotal, previous.forwardTotal) << i;
         EXPECT_GE(entry.reverseTotal, previous.reverseTotal) << i;
         EXPECT_GT(entry.workTimeSeconds, previous.workTimeSeconds) << i;
         EXPECT_GT(entry.pressure, 1.0f);
         previous = entry;
     }
-    EXPECT_LE(Stamp(previous), kStillTime) << "the newest record is not in the future";
-    EXPECT_EQ(GetParam().step(Stamp(previous), kStillTime), 0) << "and it is the one under way";
+    EXPECT_LE(EntryStamp(previous), kStillTime) << "the newest record is not in the future";
+    EXPECT_EQ(GetParam().step(EntryStamp(previous), kStillTime), 0) << "and it is the one under way";
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, BuiltInHistory,

@@ -9,8 +9,8 @@ using namespace simtest;
 
 namespace {
 
-const QByteArray kCurrentDataRequest = Hex("01 04 10 00 00 2D 34 D7");
-constexpr int kCurrentDataFrameSize = 95;
+const QByteArray kRtuCurrentDataRequest = Hex("01 04 10 00 00 2D 34 D7");
+constexpr int kRtuCurrentDataFrameSize = 95;
 
 sim::Scenario LineScenario()
 {
@@ -44,8 +44,8 @@ protected:
 TEST_F(SimRtu, CurrentDataRequestGets95BytesWithARightCrc)
 {
     EXPECT_TRUE(path.startsWith(QStringLiteral("/dev/")));
-    const QByteArray reply = exchange(kCurrentDataRequest, kCurrentDataFrameSize);
-    ASSERT_EQ(reply.size(), kCurrentDataFrameSize);
+    const QByteArray reply = exchange(kRtuCurrentDataRequest, kRtuCurrentDataFrameSize);
+    ASSERT_EQ(reply.size(), kRtuCurrentDataFrameSize);
     EXPECT_EQ(reply.left(3), Hex("01 04 5A"));
     EXPECT_TRUE(CrcIsRight(reply));
     EXPECT_TRUE(line->readFor(kQuietMs).isEmpty()) << "one reply, nothing after it";
@@ -80,43 +80,43 @@ TEST_F(SimRtu, ARequestWhoseLengthDoesNotFitItsFunctionGetsIllegalDataValue)
     EXPECT_EQ(exchange(WithCrc(Hex("01 03 0008 0007 00")), 5), WithCrc(Hex("01 83 03")));
     EXPECT_EQ(exchange(WithCrc(Hex("01 46 012C 00")), 5), WithCrc(Hex("01 C6 03")));
     EXPECT_EQ(exchange(WithCrc(Hex("01 04 1000")), 5), WithCrc(Hex("01 84 03")));
-    EXPECT_EQ(exchange(kCurrentDataRequest, kCurrentDataFrameSize).size(), kCurrentDataFrameSize);
+    EXPECT_EQ(exchange(kRtuCurrentDataRequest, kRtuCurrentDataFrameSize).size(), kRtuCurrentDataFrameSize);
 }
 
 TEST_F(SimRtu, OnlyIntactRequestsToItsOwnAddressAreAnswered)
 {
     line->write(WithCrc(Hex("02 04 10 00 00 2D")));
     line->write(WithCrc(Hex("00 04 10 00 00 2D")));
-    QByteArray damaged = kCurrentDataRequest;
+    QByteArray damaged = kRtuCurrentDataRequest;
     damaged[7] = static_cast<char>(damaged[7] ^ 0x01);
     line->write(damaged);
     EXPECT_TRUE(line->readFor(kQuietMs).isEmpty());
-    EXPECT_EQ(exchange(kCurrentDataRequest, kCurrentDataFrameSize).size(), kCurrentDataFrameSize);
+    EXPECT_EQ(exchange(kRtuCurrentDataRequest, kRtuCurrentDataFrameSize).size(), kRtuCurrentDataFrameSize);
 }
 
 TEST_F(SimRtu, RequestInPiecesIsOneRequest)
 {
-    line->write(kCurrentDataRequest.left(2));
+    line->write(kRtuCurrentDataRequest.left(2));
     QTest::qWait(10);
-    line->write(kCurrentDataRequest.mid(2, 3));
+    line->write(kRtuCurrentDataRequest.mid(2, 3));
     QTest::qWait(10);
-    line->write(kCurrentDataRequest.mid(5));
-    const QByteArray reply = line->read(kCurrentDataFrameSize);
-    EXPECT_EQ(reply.size(), kCurrentDataFrameSize);
+    line->write(kRtuCurrentDataRequest.mid(5));
+    const QByteArray reply = line->read(kRtuCurrentDataFrameSize);
+    EXPECT_EQ(reply.size(), kRtuCurrentDataFrameSize);
     EXPECT_TRUE(CrcIsRight(reply));
 }
 
 TEST_F(SimRtu, SilenceEndsAFragmentSoTheNextRequestStandsAlone)
 {
-    line->write(kCurrentDataRequest.left(3));
+    line->write(kRtuCurrentDataRequest.left(3));
     EXPECT_TRUE(line->readFor(200).isEmpty());
-    EXPECT_EQ(exchange(kCurrentDataRequest, kCurrentDataFrameSize).size(), kCurrentDataFrameSize);
+    EXPECT_EQ(exchange(kRtuCurrentDataRequest, kRtuCurrentDataFrameSize).size(), kRtuCurrentDataFrameSize);
 }
 
 TEST_F(SimRtu, NetworkNumberWrittenOverTheLineTakesEffect)
 {
     EXPECT_EQ(exchange(WithCrc(Hex("01 10 0000 0001 02 0009")), 8), WithCrc(Hex("01 10 0000 0001")));
-    line->write(kCurrentDataRequest);
+    line->write(kRtuCurrentDataRequest);
     EXPECT_TRUE(line->readFor(kQuietMs).isEmpty());
     EXPECT_EQ(exchange(WithCrc(Hex("09 03 0000 0001")), 7), WithCrc(Hex("09 03 02 0009")));
 }
@@ -124,10 +124,10 @@ TEST_F(SimRtu, NetworkNumberWrittenOverTheLineTakesEffect)
 TEST_F(SimRtu, EveryNthReplyHasABadCrc)
 {
     simulator.faults().corruptCrcEvery = 2;
-    const QByteArray first = exchange(kCurrentDataRequest, kCurrentDataFrameSize);
-    const QByteArray second = exchange(kCurrentDataRequest, kCurrentDataFrameSize);
-    const QByteArray third = exchange(kCurrentDataRequest, kCurrentDataFrameSize);
-    ASSERT_EQ(second.size(), kCurrentDataFrameSize);
+    const QByteArray first = exchange(kRtuCurrentDataRequest, kRtuCurrentDataFrameSize);
+    const QByteArray second = exchange(kRtuCurrentDataRequest, kRtuCurrentDataFrameSize);
+    const QByteArray third = exchange(kRtuCurrentDataRequest, kRtuCurrentDataFrameSize);
+    ASSERT_EQ(second.size(), kRtuCurrentDataFrameSize);
     EXPECT_TRUE(CrcIsRight(first));
     EXPECT_FALSE(CrcIsRight(second));
     EXPECT_EQ(second.left(93), first.left(93)) << "only the CRC is spoilt";
@@ -137,25 +137,25 @@ TEST_F(SimRtu, EveryNthReplyHasABadCrc)
 TEST_F(SimRtu, EveryNthReplyIsDropped)
 {
     simulator.faults().dropEvery = 2;
-    EXPECT_EQ(exchange(kCurrentDataRequest, kCurrentDataFrameSize).size(), kCurrentDataFrameSize);
-    line->write(kCurrentDataRequest);
+    EXPECT_EQ(exchange(kRtuCurrentDataRequest, kRtuCurrentDataFrameSize).size(), kRtuCurrentDataFrameSize);
+    line->write(kRtuCurrentDataRequest);
     EXPECT_TRUE(line->readFor(kQuietMs).isEmpty());
-    EXPECT_EQ(exchange(kCurrentDataRequest, kCurrentDataFrameSize).size(), kCurrentDataFrameSize);
+    EXPECT_EQ(exchange(kRtuCurrentDataRequest, kRtuCurrentDataFrameSize).size(), kRtuCurrentDataFrameSize);
 }
 
 TEST_F(SimRtu, ReplyIsDelayed)
 {
     simulator.faults().replyDelayMs = 250;
-    line->write(kCurrentDataRequest);
+    line->write(kRtuCurrentDataRequest);
     EXPECT_TRUE(line->readFor(150).isEmpty());
-    EXPECT_EQ(line->read(kCurrentDataFrameSize).size(), kCurrentDataFrameSize);
+    EXPECT_EQ(line->read(kRtuCurrentDataFrameSize).size(), kRtuCurrentDataFrameSize);
 }
 
 TEST_F(SimRtu, ExceptionForAChosenFunction)
 {
     simulator.faults().exceptionFunction = 4;
     simulator.faults().exceptionCode = 4;
-    EXPECT_EQ(exchange(kCurrentDataRequest, 5), WithCrc(Hex("01 84 04")));
+    EXPECT_EQ(exchange(kRtuCurrentDataRequest, 5), WithCrc(Hex("01 84 04")));
     EXPECT_EQ(exchange(WithCrc(Hex("01 03 0021 0001")), 7), WithCrc(Hex("01 03 02 04D2")));
 }
 
@@ -165,7 +165,7 @@ TEST(SimRtuLine, OtherAddressGetsItsOwnReplies)
     const QString path = simulator.startRtuOnPty(17, false);
     PtyClient line(path);
     ASSERT_TRUE(line.isOpen());
-    line.write(kCurrentDataRequest);
+    line.write(kRtuCurrentDataRequest);
     EXPECT_TRUE(line.readFor(kQuietMs).isEmpty());
     line.write(WithCrc(Hex("11 03 0000 0001")));
     EXPECT_EQ(line.read(7), WithCrc(Hex("11 03 02 0011")));
@@ -178,8 +178,8 @@ TEST(SimRtuLine, ClientsMayComeAndGo)
     for (int client = 0; client < 2; ++client) {
         PtyClient line(path);
         ASSERT_TRUE(line.isOpen());
-        line.write(kCurrentDataRequest);
-        EXPECT_EQ(line.read(kCurrentDataFrameSize).size(), kCurrentDataFrameSize) << "client " << client;
+        line.write(kRtuCurrentDataRequest);
+        EXPECT_EQ(line.read(kRtuCurrentDataFrameSize).size(), kRtuCurrentDataFrameSize) << "client " << client;
     }
 }
 

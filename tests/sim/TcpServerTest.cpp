@@ -11,7 +11,7 @@ using namespace simtest;
 
 namespace {
 
-const QByteArray kCurrentDataRequest = Hex("01 00 00 00 00 06 FF 04 10 00 00 2D");
+const QByteArray kTcpCurrentDataRequest = Hex("01 00 00 00 00 06 FF 04 10 00 00 2D");
 constexpr int kCurrentDataReplySize = 7 + 92;
 
 class SimTcp : public ::testing::Test {
@@ -30,7 +30,7 @@ protected:
 
 TEST_F(SimTcp, CurrentDataReplyEchoesTheIdentifierWithA92BytePdu)
 {
-    const QByteArray reply = client.exchange(kCurrentDataRequest, kCurrentDataReplySize);
+    const QByteArray reply = client.exchange(kTcpCurrentDataRequest, kCurrentDataReplySize);
     ASSERT_EQ(reply.size(), kCurrentDataReplySize);
     EXPECT_EQ(reply.left(7), Hex("01 00 00 00 00 5D FF")) << "identifier, protocol, length 93, unit";
     EXPECT_EQ(reply.mid(7, 2), Hex("04 5A"));
@@ -63,10 +63,10 @@ TEST_F(SimTcp, RequestsInOneSegmentOrInPiecesAreAnsweredInOrder)
     EXPECT_EQ(client.exchange(two, 11 + 9), Hex("07 00 0000 0005 FF 03 02 04D2") + Hex("08 00 0000 0003 FF AB 01"));
 
     client.received.clear();
-    client.socket.write(kCurrentDataRequest.left(5));
+    client.socket.write(kTcpCurrentDataRequest.left(5));
     client.socket.flush();
     EXPECT_TRUE(client.collect(1, kQuietMs).isEmpty()) << "no answer to half a request";
-    client.socket.write(kCurrentDataRequest.mid(5));
+    client.socket.write(kTcpCurrentDataRequest.mid(5));
     EXPECT_EQ(client.collect(kCurrentDataReplySize).size(), kCurrentDataReplySize);
 }
 
@@ -83,7 +83,7 @@ class SimTcpAlteredReply : public SimTcp, public ::testing::WithParamInterface<A
 TEST_P(SimTcpAlteredReply, ShowsUp)
 {
     GetParam().set(simulator.faults());
-    const QByteArray reply = client.exchange(kCurrentDataRequest, GetParam().replySize);
+    const QByteArray reply = client.exchange(kTcpCurrentDataRequest, GetParam().replySize);
     EXPECT_EQ(reply.size(), GetParam().replySize);
     EXPECT_EQ(reply.left(Hex(GetParam().head).size()).toHex(' '), Hex(GetParam().head).toHex(' '));
 }
@@ -105,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, SimTcpAlteredReply,
 TEST_F(SimTcp, EveryNthReplyIsDropped)
 {
     simulator.faults().dropEvery = 2;
-    EXPECT_EQ(client.exchange(kCurrentDataRequest, kCurrentDataReplySize).size(), kCurrentDataReplySize);
-    EXPECT_TRUE(client.exchange(kCurrentDataRequest, 1, kQuietMs).isEmpty());
-    EXPECT_EQ(client.exchange(kCurrentDataRequest, kCurrentDataReplySize).size(), kCurrentDataReplySize);
+    EXPECT_EQ(client.exchange(kTcpCurrentDataRequest, kCurrentDataReplySize).size(), kCurrentDataReplySize);
+    EXPECT_TRUE(client.exchange(kTcpCurrentDataRequest, 1, kQuietMs).isEmpty());
+    EXPECT_EQ(client.exchange(kTcpCurrentDataRequest, kCurrentDataReplySize).size(), kCurrentDataReplySize);
 }
 
 TEST_F(SimTcp, ReplyIsDelayed)
@@ -115,14 +115,14 @@ TEST_F(SimTcp, ReplyIsDelayed)
     simulator.faults().replyDelayMs = 250;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(client.exchange(kCurrentDataRequest, kCurrentDataReplySize).size(), kCurrentDataReplySize);
+    EXPECT_EQ(client.exchange(kTcpCurrentDataRequest, kCurrentDataReplySize).size(), kCurrentDataReplySize);
     EXPECT_GE(timer.elapsed(), 240);
 }
 
 TEST_F(SimTcp, ReplyComesInTwoPartsWithAPause)
 {
     simulator.faults().tcpSplitPauseMs = 300;
-    client.socket.write(kCurrentDataRequest);
+    client.socket.write(kTcpCurrentDataRequest);
     QSignalSpy readable(&client.socket, &QTcpSocket::readyRead);
     ASSERT_TRUE(readable.wait(kReplyTimeoutMs));
     const QByteArray first = client.socket.readAll();
@@ -136,16 +136,16 @@ TEST_F(SimTcp, ReplyComesInTwoPartsWithAPause)
 TEST_F(SimTcp, ConnectionClosesAfterNRequests)
 {
     simulator.faults().closeAfterRequests = 2;
-    EXPECT_EQ(client.exchange(kCurrentDataRequest, kCurrentDataReplySize).size(), kCurrentDataReplySize);
+    EXPECT_EQ(client.exchange(kTcpCurrentDataRequest, kCurrentDataReplySize).size(), kCurrentDataReplySize);
     EXPECT_EQ(client.socket.state(), QAbstractSocket::ConnectedState);
-    EXPECT_EQ(client.exchange(kCurrentDataRequest, kCurrentDataReplySize).size(), kCurrentDataReplySize)
+    EXPECT_EQ(client.exchange(kTcpCurrentDataRequest, kCurrentDataReplySize).size(), kCurrentDataReplySize)
         << "the last reply still goes out";
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, kReplyTimeoutMs));
 
     TcpClient again;
     ASSERT_TRUE(again.connectTo(port)) << "the server itself goes on";
-    EXPECT_EQ(again.exchange(kCurrentDataRequest, kCurrentDataReplySize).size(), kCurrentDataReplySize);
+    EXPECT_EQ(again.exchange(kTcpCurrentDataRequest, kCurrentDataReplySize).size(), kCurrentDataReplySize);
 }
 
 TEST(SimTcpServer, StopClosesTheListenerAndConnections)

@@ -24,7 +24,7 @@ namespace {
 
 // Short enough for a quick suite, long enough that a piece sent 100 ms later
 // arrives in a read of its own.
-constexpr SerialTimeouts kFastTimeouts { 40, 5, 60, 10, 100 };
+constexpr SerialTimeouts kFastDialerTimeouts { 40, 5, 60, 10, 100 };
 
 const QString kWaiting = QString::fromUtf8("Ожидание ответа от модема...");
 const QString kConnected = QString::fromUtf8("Соединение установлено");
@@ -50,7 +50,7 @@ protected:
     {
         ASSERT_TRUE(pty.isValid());
         ASSERT_TRUE(dir.isValid());
-        SetSerialTimeouts(state.Link, kFastTimeouts);
+        SetSerialTimeouts(state.Link, kFastDialerTimeouts);
         ASSERT_FALSE(OpenSerialPort(state.Link, pty.slavePath()).has_value());
         ASSERT_TRUE(state.Link.serialOpen());
     }

@@ -19,7 +19,7 @@ namespace {
 
 const QDateTime kStart(QDate(2024, 3, 5), QTime(14, 30, 0));
 
-QStringList AxisTitles(const QChart& chart)
+QStringList TrendAxisTitles(const QChart& chart)
 {
     QStringList titles;
     for (const QAbstractAxis* axis : chart.axes())
@@ -32,7 +32,7 @@ TEST(TrendWindow, ChartsFlowAndPressureOnTheirOwnAxes)
     TrendWindow trend;
     trend.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&trend));
-    EXPECT_EQ(AxisTitles(*trend.chart()), (QStringList { "Время компьютера", "Расход, м3/час", "Давление, кг/см2" }));
+    EXPECT_EQ(TrendAxisTitles(*trend.chart()), (QStringList { "Время компьютера", "Расход, м3/час", "Давление, кг/см2" }));
     EXPECT_EQ(trend.flowSeries()->name(), "Расход, м3/час");
     EXPECT_EQ(trend.pressureSeries()->name(), "Давление, кг/см2");
     EXPECT_NE(trend.flowSeries()->attachedAxes().at(1), trend.pressureSeries()->attachedAxes().at(1));
