@@ -21,4 +21,6 @@ if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null; then
 fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j"$(nproc)"
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# Most tests wait on replies and time-outs rather than compute: twice as many
+# at once as there are processors (CTEST_JOBS may say otherwise).
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"${CTEST_JOBS:-$(( $(nproc) * 2 ))}"
