@@ -2,6 +2,7 @@
 #include "ui/TrafficMonitor.h"
 
 #include "link/LinkSession.h"
+#include "ui/CellTextCut.h"
 #include "ui/MessageBox.h"
 #include "ui/TrafficMonitorJournal.h"
 #include "ui_TrafficMonitor.h"
@@ -43,6 +44,7 @@ TrafficMonitor::TrafficMonitor(QWidget* parent)
 
     QTableView* table = ui->FrameTable;
     table->setModel(&model_);
+    table->setItemDelegate(new CellTextCut(table));
     const QFontMetrics text(table->font());
     const QFontMetrics fixed(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     // Rows of one height, so a list of 10,000 needs no measuring.

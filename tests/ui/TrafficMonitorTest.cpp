@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -158,6 +159,32 @@ TEST_F(TrafficMonitorWindow, FramesAppearDecodedInOrderWithRoundTrips)
     EXPECT_EQ(cell(0, TrafficMonitorModel::BytesColumn), "01 03 00 08 00 07 85 CA");
     EXPECT_EQ(cell(1, TrafficMonitorModel::TimeColumn), FrameClockText(1049));
     EXPECT_EQ(label("CountLabel"), Utf8("Кадров: 8"));
+}
+
+// The list hands its cells only the text they can show: it must look exactly as
+// with the whole text, whatever the width of the window and its columns.
+TEST_F(TrafficMonitorWindow, LongFramesLookTheSameAsWithTheirWholeText)
+{
+    feedDialogue();
+    received(6000, Rtu("01 04 FA" + Repeat("A5", 250)));
+    sent(7000, Text("ATDT 8 800 555 35 35 ииииииииииииииииииииииииииииииииииииииииииииииииииииииии"));
+    ASSERT_TRUE(shown(10));
+    QTableView* view = table();
+    ASSERT_NE(view, nullptr);
+    QAbstractItemDelegate* cutting = view->itemDelegate();
+    QStyledItemDelegate whole;
+    for (const int width : { 400, 1100, 2400 }) {
+        monitor.resize(width, 400);
+        for (const int meaningWidth : { 40, 300, 900 }) {
+            view->setColumnWidth(TrafficMonitorModel::MeaningColumn, meaningWidth);
+            view->setItemDelegate(cutting);
+            const QImage cut = view->viewport()->grab().toImage();
+            view->setItemDelegate(&whole);
+            const QImage expected = view->viewport()->grab().toImage();
+            view->setItemDelegate(cutting);
+            EXPECT_EQ(cut, expected) << "window " << width << ", meaning column " << meaningWidth;
+        }
+    }
 }
 
 TEST_F(TrafficMonitorWindow, ALostReplyNamesItsRequestByTimeWhenTheRequestRowIsCleared)
