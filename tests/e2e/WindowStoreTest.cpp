@@ -24,6 +24,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,10 @@ TEST_F(WindowStore, AStoreGivenUpJustBeforeTheWindowClosesIsClosedWithIt)
     // Given up, and the window gone before the store's thread has answered that it closed.
     ASSERT_TRUE(choose(QString()));
     windows.reset();
+    // A thread that has ended may stay listed a moment; no event is handled meanwhile, so
+    // nothing can end the store's thread now but the window having ended it.
+    for (int waited = 0; StoreThreadsRunning() > 0 && waited < 2000; waited += 10)
+        QThread::msleep(10);
     EXPECT_EQ(StoreThreadsRunning(), 0);
     EXPECT_FALSE(QFile::exists(storePath() + QStringLiteral("-wal"))) << "the store was not closed";
 }
