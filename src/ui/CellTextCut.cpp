@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/CellTextCut.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -27,4 +30,43 @@ void CellTextCut::initStyleOption(QStyleOptionViewItem* option, const QModelInde
     if (option->text.size() <= most) return;
     option->text.truncate(most);
     if (option->text.back().isHighSurrogate()) option->text.chop(1);
+}
+
+void CellTextCut::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    constexpr auto kOwnLayout = QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator
+        | QStyleOptionViewItem::WrapText;
+    if ((item.features & kOwnLayout) || (item.state & QStyle::State_Editing)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QWidget* widget = item.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    painter->save();
+    painter->setClipRect(item.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, widget);
+    if (!item.text.isEmpty()) {
+        QPalette::ColorGroup group = item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(item.state & QStyle::State_Active)) group = QPalette::Inactive;
+        painter->setPen(item.palette.color(
+            group, item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = item.rect.adjusted(margin, 0, -margin, 0);
+        painter->setFont(item.font);
+        painter->drawText(textRect, QStyle::visualAlignment(item.direction, item.displayAlignment),
+            item.fontMetrics.elidedText(item.text, item.textElideMode, textRect.width()));
+    }
+    if (item.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(item);
+        focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &item, widget);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        const QPalette::ColorGroup group = item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        focus.backgroundColor
+            = item.palette.color(group, item.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+    painter->restore();
 }

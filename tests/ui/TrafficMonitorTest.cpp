@@ -173,6 +173,11 @@ TEST_F(TrafficMonitorWindow, LongFramesLookTheSameAsWithTheirWholeText)
     ASSERT_NE(view, nullptr);
     QAbstractItemDelegate* cutting = view->itemDelegate();
     QStyledItemDelegate whole;
+    // A row selected and a cell current, as after the operator clicked one.
+    monitor.activateWindow();
+    view->setFocus();
+    view->setCurrentIndex(model().index(5, TrafficMonitorModel::MeaningColumn));
+    view->selectRow(8);
     for (const int width : { 400, 1100, 2400 }) {
         monitor.resize(width, 400);
         for (const int meaningWidth : { 40, 300, 900 }) {
