@@ -19,14 +19,26 @@ int NarrowestAdvance(const QFontMetrics& metrics)
     return std::max(1, narrowest);
 }
 
+constexpr std::size_t kFontsKept = 8;
+
 } // namespace
+
+int CellTextCut::narrowestAdvance(const QFont& font, const QFontMetrics& metrics) const
+{
+    const int averageWidth = metrics.averageCharWidth();
+    for (const FontAdvance& known : advances_)
+        if (known.averageWidth == averageWidth && known.font == font) return known.narrowest;
+    const int narrowest = NarrowestAdvance(metrics);
+    if (advances_.size() < kFontsKept) advances_.push_back({ font, averageWidth, narrowest });
+    return narrowest;
+}
 
 void CellTextCut::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     if (!option->features.testFlag(QStyleOptionViewItem::HasDisplay)) return;
     // Two characters beyond the most that could fit: a cut text still overflows, and is elided as the whole was.
-    const qsizetype most = option->rect.width() / NarrowestAdvance(option->fontMetrics) + 2;
+    const qsizetype most = option->rect.width() / narrowestAdvance(option->font, option->fontMetrics) + 2;
     if (option->text.size() <= most) return;
     option->text.truncate(most);
     if (option->text.back().isHighSurrogate()) option->text.chop(1);
