@@ -188,7 +188,14 @@ void TForm3::evaluateAnswer(const QByteArray& answer)
     const ModemVerdict verdict = JudgeModemAnswer(answer);
     if (!verdict.recognised) return;
     setStatus(ModemVerdictText(verdict));
-    setResult(verdict.connected ? ModalOk : ModalNone);
+    // An answer heard after the operator closed the window (the hang-up that
+    // follows a refused dial outlasts it) must not take back the result the
+    // close gave: the window's exec() reads it only as its loop ends. A call
+    // that came up still counts, as the line is then on.
+    if (verdict.connected)
+        setResult(ModalOk);
+    else if (isVisible())
+        setResult(ModalNone);
 }
 
 void TForm3::Button1Click()

@@ -255,6 +255,27 @@ TEST_F(ModemDial, ClosingTheWindowEndsAWaitingDialWithCancelAndHangsUp)
     EXPECT_EQ(state.Link.modemCall(), ModemCall::None);
 }
 
+// A refused dial hangs up before the dialer hears its end; the operator may
+// close the window meanwhile, and the late answer must leave the close's result.
+TEST_F(ModemDial, ClosingTheWindowWhileARefusedDialHangsUpKeepsCancel)
+{
+    makeForm();
+    // Real time-outs: the hang-up waits for the modem's "OK" as long as the test needs.
+    SetSerialTimeouts(state.Link, kStandardSerialTimeouts);
+    modemSends(20, "\r\nBUSY\r\n");
+    startDial("7");
+    ASSERT_TRUE(RunEventsUntil([&] { return !state.Link.dialing() && state.Link.operationRunning(); }, 2000));
+    EXPECT_EQ(pty.receive(11, 1000), QByteArray("ATD7\rATH\r"));
+
+    form->close();
+    EXPECT_EQ(form->result(), ModalCancel);
+    pty.send("\r\nOK\r\n");
+    ASSERT_TRUE(dialEnded());
+    EXPECT_EQ(form->result(), ModalCancel);
+    EXPECT_EQ(form->statusText(), kNotConnected);
+    EXPECT_EQ(state.Link.modemCall(), ModemCall::None);
+}
+
 TEST_F(ModemDial, APortClosedUnderTheDialEndsIt)
 {
     makeForm();
