@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -20,6 +21,65 @@ int NarrowestAdvance(const QFontMetrics& metrics)
 }
 
 constexpr std::size_t kFontsKept = 8;
+
+// Not one of the characters QPainter::drawText() turns into others before
+// laying a text out, nor a trailing space, which it counts in the width.
+bool DrawnAsWritten(const QString& text)
+{
+    return !text.isEmpty() && !text.back().isSpace()
+        && std::none_of(text.cbegin(), text.cend(),
+            [](QChar c) { return c == u'\n' || c == u'\r' || c == u'\t' || c == u'\x9c'; });
+}
+
+// Draws one line of text as QPainter::drawText() does, from the same single
+// layout that measured it, when it fits `rect` with a pixel to spare; false,
+// drawing nothing, when it may not fit and must be elided first. Measuring the
+// text for its elision and laying it out again to draw it shaped every fitting
+// text twice.
+bool DrawIfItFits(
+    QPainter* painter, const QRect& rect, Qt::Alignment alignment, const QString& text, const QFontMetrics& metrics)
+{
+    // A text that plainly overflows is not laid out only to learn it: it is elided at once.
+    if (text.size() * metrics.averageCharWidth() > rect.width() * 5 / 4) return false;
+    if (!DrawnAsWritten(text)) return false;
+    QTextLayout layout(text, painter->font(), painter->device());
+    QTextOption option;
+    option.setTextDirection(painter->layoutDirection());
+    option.setAlignment(Qt::AlignLeft); // aligned here, as drawText() does, not twice
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true); // else the glyphs shaped for measuring are let go and shaped again to draw
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return false;
+    }
+    line.setLineWidth(0x01000000); // one line, however long: drawText()'s width without wrapping
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const qreal width = line.naturalTextWidth();
+    if (width + 1 > rect.width()) return false;
+
+    const qreal height = line.ascent() + line.descent();
+    qreal y = 0;
+    if (alignment & Qt::AlignBottom)
+        y = rect.height() - height;
+    else if (alignment & Qt::AlignVCenter)
+        y = (rect.height() - height) / 2;
+    qreal x = 0;
+    if (alignment & Qt::AlignRight)
+        x = rect.width() - line.horizontalAdvance();
+    else if (alignment & Qt::AlignHCenter)
+        x = (rect.width() - line.horizontalAdvance()) / 2;
+    const bool spills = !QRectF(rect).contains(QRectF(rect.x() + x, rect.y() + y, width, height));
+    if (spills) {
+        painter->save();
+        painter->setClipRect(rect, Qt::IntersectClip);
+    }
+    line.draw(painter, QPointF(rect.x() + x, rect.y() + y));
+    if (spills) painter->restore();
+    return true;
+}
 
 } // namespace
 
@@ -67,8 +127,10 @@ void CellTextCut::paint(QPainter* painter, const QStyleOptionViewItem& option, c
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect textRect = item.rect.adjusted(margin, 0, -margin, 0);
         painter->setFont(item.font);
-        painter->drawText(textRect, QStyle::visualAlignment(item.direction, item.displayAlignment),
-            item.fontMetrics.elidedText(item.text, item.textElideMode, textRect.width()));
+        const Qt::Alignment alignment = QStyle::visualAlignment(item.direction, item.displayAlignment);
+        if (!DrawIfItFits(painter, textRect, alignment, item.text, item.fontMetrics))
+            painter->drawText(
+                textRect, alignment, item.fontMetrics.elidedText(item.text, item.textElideMode, textRect.width()));
     }
     if (item.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;

@@ -6,13 +6,14 @@
 
 #include <vector>
 
-// Paints a plain text cell as the style does, pixel for pixel, but lays its
-// text out once instead of three times (for its size, its elision and its
-// drawing), and only as much of it as the cell can show and a little more, so
-// it still elides where it would have: laying out a frame's whole hex dump to
-// show a few dozen characters of it was most of the cost of painting the
-// traffic monitor's list. Cells with an icon, a check box or wrapped text are
-// left to the style.
+// Paints a plain text cell as the style does, pixel for pixel, but lays out
+// only as much of its text as the cell can show and a little more, so it still
+// elides where it would have: laying out a frame's whole hex dump to show a few
+// dozen characters of it was most of the cost of painting the traffic
+// monitor's list. A text that fits is laid out once, to measure and to draw
+// (the style lays it out three times: for its size, its elision and its
+// drawing); one that overflows twice, to elide it and to draw what is left.
+// Cells with an icon, a check box or wrapped text are left to the style.
 class CellTextCut : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
