@@ -2,11 +2,13 @@
 #include "instrument/FrameDecoder.h"
 #include "QStringPrinter.h"
 #include "common/Hex.h"
+#include "common/TemporaryComputerZone.h"
 #include "instrument/FrameLine.h"
 #include "link/Crc16.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -349,6 +351,38 @@ TEST(FrameLine, TimeIsLocalWithMilliseconds)
     const qint64 ms = QDateTime(QDate(2026, 12, 15), QTime(14, 3, 27, 512)).toMSecsSinceEpoch();
     EXPECT_EQ(FrameTimeText(ms), QStringLiteral("2026-12-15 14:03:27.512"));
     EXPECT_EQ(FrameClockText(ms + 488), QStringLiteral("14:03:28.000"));
+}
+
+// The times are written without asking Qt each time; they must still read as
+// Qt reads them in every zone, on both sides of each change of its offset
+// (St John's changes at half past an hour of UTC), before 1970 too, and a change
+// of the computer's zone must be seen at once.
+TEST(FrameLine, TimesAgreeWithQtInEveryZoneAcrossItsChanges)
+{
+    const auto utc = [](int year, int month, int day, int hour, int minute) {
+        return QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone::utc()).toMSecsSinceEpoch();
+    };
+    const std::vector<qint64> around = { utc(2026, 3, 8, 7, 0), utc(2026, 3, 8, 5, 30), utc(2026, 3, 29, 1, 0),
+        utc(2026, 10, 25, 1, 0), utc(2026, 11, 1, 6, 0), utc(2026, 11, 1, 4, 30), utc(2026, 4, 4, 15, 0),
+        utc(2026, 10, 3, 15, 30), utc(2026, 12, 31, 23, 59), utc(1970, 1, 1, 0, 0), utc(1969, 12, 31, 23, 0) };
+    for (const char* zone :
+        { "UTC", "Europe/Moscow", "Europe/Berlin", "America/New_York", "America/St_Johns", "Asia/Kolkata",
+            "Australia/Lord_Howe", "Asia/Kamchatka" }) {
+        const TemporaryComputerZone computer(zone);
+        const auto agrees = [zone](qint64 ms) {
+            const QDateTime time = QDateTime::fromMSecsSinceEpoch(ms);
+            EXPECT_EQ(FrameTimeText(ms), time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))
+                << zone << " " << ms;
+            EXPECT_EQ(FrameClockText(ms), time.toString(QStringLiteral("HH:mm:ss.zzz"))) << zone << " " << ms;
+            return FrameClockText(ms) == time.toString(QStringLiteral("HH:mm:ss.zzz"));
+        };
+        // The same instant the zone before ended with: the new zone counts at once.
+        ASSERT_TRUE(agrees(around.front()));
+        for (const qint64 at : around)
+            for (qint64 step = -3 * 3'600'000; step <= 3 * 3'600'000; step += 433'217)
+                ASSERT_TRUE(agrees(at + step));
+        ASSERT_TRUE(agrees(around.front()));
+    }
 }
 
 TEST(FrameLine, ColumnsThenMeaningThenBytes)
