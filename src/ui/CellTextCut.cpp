@@ -36,11 +36,10 @@ bool DrawnAsWritten(const QString& text)
 // drawing nothing, when it may not fit and must be elided first. Measuring the
 // text for its elision and laying it out again to draw it shaped every fitting
 // text twice.
-bool DrawIfItFits(
-    QPainter* painter, const QRect& rect, Qt::Alignment alignment, const QString& text, const QFontMetrics& metrics)
+bool DrawIfItFits(QPainter* painter, const QRect& rect, Qt::Alignment alignment, const QString& text, int averageWidth)
 {
     // A text that plainly overflows is not laid out only to learn it: it is elided at once.
-    if (text.size() * metrics.averageCharWidth() > rect.width() * 5 / 4) return false;
+    if (text.size() * averageWidth > rect.width() * 5 / 4) return false;
     if (!DrawnAsWritten(text)) return false;
     QTextLayout layout(text, painter->font(), painter->device());
     QTextOption option;
@@ -83,14 +82,14 @@ bool DrawIfItFits(
 
 } // namespace
 
-int CellTextCut::narrowestAdvance(const QFont& font, const QFontMetrics& metrics) const
+CellTextCut::FontWidths CellTextCut::widthsOf(const QFont& font, const QFontMetrics& metrics) const
 {
-    const int averageWidth = metrics.averageCharWidth();
-    for (const FontAdvance& known : advances_)
-        if (known.averageWidth == averageWidth && known.font == font) return known.narrowest;
-    const int narrowest = NarrowestAdvance(metrics);
-    if (advances_.size() < kFontsKept) advances_.push_back({ font, averageWidth, narrowest });
-    return narrowest;
+    const qreal dpi = metrics.fontDpi();
+    for (const FontWidths& known : widths_)
+        if (known.dpi == dpi && known.font == font) return known;
+    const FontWidths measured { font, dpi, metrics.averageCharWidth(), NarrowestAdvance(metrics) };
+    if (widths_.size() < kFontsKept) widths_.push_back(measured);
+    return measured;
 }
 
 void CellTextCut::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
@@ -98,7 +97,7 @@ void CellTextCut::initStyleOption(QStyleOptionViewItem* option, const QModelInde
     QStyledItemDelegate::initStyleOption(option, index);
     if (!option->features.testFlag(QStyleOptionViewItem::HasDisplay)) return;
     // Two characters beyond the most that could fit: a cut text still overflows, and is elided as the whole was.
-    const qsizetype most = option->rect.width() / narrowestAdvance(option->font, option->fontMetrics) + 2;
+    const qsizetype most = option->rect.width() / widthsOf(option->font, option->fontMetrics).narrowest + 2;
     if (option->text.size() <= most) return;
     option->text.truncate(most);
     if (option->text.back().isHighSurrogate()) option->text.chop(1);
@@ -128,7 +127,7 @@ void CellTextCut::paint(QPainter* painter, const QStyleOptionViewItem& option, c
         const QRect textRect = item.rect.adjusted(margin, 0, -margin, 0);
         painter->setFont(item.font);
         const Qt::Alignment alignment = QStyle::visualAlignment(item.direction, item.displayAlignment);
-        if (!DrawIfItFits(painter, textRect, alignment, item.text, item.fontMetrics))
+        if (!DrawIfItFits(painter, textRect, alignment, item.text, widthsOf(item.font, item.fontMetrics).average))
             painter->drawText(
                 textRect, alignment, item.fontMetrics.elidedText(item.text, item.textElideMode, textRect.width()));
     }

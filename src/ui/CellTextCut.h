@@ -23,14 +23,17 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
-private:
-    // The narrowest advance of a cell's font, measured once per font (a list has few fonts, one per column at most).
-    int narrowestAdvance(const QFont& font, const QFontMetrics& metrics) const;
-
-    struct FontAdvance {
+    // What the cut needs to know of a cell's font, measured once per font (a
+    // list has few fonts, one per column at most).
+    struct FontWidths {
         QFont font;
-        int averageWidth = 0; // tells the same font on a screen of another resolution apart
+        qreal dpi = 0; // tells the same font on a screen of another resolution apart
+        int average = 0;
         int narrowest = 0;
     };
-    mutable std::vector<FontAdvance> advances_;
+
+private:
+    FontWidths widthsOf(const QFont& font, const QFontMetrics& metrics) const;
+
+    mutable std::vector<FontWidths> widths_;
 };
