@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The archive reading over Modbus TCP and a pseudo-terminal with the traffic
-// monitor open against the same reading with it closed: the monitor must add
+// monitor listening, open on an empty list and open on a list of earlier
+// frames, against the same reading with it closed: the monitor must add
 // nothing measurable to an exchange. Not a test; run it with
 // scripts/bench.sh monitor.
 
@@ -31,21 +32,39 @@ double MedianCpu(std::vector<BenchSample> samples)
     return samples[samples.size() / 2].cpuSeconds;
 }
 
-enum class Monitor { Closed, Listening, Shown };
+enum class Monitor { Closed, Listening, Fresh, Holding };
+constexpr int kModes = 4;
+
+bool Shown(Monitor mode)
+{
+    return mode == Monitor::Fresh || mode == Monitor::Holding;
+}
 
 // One reading; the monitor watches it unless closed. The CPU counted is the
 // reading thread's, which is the monitor's too: its list runs on it.
 // Listening takes every frame as the open window does but paints nothing, so
 // it shows what the monitor costs each exchange apart from drawing its list.
+// Fresh is a window just opened on an empty list: the reading's frames are the
+// first to outgrow it, and its scroll bar's coming narrows the list, which Qt
+// paints twice more (the header, and the columns once the last one has
+// stretched to its new width), once in the window's life. Holding is a window
+// that already holds more frames than it shows, as after any earlier reading.
 Task<BenchSample> ReadOnce(LinkSession& link, TrafficMonitor& monitor, Monitor mode)
 {
-    if (mode == Monitor::Shown) {
+    if (Shown(mode)) {
         // Open and painted before the reading starts, as an operator has it open: its first paint is not the
         // exchange's cost.
         monitor.watch(link);
         monitor.show();
         PauseTimer painted;
         co_await painted.wait(300);
+        if (mode == Monitor::Holding) {
+            ArchiveStore earlierStore;
+            QuietReport earlierReport;
+            const ArchiveReadRequest earlier { ArchiveKind::Hourly, 40, QString::number(39), 0 };
+            co_await ReadArchive(link, earlierStore, earlier, earlierReport);
+            co_await painted.wait(300);
+        }
     } else if (mode == Monitor::Listening) {
         monitor.watch(link);
         link.attachObserver(&monitor);
@@ -59,7 +78,7 @@ Task<BenchSample> ReadOnce(LinkSession& link, TrafficMonitor& monitor, Monitor m
     PauseTimer settle;
     co_await settle.wait(2 * TrafficMonitor::kViewUpdateIntervalMs);
     const BenchSample sample = clock.elapsed();
-    if (mode == Monitor::Shown) monitor.close();
+    if (Shown(mode)) monitor.close();
     if (mode == Monitor::Listening) link.detachObserver(&monitor);
     co_return sample;
 }
@@ -78,11 +97,12 @@ Task<int> RunBench(const SimulatorThread& simulator)
 {
     std::printf("%d hourly records, microseconds of CPU per record (reading thread), median of %d rounds\n",
         kRecords, kRounds);
-    std::printf("%-6s %8s %10s %12s %8s %12s\n", "", "closed", "listening", "listening x", "open", "open x");
+    std::printf("%-6s %8s %10s %12s %8s %12s %8s %12s\n", "", "closed", "listening", "listening x", "fresh",
+        "fresh x", "holding", "holding x");
     for (const bool tcp : { true, false }) {
-        std::vector<BenchSample> samples[3];
+        std::vector<BenchSample> samples[kModes];
         for (int round = 0; round < kRounds; ++round) {
-            for (const Monitor mode : { Monitor::Closed, Monitor::Listening, Monitor::Shown }) {
+            for (const Monitor mode : { Monitor::Closed, Monitor::Listening, Monitor::Fresh, Monitor::Holding }) {
                 LinkSession link;
                 if (!co_await Connect(link, simulator, tcp)) {
                     std::fprintf(stderr, "the simulated instrument did not answer\n");
@@ -93,11 +113,13 @@ Task<int> RunBench(const SimulatorThread& simulator)
             }
         }
         const double closed = MedianCpu(samples[0]);
-        const double listening = MedianCpu(samples[1]);
-        const double open = MedianCpu(samples[2]);
         const auto perRecord = [](double seconds) { return seconds * 1e6 / kRecords; };
-        std::printf("%-6s %8.1f %10.1f %11.2fx %8.1f %11.2fx\n", tcp ? "tcp" : "pty", perRecord(closed),
-            perRecord(listening), closed > 0 ? listening / closed : 0, perRecord(open), closed > 0 ? open / closed : 0);
+        std::printf("%-6s %8.1f", tcp ? "tcp" : "pty", perRecord(closed));
+        for (int mode = 1; mode < kModes; ++mode) {
+            const double cpu = MedianCpu(samples[mode]);
+            std::printf(" %*.1f %11.2fx", mode == 1 ? 10 : 8, perRecord(cpu), closed > 0 ? cpu / closed : 0);
+        }
+        std::printf("\n");
     }
     co_return 0;
 }

@@ -18,7 +18,7 @@
 #                          then --jobs 32 with --metrics and --mqtt (a throwaway
 #                          mosquitto on loopback) against it without them, and
 #                          rounds of a fleet with silent meters and a degrading line
-#   monitor                the archive reading with the traffic monitor open against it closed
+#   monitor                the archive reading with the traffic monitor listening, open on an empty list and open on earlier frames, against it closed
 #   chart                  opening and panning the chart of a 1300-record reading;
 #                          `chart --shots DIR` also leaves pictures of the chart and the trend
 #   startup                the program's window against an empty QMainWindow until each has painted
