@@ -23,10 +23,11 @@ int NarrowestAdvance(const QFontMetrics& metrics)
 constexpr std::size_t kFontsKept = 8;
 
 // Not one of the characters QPainter::drawText() turns into others before
-// laying a text out, nor a trailing space, which it counts in the width.
+// laying a text out, nor a space at either end, which it counts in the width
+// and, right-aligned, in the offset.
 bool DrawnAsWritten(const QString& text)
 {
-    return !text.isEmpty() && !text.back().isSpace()
+    return !text.isEmpty() && !text.front().isSpace() && !text.back().isSpace()
         && std::none_of(text.cbegin(), text.cend(),
             [](QChar c) { return c == u'\n' || c == u'\r' || c == u'\t' || c == u'\x9c'; });
 }
@@ -40,10 +41,11 @@ bool DrawIfItFits(QPainter* painter, const QRect& rect, Qt::Alignment alignment,
 {
     // A text that plainly overflows is not laid out only to learn it: it is elided at once.
     if (text.size() * averageWidth > rect.width() * 5 / 4) return false;
-    if (!DrawnAsWritten(text)) return false;
+    // Right to left is left to drawText(): the pixels are held to the style's for left to right.
+    if (!DrawnAsWritten(text) || painter->layoutDirection() != Qt::LeftToRight) return false;
     QTextLayout layout(text, painter->font(), painter->device());
     QTextOption option;
-    option.setTextDirection(painter->layoutDirection());
+    option.setTextDirection(Qt::LeftToRight);
     option.setAlignment(Qt::AlignLeft); // aligned here, as drawText() does, not twice
     layout.setTextOption(option);
     layout.setCacheEnabled(true); // else the glyphs shaped for measuring are let go and shaped again to draw
