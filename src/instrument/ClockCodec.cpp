@@ -19,7 +19,7 @@ ClockData DecodeClock(std::span<const std::uint8_t> bytes)
     ClockData clock;
     std::size_t offset = 0;
     for (auto field : fieldsInRegisterOrder()) {
-        clock.*field = static_cast<std::int16_t>(BigEndian::u16(bytes, offset));
+        clock.*field = BigEndian::i16(bytes, offset);
         offset += 2;
     }
     return clock;

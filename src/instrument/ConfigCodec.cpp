@@ -25,23 +25,18 @@ constexpr std::size_t kProbePulse = 52;
 constexpr std::size_t kSensitivity = 54;
 constexpr std::size_t kMaxPressure = 56;
 
-std::int16_t signedWord(std::span<const std::uint8_t> bytes, std::size_t offset)
-{
-    return static_cast<std::int16_t>(BigEndian::u16(bytes, offset));
-}
-
 } // namespace
 
 ConfigReading DecodeConfig(std::span<const std::uint8_t> bytes)
 {
     ConfigReading reading;
     DeviceTime& clock = reading.clock;
-    clock.Second = signedWord(bytes, 0);
-    clock.Minute = signedWord(bytes, 2);
-    clock.Hour = signedWord(bytes, 4);
-    clock.Day = signedWord(bytes, 6);
-    clock.Month = signedWord(bytes, 10);
-    clock.Year = signedWord(bytes, 12);
+    clock.Second = BigEndian::i16(bytes, 0);
+    clock.Minute = BigEndian::i16(bytes, 2);
+    clock.Hour = BigEndian::i16(bytes, 4);
+    clock.Day = BigEndian::i16(bytes, 6);
+    clock.Month = BigEndian::i16(bytes, 10);
+    clock.Year = BigEndian::i16(bytes, 12);
 
     ConfigData& c = reading.config;
     c.ConversionCoefficient = BigEndian::f32(bytes, kConversionCoefficient);

@@ -3,15 +3,6 @@
 
 #include "link/BigEndian.h"
 
-namespace {
-
-std::int16_t signedWordAt(std::span<const std::uint8_t> bytes, std::size_t offset)
-{
-    return static_cast<std::int16_t>(BigEndian::u16(bytes, offset));
-}
-
-} // namespace
-
 CurrentData DecodeCurrentData(std::span<const std::uint8_t> bytes)
 {
     CurrentData data;
@@ -28,12 +19,12 @@ CurrentData DecodeCurrentData(std::span<const std::uint8_t> bytes)
     data.HourRecordCount = BigEndian::u16(bytes, 60);
     data.DayRecordCount = BigEndian::u16(bytes, 62);
     data.MonthRecordCount = BigEndian::u16(bytes, 64);
-    data.CurTime.Second = signedWordAt(bytes, 74);
-    data.CurTime.Minute = signedWordAt(bytes, 76);
-    data.CurTime.Hour = signedWordAt(bytes, 78);
-    data.CurTime.Day = signedWordAt(bytes, 80);
-    data.CurTime.Month = signedWordAt(bytes, 82);
-    data.CurTime.Year = signedWordAt(bytes, 84);
+    data.CurTime.Second = BigEndian::i16(bytes, 74);
+    data.CurTime.Minute = BigEndian::i16(bytes, 76);
+    data.CurTime.Hour = BigEndian::i16(bytes, 78);
+    data.CurTime.Day = BigEndian::i16(bytes, 80);
+    data.CurTime.Month = BigEndian::i16(bytes, 82);
+    data.CurTime.Year = BigEndian::i16(bytes, 84);
     data.Pressure = BigEndian::f32(bytes, 86);
     return data;
 }

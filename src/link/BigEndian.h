@@ -27,6 +27,12 @@ inline std::uint16_t u16(std::span<const std::uint8_t> bytes, std::size_t offset
     return static_cast<std::uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
 }
 
+// A register holding a signed value, two's complement.
+inline std::int16_t i16(std::span<const std::uint8_t> bytes, std::size_t offset)
+{
+    return static_cast<std::int16_t>(u16(bytes, offset));
+}
+
 inline std::uint32_t u32(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
     if (!fits(bytes, offset, 4)) return 0;
