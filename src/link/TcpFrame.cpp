@@ -3,12 +3,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr std::size_t kLengthFieldEnd = 6; // the length field counts the bytes behind it
-
-} // namespace
-
 int BuildTcpRequest(
     std::span<std::uint8_t> frame, std::uint16_t transactionId, std::uint8_t unitId, std::span<const std::uint8_t> pdu)
 {
@@ -34,7 +28,7 @@ std::uint16_t TcpTransactionId(std::span<const std::uint8_t> header)
 
 std::size_t TcpLengthField(std::span<const std::uint8_t> header)
 {
-    if (header.size() < kLengthFieldEnd) return 0;
+    if (header.size() < kTcpLengthFieldEnd) return 0;
     return static_cast<std::size_t>(header[4] << 8 | header[5]);
 }
 
@@ -48,7 +42,7 @@ TcpReplyStatus CheckTcpReply(std::span<const std::uint8_t> received, std::uint16
     const std::size_t lengthField = TcpLengthField(received);
     if (lengthField == 0 || lengthField > kMaxTcpLengthField || lengthField - 1 > replyCapacity)
         return TcpReplyStatus::WrongLength;
-    const std::size_t carried = received.size() - kLengthFieldEnd;
+    const std::size_t carried = received.size() - kTcpLengthFieldEnd;
     if (carried < lengthField) return TcpReplyStatus::Incomplete;
     if (carried > lengthField) return TcpReplyStatus::WrongLength;
     return TcpReplyStatus::Ok;

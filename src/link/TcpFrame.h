@@ -6,6 +6,8 @@
 
 inline constexpr int kTcpFrameBufferSize = 1600;
 inline constexpr std::size_t kTcpHeaderSize = 7;
+// Where the header's length field ends: the field counts the bytes behind it.
+inline constexpr std::size_t kTcpLengthFieldEnd = 6;
 // The unit identifier the instrument answers when reached directly; a gateway
 // routes by it to the slave address behind it.
 inline constexpr std::uint8_t kDirectTcpUnitId = 255;

@@ -4,12 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-constexpr std::size_t kReplyLengthFieldEnd = 6; // the length field counts the bytes behind it
-
-} // namespace
-
 void TcpReplyAssembler::reset()
 {
     outstanding_.reset();
@@ -80,7 +74,7 @@ TcpReplyStatus TcpReplyAssembler::judge()
 {
     if (!awaiting_ || status_ != TcpReplyStatus::Incomplete) return status_;
     for (;;) {
-        if (size_ < kReplyLengthFieldEnd) return status_;
+        if (size_ < kTcpLengthFieldEnd) return status_;
         const std::span<const std::uint8_t> held(buffer_.data(), size_);
         const std::uint16_t id = TcpTransactionId(held);
         const std::size_t lengthField = TcpLengthField(held);
@@ -91,7 +85,7 @@ TcpReplyStatus TcpReplyAssembler::judge()
             status_ = TcpReplyStatus::WrongLength;
             break;
         }
-        const std::size_t frameSize = kReplyLengthFieldEnd + lengthField;
+        const std::size_t frameSize = kTcpLengthFieldEnd + lengthField;
         if (id != transactionId_ && outstanding_.test(id)) {
             // A late reply to an earlier request: off the stream once all of it is in.
             if (size_ < frameSize) return status_;
