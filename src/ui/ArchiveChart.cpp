@@ -2,6 +2,7 @@
 #include "ui/ArchiveChart.h"
 
 #include "archive/ArchiveReportFormat.h"
+#include "ui/ChartStyle.h"
 #include "ui/DesktopServices.h"
 #include "ui/MessageBox.h"
 
@@ -30,10 +31,9 @@
 
 namespace {
 
-const QColor kForwardColor(0x2a, 0x6f, 0xbb);
+const QColor kForwardColor = kVolumeAndFlowColor;
 const QColor kReverseColor(0xe0, 0x8a, 0x1e);
 const QColor kWorkColor(0x2e, 0x8b, 0x3a);
-const QColor kPressureColor(0xc0, 0x39, 0x2b);
 
 constexpr double kBarWidth = 0.4; // of an interval, for each of the two bars side by side
 constexpr double kMinimumSpan = 4; // intervals on show at the closest zoom
@@ -49,13 +49,6 @@ int LabelStep(double span, int labelsThatFit)
     for (const int step : kLabelSteps)
         if (step >= wanted) return step;
     return static_cast<int>(std::ceil(wanted));
-}
-
-void StyleAxis(QValueAxis& axis, const QColor& color)
-{
-    axis.setLinePenColor(color);
-    axis.setLabelsColor(color);
-    axis.setTitleBrush(color);
 }
 
 // The range [low, high] with room above and below, never empty.
@@ -303,7 +296,7 @@ void ArchiveChart::buildSeries()
     workAxis_ = new QValueAxis;
     workAxis_->setTitleText(QStringLiteral("Время работы, ч"));
     workAxis_->setLabelFormat(QStringLiteral("%.2f"));
-    StyleAxis(*workAxis_, kWorkColor);
+    StyleValueAxis(*workAxis_, kWorkColor);
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(volumeAxis_, Qt::AlignLeft);
     chart_->addAxis(workAxis_, Qt::AlignRight);
@@ -347,7 +340,7 @@ void ArchiveChart::buildSeries()
         pressureAxis_ = new QValueAxis;
         pressureAxis_->setTitleText(QStringLiteral("Давление, кг/см2"));
         pressureAxis_->setLabelFormat(QStringLiteral("%.2f")); // as the report prints it
-        StyleAxis(*pressureAxis_, kPressureColor);
+        StyleValueAxis(*pressureAxis_, kPressureColor);
         chart_->addAxis(pressureAxis_, Qt::AlignRight);
         pressure_ = new QLineSeries;
         pressure_->setName(QStringLiteral("Давление, кг/см2"));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/TrendWindow.h"
 
+#include "ui/ChartStyle.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
@@ -15,8 +17,6 @@
 
 namespace {
 
-const QColor kFlowColor(0x2a, 0x6f, 0xbb);
-const QColor kTrendPressureColor(0xc0, 0x39, 0x2b);
 constexpr qint64 kMinimumSpanSeconds = 60; // the first polls spread over a minute, not over a few pixels
 
 QString Title(int serialNumber)
@@ -24,13 +24,6 @@ QString Title(int serialNumber)
     QString title = QStringLiteral("Опрос: расход и давление за последний час");
     if (serialNumber >= 0) title += QStringLiteral(", зав. номер ") + QString::number(serialNumber);
     return title;
-}
-
-void StyleTrendAxis(QValueAxis& axis, const QColor& color)
-{
-    axis.setLinePenColor(color);
-    axis.setLabelsColor(color);
-    axis.setTitleBrush(color);
 }
 
 // The values' range with some room, never empty.
@@ -76,21 +69,21 @@ TrendWindow::TrendWindow(QWidget* parent)
     timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
     flowAxis_ = new QValueAxis;
     flowAxis_->setTitleText(QStringLiteral("Расход, м3/час"));
-    StyleTrendAxis(*flowAxis_, kFlowColor);
+    StyleValueAxis(*flowAxis_, kVolumeAndFlowColor);
     pressureAxis_ = new QValueAxis;
     pressureAxis_->setTitleText(QStringLiteral("Давление, кг/см2"));
-    StyleTrendAxis(*pressureAxis_, kTrendPressureColor);
+    StyleValueAxis(*pressureAxis_, kPressureColor);
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(flowAxis_, Qt::AlignLeft);
     chart_->addAxis(pressureAxis_, Qt::AlignRight);
 
     flow_ = new QLineSeries;
     flow_->setName(QStringLiteral("Расход, м3/час"));
-    flow_->setPen(QPen(kFlowColor, 2));
+    flow_->setPen(QPen(kVolumeAndFlowColor, 2));
     flow_->setPointsVisible(true);
     pressure_ = new QLineSeries;
     pressure_->setName(QStringLiteral("Давление, кг/см2"));
-    pressure_->setPen(QPen(kTrendPressureColor, 2));
+    pressure_->setPen(QPen(kPressureColor, 2));
     pressure_->setPointsVisible(true);
     for (QLineSeries* series : { flow_, pressure_ })
         chart_->addSeries(series);
