@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::size_t kRtuOverhead = 3; // address in front, CRC behind
 constexpr std::size_t kRtuMinimumFrame = kRtuOverhead + 1; // a PDU has its function code at least
-constexpr std::size_t kTcpLengthFieldEnd = 6; // the length field counts the bytes behind it
 
 QString countText(std::size_t value)
 {

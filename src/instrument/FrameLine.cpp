@@ -48,14 +48,15 @@ int LocalOffsetSeconds(qint64 msecsSinceEpoch)
     return kept.offsetSeconds;
 }
 
-void AppendDigits(QString& text, qint64 value, int digits)
+// The last `digits` decimal digits of a value that is not negative, zeros in front.
+void AppendDigits(QString& text, qint64 value, qsizetype digits)
 {
-    QChar out[4];
-    for (int i = digits - 1; i >= 0; --i) {
-        out[i] = QChar(u'0' + static_cast<char16_t>(value % 10));
+    const qsizetype start = text.size();
+    text.resize(start + digits);
+    for (qsizetype at = start + digits - 1; at >= start; --at) {
+        text[at] = QChar(u'0' + static_cast<char16_t>(value % 10));
         value /= 10;
     }
-    text.append(out, digits);
 }
 
 // "14:03:27.512" of the local time `localMsecs` after the epoch.
