@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kRecords = 1000;
-constexpr int kRounds = 5; // closed and open take turns; the median of each counts
+constexpr int kRounds = 9; // closed and open take turns; the median of each counts (five left it to the machine's noise)
 
 double MedianCpu(std::vector<BenchSample> samples)
 {

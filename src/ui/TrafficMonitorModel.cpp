@@ -196,8 +196,23 @@ int TrafficMonitorModel::columnCount(const QModelIndex& parent) const
 QVariant TrafficMonitorModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount) return {};
+    return roleData(index.row(), index.column(), decodedAt(index.row()), role);
+}
+
+void TrafficMonitorModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount) {
+        for (QModelRoleData& roleData : roleDataSpan)
+            roleData.clearData();
+        return;
+    }
     const DecodedFrame& frame = decodedAt(index.row());
-    const int column = index.column();
+    for (QModelRoleData& data : roleDataSpan)
+        data.setData(roleData(index.row(), index.column(), frame, data.role()));
+}
+
+QVariant TrafficMonitorModel::roleData(int row, int column, const DecodedFrame& frame, int role) const
+{
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
@@ -220,7 +235,7 @@ QVariant TrafficMonitorModel::data(const QModelIndex& index, int role) const
         case TimeColumn:
             return FrameTimeText(frame.msecsSinceEpoch);
         case BytesColumn:
-            return bytesToolTip(entries_[entryIndexOfRow(index.row())].frame.bytes.size(), frame.hex);
+            return bytesToolTip(entries_[entryIndexOfRow(row)].frame.bytes.size(), frame.hex);
         default:
             return frame.isError() ? FrameFaultText(frame.fault) + QStringLiteral(": ") + frame.meaning : frame.meaning;
         }

@@ -53,6 +53,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Every role a cell is painted with, from one look-up of its frame.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
@@ -62,6 +64,7 @@ private:
     };
 
     const DecodedFrame& decoded(std::size_t index) const;
+    QVariant roleData(int row, int column, const DecodedFrame& frame, int role) const;
     // " на запрос от 14:03:27.512: адрес 1, ..." after a lost reply's own words.
     QString unansweredRequestText(std::size_t index) const;
     std::size_t entryIndexOfRow(int row) const;

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -35,6 +37,8 @@
 namespace {
 
 using Frame = std::vector<std::uint8_t>;
+
+const QColor kTint(0xE0, 0xF0, 0xFF);
 
 Frame Rtu(const std::string& hex)
 {
@@ -192,6 +196,41 @@ TEST_F(TrafficMonitorWindow, LongFramesLookTheSameAsWithTheirWholeText)
     }
 }
 
+// The list skips asking the style for the panels it has seen it leave bare: a
+// style that does paint them must still have them painted, in every cell.
+TEST_F(TrafficMonitorWindow, AStyleThatPaintsPlainPanelsStillHasThemPainted)
+{
+    class TintedPanels : public QProxyStyle {
+    public:
+        void drawPrimitive(
+            PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
+        {
+            if (element == PE_PanelItemViewItem) painter->fillRect(option->rect, kTint);
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+        }
+    };
+    feedDialogue();
+    ASSERT_TRUE(shown(8));
+    QTableView* view = table();
+    ASSERT_NE(view, nullptr);
+    monitor.resize(1100, 400);
+    // Painted first in the plain style, so its bare panels are known before the tinting one comes.
+    (void)view->viewport()->grab();
+    TintedPanels tinting;
+    view->setStyle(&tinting);
+    QAbstractItemDelegate* cutting = view->itemDelegate();
+    const QImage cut = view->viewport()->grab().toImage();
+    QStyledItemDelegate whole;
+    view->setItemDelegate(&whole);
+    const QImage expected = view->viewport()->grab().toImage();
+    view->setItemDelegate(cutting);
+    view->setStyle(nullptr);
+    EXPECT_EQ(cut, expected);
+    // The tint is there at all: a plain row's cell, left of its text.
+    const QRect plainCell = view->visualRect(model().index(0, TrafficMonitorModel::MeaningColumn));
+    EXPECT_EQ(cut.pixelColor(plainCell.left() + 1, plainCell.center().y()), kTint);
+}
+
 TEST_F(TrafficMonitorWindow, ALostReplyNamesItsRequestByTimeWhenTheRequestRowIsCleared)
 {
     sent(1000, Rtu("01 04 10 00 00 2D"));
@@ -227,6 +266,28 @@ TEST_F(TrafficMonitorWindow, ErrorsAreColouredAndTheRestPlain)
     EXPECT_EQ(model().decodedAt(3).fault, FrameFault::Exception);
     EXPECT_EQ(model().decodedAt(5).fault, FrameFault::CrcError);
     EXPECT_EQ(model().decodedAt(7).fault, FrameFault::NoAnswer);
+}
+
+// The view asks for all of a cell's roles at once: the answers are the ones asked one by one.
+TEST_F(TrafficMonitorWindow, ACellsRolesAskedTogetherAreThoseAskedAlone)
+{
+    feedDialogue();
+    ASSERT_TRUE(shown(8));
+    const std::vector<int> roles = { Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole, Qt::BackgroundRole,
+        Qt::FontRole, Qt::TextAlignmentRole, Qt::CheckStateRole, Qt::DecorationRole };
+    for (int row = 0; row < model().rowCount(); ++row)
+        for (int column = 0; column < TrafficMonitorModel::ColumnCount; ++column) {
+            const QModelIndex index = model().index(row, column);
+            std::vector<QModelRoleData> together(roles.begin(), roles.end());
+            model().multiData(index, together);
+            for (const QModelRoleData& data : together)
+                EXPECT_EQ(data.data(), index.data(data.role())) << row << "," << column << " role " << data.role();
+        }
+    std::vector<QModelRoleData> outside(roles.begin(), roles.end());
+    outside.front().setData(QStringLiteral("stale"));
+    model().multiData(model().index(model().rowCount(), 0), outside);
+    for (const QModelRoleData& data : outside)
+        EXPECT_FALSE(data.data().isValid()) << data.role();
 }
 
 TEST_F(TrafficMonitorWindow, OnlyErrorsFiltersNowAndAsFramesCome)
