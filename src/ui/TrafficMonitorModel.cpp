@@ -202,8 +202,8 @@ QVariant TrafficMonitorModel::data(const QModelIndex& index, int role) const
 void TrafficMonitorModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount) {
-        for (QModelRoleData& roleData : roleDataSpan)
-            roleData.clearData();
+        for (QModelRoleData& data : roleDataSpan)
+            data.clearData();
         return;
     }
     const DecodedFrame& frame = decodedAt(index.row());
