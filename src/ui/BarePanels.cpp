@@ -29,7 +29,8 @@ bool BarePanels::drawsNothing(
             return known.drawsNothing;
     if (seen_.size() >= kStatesKept) seen_.clear();
     const bool nothing = probe(style, item, widget);
-    seen_.push_back({ QPointer<const QStyle>(style), item.state, item.features, item.viewItemPosition, palette, nothing });
+    seen_.push_back(
+        { QPointer<const QStyle>(style), item.state, item.features, item.viewItemPosition, palette, nothing });
     return nothing;
 }
 

@@ -3,8 +3,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
 
@@ -35,8 +35,8 @@ constexpr qsizetype kShortTextsKept = 512;
 bool DrawnAsWritten(const QString& text)
 {
     return !text.isEmpty() && !text.front().isSpace() && !text.back().isSpace()
-        && std::none_of(text.cbegin(), text.cend(),
-            [](QChar c) { return c == u'\n' || c == u'\r' || c == u'\t' || c == u'\x9c'; });
+        && std::none_of(
+            text.cbegin(), text.cend(), [](QChar c) { return c == u'\n' || c == u'\r' || c == u'\t' || c == u'\x9c'; });
 }
 
 // The text as one line at the origin, however long, laid out as
@@ -109,11 +109,11 @@ CellTextCut::FontMemo& CellTextCut::memoOf(const QFont& font, const QFontMetrics
     return unkept_;
 }
 
-bool CellTextCut::cutToCell(QStyleOptionViewItem* option) const
+bool CellTextCut::cutToCell(QStyleOptionViewItem* option, const FontMemo& memo)
 {
     if (!option->features.testFlag(QStyleOptionViewItem::HasDisplay)) return false;
     // Two characters beyond the most that could fit: a cut text still overflows, and is elided as the whole was.
-    const qsizetype most = option->rect.width() / memoOf(option->font, option->fontMetrics).narrowest + 2;
+    const qsizetype most = option->rect.width() / memo.narrowest + 2;
     if (option->text.size() <= most) return false;
     option->text.truncate(most);
     if (option->text.back().isHighSurrogate()) option->text.chop(1);
@@ -123,14 +123,12 @@ bool CellTextCut::cutToCell(QStyleOptionViewItem* option) const
 void CellTextCut::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    cutToCell(option);
+    cutToCell(option, memoOf(option->font, option->fontMetrics));
 }
 
 std::shared_ptr<const QTextLayout> CellTextCut::fittingLayout(
-    QPainter* painter, const QStyleOptionViewItem& item, const QRect& textRect) const
+    QPainter* painter, const QString& text, const QRect& textRect, FontMemo& memo)
 {
-    const QString& text = item.text;
-    FontMemo& memo = memoOf(item.font, item.fontMetrics);
     // A text that plainly overflows is not laid out only to learn it: it is elided at once.
     if (text.size() * memo.average > textRect.width() * 5 / 4) return nullptr;
     // Right to left is left to drawText(): the pixels are held to the style's for left to right.
@@ -155,8 +153,9 @@ void CellTextCut::paint(QPainter* painter, const QStyleOptionViewItem& option, c
 {
     QStyleOptionViewItem item = option;
     QStyledItemDelegate::initStyleOption(&item, index);
+    FontMemo& memo = memoOf(item.font, item.fontMetrics);
     // A cut text overflows its cell: it goes straight to its elision.
-    const bool cut = cutToCell(&item);
+    const bool cut = cutToCell(&item, memo);
     constexpr auto kOwnLayout = QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator
         | QStyleOptionViewItem::WrapText;
     if ((item.features & kOwnLayout) || (item.state & QStyle::State_Editing)) {
@@ -178,7 +177,8 @@ void CellTextCut::paint(QPainter* painter, const QStyleOptionViewItem& option, c
         const QRect textRect = item.rect.adjusted(margin, 0, -margin, 0);
         painter->setFont(item.font);
         const Qt::Alignment alignment = QStyle::visualAlignment(item.direction, item.displayAlignment);
-        const std::shared_ptr<const QTextLayout> fitting = cut ? nullptr : fittingLayout(painter, item, textRect);
+        const std::shared_ptr<const QTextLayout> fitting
+            = cut ? nullptr : fittingLayout(painter, item.text, textRect, memo);
         if (fitting)
             DrawLine(painter, textRect, alignment, *fitting);
         else

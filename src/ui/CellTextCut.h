@@ -45,10 +45,10 @@ protected:
 private:
     FontMemo& memoOf(const QFont& font, const QFontMetrics& metrics) const;
     // Leaves no more of the text than the cell can show and a little more; true when it cut.
-    bool cutToCell(QStyleOptionViewItem* option) const;
+    static bool cutToCell(QStyleOptionViewItem* option, const FontMemo& memo);
     // The layout of a text that fits the cell's width, or null when it may not fit.
-    std::shared_ptr<const QTextLayout> fittingLayout(
-        QPainter* painter, const QStyleOptionViewItem& item, const QRect& textRect) const;
+    static std::shared_ptr<const QTextLayout> fittingLayout(
+        QPainter* painter, const QString& text, const QRect& textRect, FontMemo& memo);
 
     mutable std::vector<FontMemo> fonts_;
     mutable FontMemo unkept_; // a font beyond those kept, measured again each time

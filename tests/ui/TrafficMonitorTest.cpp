@@ -202,8 +202,8 @@ TEST_F(TrafficMonitorWindow, AStyleThatPaintsPlainPanelsStillHasThemPainted)
 {
     class TintedPanels : public QProxyStyle {
     public:
-        void drawPrimitive(
-            PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
+        void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+            const QWidget* widget) const override
         {
             if (element == PE_PanelItemViewItem) painter->fillRect(option->rect, kTint);
             QProxyStyle::drawPrimitive(element, option, painter, widget);
