@@ -6,7 +6,7 @@
 #include "CliTestSupport.h"
 #include "SimulatedMeter.h"
 
-#include "common/FreePort.h"
+#include "common/RefusingPort.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -96,6 +96,7 @@ struct MixedFleet {
     SimProcess good { dir, Args({ "--tcp", "0", "--meters", "40" }) };
     SimProcess silent { dir, Args({ "--tcp", "0", "--meters", "4", "--drop-every", "1" }) };
     SimProcess closing { dir, Args({ "--tcp", "0", "--meters", "3", "--close-after", "12" }) };
+    RefusingPort refused[kRefused];
     QString targets = dir.filePath(QStringLiteral("fleet.csv"));
 
     MixedFleet()
@@ -108,8 +109,8 @@ struct MixedFleet {
                 endpoint = silent.endpoints.value(s++);
             else if (i % 15 == 7 && c < kClosing)
                 endpoint = closing.endpoints.value(c++);
-            else if (i % 16 == 3 && r < kRefused && ++r)
-                endpoint = QStringLiteral("127.0.0.1:%1").arg(FreePort());
+            else if (i % 16 == 3 && r < kRefused)
+                endpoint = refused[r++].endpoint();
             else
                 endpoint = good.endpoints.value(g++);
             lines << QStringLiteral("meter%1,tcp:%2").arg(i, 2, 10, QLatin1Char('0')).arg(endpoint);
@@ -147,6 +148,13 @@ std::map<int, ResultRow> ResultRows(const std::vector<QJsonObject>& lines)
             line.value("message").toString(), line.value("records_read").toInt() };
     }
     return rows;
+}
+
+// A row as one line, so that a difference names its meter and what it said.
+std::string RowText(const ResultRow& row)
+{
+    const auto& [meter, result, message, records] = row;
+    return QStringLiteral("%1 %2 (%3 records): %4").arg(meter, result).arg(records).arg(message).toStdString();
 }
 
 // Every file under `root`, by its path below it.
@@ -222,7 +230,10 @@ TEST(FleetProcess, FiftyMetersWithMixedFaultsGiveTheSameRowsAndReportsOneByOneAn
     }
     const std::map<int, ResultRow> rows = ResultRows(JsonLines(first.out));
     ASSERT_EQ(rows.size(), 50u);
-    EXPECT_EQ(rows, ResultRows(JsonLines(second.out)));
+    const std::map<int, ResultRow> rowsAtSixteen = ResultRows(JsonLines(second.out));
+    ASSERT_EQ(rowsAtSixteen.size(), 50u);
+    for (const auto& [position, row] : rows)
+        EXPECT_EQ(RowText(row), RowText(rowsAtSixteen.at(position))) << "meter at " << position;
     int closedMidArchive = 0;
     for (const auto& [position, row] : rows)
         if (std::get<1>(row) == QStringLiteral("instrument_failed") && std::get<3>(row) > 0) ++closedMidArchive;

@@ -6,7 +6,7 @@
 #include "CliTestSupport.h"
 #include "SimFleetProcess.h"
 #include "SimulatedMeter.h"
-#include "common/FreePort.h"
+#include "common/RefusingPort.h"
 
 #include "instrument/CurrentData.h"
 
@@ -19,6 +19,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <string>
 
@@ -182,6 +183,7 @@ TEST(Metrics, AFleetOfFiftyWithFailuresPassesPromtool)
     SimFleetProcess silent(Args({ "--tcp", "0", "--meters", "3", "--drop-every", "1" }));
     ASSERT_EQ(good.endpoints.size(), 44);
     ASSERT_EQ(silent.endpoints.size(), 3);
+    std::deque<RefusingPort> refusing; // kept refusing until the run is over
     QStringList lines;
     int g = 0, s = 0, refused = 0;
     for (int i = 0; i < 50; ++i) {
@@ -189,7 +191,7 @@ TEST(Metrics, AFleetOfFiftyWithFailuresPassesPromtool)
         if (i % 16 == 5)
             endpoint = silent.endpoints.value(s++);
         else if (i % 16 == 9 && ++refused)
-            endpoint = QStringLiteral("127.0.0.1:%1").arg(FreePort());
+            endpoint = refusing.emplace_back().endpoint();
         else
             endpoint = good.endpoints.value(g++);
         const QString name = i == 0 ? QStringLiteral("a \\\"quoted\\\" name")

@@ -8,6 +8,7 @@
 #include "SimFleetProcess.h"
 #include "SimulatedMeter.h"
 #include "common/FreePort.h"
+#include "common/RefusingPort.h"
 
 #include "cli/MqttTarget.h"
 #include "instrument/CurrentData.h"
@@ -361,9 +362,10 @@ TEST_F(Mqtt, BrokerDownFromTheStartEndsWithCodeSevenAndTheStoreWritten)
     ASSERT_EQ(fleet.endpoints.size(), 3);
     ASSERT_TRUE(fleet.writeTargets(path("fleet.csv")));
     const QString store = path("meters.db");
+    const RefusingPort nobody;
     const ReaderRun run = RunReader(Args({ "current", "--quiet", "--targets" })
         << path("fleet.csv") << QStringLiteral("--out") << dir_.path() << QStringLiteral("--db") << store
-        << QStringLiteral("--mqtt") << QStringLiteral("mqtt://127.0.0.1:%1/%2").arg(FreePort()).arg(kPrefix));
+        << QStringLiteral("--mqtt") << QStringLiteral("mqtt://%1/%2").arg(nobody.endpoint(), kPrefix));
     EXPECT_EQ(run.code, 7) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("MQTT: брокер недоступен"))) << run.err.toStdString();
     EXPECT_EQ(StoreCount(store, QStringLiteral("SELECT COUNT(*) FROM current_readings")), 3);

@@ -4,12 +4,13 @@
 
 #include "CliTestSupport.h"
 #include "SimulatedMeter.h"
-#include "common/FreePort.h"
+#include "common/RefusingPort.h"
 
 #include "cli/ExitCode.h"
 
-#include <QTcpServer>
 #include <QTemporaryDir>
+
+#include <optional>
 
 using namespace clitest;
 
@@ -33,7 +34,9 @@ TEST(RetryRound, AMeterThatComesBackWithinTheRoundIsReadOnItsRetryAndNoOtherIsRe
     ASSERT_TRUE(answering.isValid() && refusing.isValid());
     refusing.sim().faults().exceptionFunction = 4;
     refusing.sim().faults().exceptionCode = 2;
-    const quint16 latePort = FreePort();
+    // Refused until the meter comes back: no server started meanwhile takes its port.
+    std::optional<RefusingPort> lateHeld(std::in_place);
+    const quint16 latePort = lateHeld->port();
     sim::Simulator late(StillScenario());
     const QString targets = dir.filePath(QStringLiteral("fleet.csv"));
     ASSERT_TRUE(WriteFile(targets,
@@ -52,6 +55,7 @@ TEST(RetryRound, AMeterThatComesBackWithinTheRoundIsReadOnItsRetryAndNoOtherIsRe
             seenErr += QString::fromUtf8(process.readAllStandardError());
             if (!seenErr.contains(QStringLiteral("late: "))) return false;
             // The meter comes back during the pause before the retry.
+            lateHeld.reset();
             return late.startTcp(QHostAddress(QHostAddress::LocalHost), latePort) == latePort;
         });
     const QString err = seenErr + run.err;
@@ -94,7 +98,8 @@ TEST(RetryRound, AMeterThatNeverComesBackEndsAfterItsRetries)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString targets = dir.filePath(QStringLiteral("fleet.csv"));
-    ASSERT_TRUE(WriteFile(targets, QStringLiteral("gone,tcp:127.0.0.1:%1\n").arg(FreePort()).toUtf8()));
+    const RefusingPort gone;
+    ASSERT_TRUE(WriteFile(targets, QStringLiteral("gone,tcp:%1\n").arg(gone.endpoint()).toUtf8()));
     const ReaderRun run = RunReader(Args({ "current", "--json", "--quiet", "--timeout", "300", "--retry", "2",
                                         "--retry-delay", "300ms", "--targets" })
         << targets << QStringLiteral("--out") << dir.path());

@@ -7,7 +7,7 @@
 
 #include "archive/ArchiveReader.h"
 #include "archive/ArchiveReportFormat.h"
-#include "common/FreePort.h"
+#include "common/RefusingPort.h"
 #include "instrument/ConfigReport.h"
 #include "instrument/ConfigReportFile.h"
 #include "instrument/OperatorTexts.h"
@@ -83,7 +83,8 @@ const ExitCodeCase kExitCodeCases[] = {
         } },
     { "RefusedConnectionGivesThree", 3,
         [](Stage&) {
-            const QString port = QString::number(FreePort());
+            static const RefusingPort nobody;
+            const QString port = QString::number(nobody.port());
             return Arranged { Args({ "current", "--tcp" }) << QStringLiteral("127.0.0.1:") + port,
                 QStringLiteral("Не удалось подключиться к 127.0.0.1, порт:%1: %2")
                     .arg(port, LinkFailureReason({ LinkFailure::Cause::Refused, QString() })) };

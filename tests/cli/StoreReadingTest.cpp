@@ -8,6 +8,7 @@
 #include "StoreToLookIn.h"
 
 #include "archive/ArchiveReportFormat.h"
+#include "common/RefusingPort.h"
 #include "common/SharedPostgresCluster.h"
 #include "common/WriteProtection.h"
 #include "instrument/CurrentData.h"
@@ -21,7 +22,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -399,9 +399,8 @@ TEST_P(StoreReading, CurrentClockAndConfigReadingsAreKeptWithTheirRuns)
 
 TEST_P(StoreReading, AnUnreachableMeterIsARunThatSaysSo)
 {
-    // A port nobody listens on: the simulator's, closed.
-    const QStringList connection = meter_.connectionArgs();
-    meter_.sim().stop();
+    const RefusingPort nobody;
+    const QStringList connection { QStringLiteral("--tcp"), nobody.endpoint() };
     const ReaderRun run = read(QStringList { QStringLiteral("archive"), QStringLiteral("hourly"),
                                    QStringLiteral("--db"), store_.address(), QStringLiteral("--quiet") }
         + connection);
@@ -412,7 +411,8 @@ TEST_P(StoreReading, AnUnreachableMeterIsARunThatSaysSo)
     EXPECT_FALSE(stored.meter.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StoreReading, ::testing::Values(StoreBackend::Sqlite, StoreBackend::Postgres), BackendName);
+INSTANTIATE_TEST_SUITE_P(
+    Backends, StoreReading, ::testing::Values(StoreBackend::Sqlite, StoreBackend::Postgres), BackendName);
 
 TEST(StoreReadingOverALine, APseudoTerminalReadsOnlyWhatIsNew)
 {
@@ -518,12 +518,6 @@ TEST_P(BadStore, EndsWithItsCodeAndANameForTheStore)
     EXPECT_EQ(FileBytes(path), before);
 }
 
-int FreeLoopbackPort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 1;
-}
-
 const StoreRefusal kRefusals[] = {
     { "NotAStore",
         [](QTemporaryDir& dir) {
@@ -535,7 +529,10 @@ const StoreRefusal kRefusals[] = {
     { "FolderMissing", [](QTemporaryDir& dir) { return dir.filePath(QStringLiteral("none/meters.db")); }, 5,
         "none/meters.db" },
     { "ServerNotListening",
-        [](QTemporaryDir&) { return QStringLiteral("postgresql://mirat@127.0.0.1:%1/meters").arg(FreeLoopbackPort()); },
+        [](QTemporaryDir&) {
+            static const RefusingPort nobody;
+            return QStringLiteral("postgresql://mirat@%1/meters").arg(nobody.endpoint());
+        },
         5, "Нет связи с сервером хранилища" },
     { "PasswordInAddress", [](QTemporaryDir&) { return QStringLiteral("postgresql://mirat:secret@127.0.0.1/meters"); },
         2, "содержит пароль" },

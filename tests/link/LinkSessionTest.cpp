@@ -5,6 +5,7 @@
 #include "common/EventWait.h"
 #include "common/Hex.h"
 #include "common/PtyPair.h"
+#include "common/RefusingPort.h"
 #include "instrument/OperatorTexts.h"
 #include "link/ModemAnswer.h"
 #include "link/ReplyCheck.h"
@@ -198,9 +199,8 @@ TEST_F(LinkSessionTest, ASecondExchangeFromATimerIsRefusedAsBusy)
     simulator.faults().replyDelayMs = 100;
     std::optional<ExchangeError> second;
     const auto request = currentDataRequest();
-    QTimer::singleShot(30, &link, [&] {
-        Start(link.exchange(request, 92), [&](const ExchangeResult& result) { second = result.error; });
-    });
+    QTimer::singleShot(30, &link,
+        [&] { Start(link.exchange(request, 92), [&](const ExchangeResult& result) { second = result.error; }); });
     EXPECT_EQ(readSerialNumber(link), 1234); // the first one's reply is whole, nothing spliced in
     EXPECT_EQ(second, ExchangeError::Busy);
 }
@@ -314,15 +314,29 @@ TEST_F(LinkSessionTest, AnIdleSecondWithAnExchangeWaitingCostsNoCpu)
 
 TEST_F(LinkSessionTest, AConnectionToAClosedPortFails)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const RefusingPort closed;
     QSignalSpy failed(&link, &LinkSession::connectFailed);
-    link.connectTcp(QStringLiteral("127.0.0.1"), port);
+    link.connectTcp(QStringLiteral("127.0.0.1"), closed.port());
     ASSERT_TRUE(failed.wait(2000));
     EXPECT_EQ(LinkFailureReason(failed.first().at(0).value<LinkFailure>()), "подключение отклонено");
     EXPECT_FALSE(link.tcpConnected());
+}
+
+// The tests' refused meters hold their port: a server started beside them
+// (Qt's listens with SO_REUSEADDR), on that port or on any, never gets it.
+TEST(RefusingPortTest, NoServerStartedMeanwhileTakesThePort)
+{
+    const RefusingPort held;
+    ASSERT_NE(held.port(), 0);
+    QTcpServer sameAddress;
+    EXPECT_FALSE(sameAddress.listen(QHostAddress::LocalHost, held.port()));
+    QTcpServer everyAddress;
+    EXPECT_FALSE(everyAddress.listen(QHostAddress::AnyIPv4, held.port()));
+    for (int i = 0; i < 64; ++i) {
+        QTcpServer any;
+        ASSERT_TRUE(any.listen(QHostAddress::LocalHost));
+        EXPECT_NE(any.serverPort(), held.port());
+    }
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreTestSupport.h"
 #include "common/FileSizeLimit.h"
+#include "common/RefusingPort.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -142,10 +142,8 @@ protected:
 
 TEST_P(PostgresFailureTest, AServerNobodyListensOnIsNamedAtOnce)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    const RefusingPort closed;
+    const quint16 port = closed.port();
     const auto parsed = ParseStoreLocation(QStringLiteral("postgresql://mirat@127.0.0.1:%1/meters").arg(port));
     ASSERT_TRUE(std::holds_alternative<StoreLocation>(parsed));
     QElapsedTimer waited;

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/EventWait.h"
 #include "common/AwaitTask.h"
+#include "common/EventWait.h"
 #include "common/Hex.h"
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
 #include "common/ProgramWindows.h"
 #include "common/PtyPair.h"
+#include "common/RefusingPort.h"
 #include "common/ScriptedTcpServer.h"
 #include "common/TemporaryWorkingDir.h"
 
@@ -308,12 +309,8 @@ TEST_F(MainWindowTest, TcpConnectShowsProgressThenTheConnection)
 
 TEST_F(MainWindowTest, RefusedTcpConnectionIsReportedAndReturnsToNotConnected)
 {
-    quint16 freePort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        freePort = probe.serverPort();
-    }
+    const RefusingPort refusing;
+    const quint16 freePort = refusing.port();
     connectTcp(freePort);
     ASSERT_TRUE(RunEventsUntil([&] { return !messages.texts().isEmpty(); }, 3000));
     EXPECT_EQ(messages.texts().first(),

@@ -10,9 +10,9 @@
 #include "cli/SimFleetProcess.h"
 #include "cli/SimulatedMeter.h"
 #include "common/EventWait.h"
-#include "common/FreePort.h"
 #include "common/MessageRecorder.h"
 #include "common/ProgramWindows.h"
+#include "common/RefusingPort.h"
 #include "sim/ArchiveEntry.h"
 #include "store/MeterPeriod.h"
 #include "store/MeterStore.h"
@@ -105,7 +105,8 @@ protected:
                          .arg(i)
                          .arg(fleet.endpoints[i], i == 2 ? QStringLiteral(",site=north") : QString())
                          .toUtf8();
-        lines += QStringLiteral("gone,tcp:127.0.0.1:%1\n").arg(FreePort()).toUtf8();
+        const RefusingPort gone;
+        lines += QStringLiteral("gone,tcp:%1\n").arg(gone.endpoint()).toUtf8();
         const QString targets = dir_->filePath(QStringLiteral("fleet.csv"));
         ASSERT_TRUE(WriteFile(targets, lines));
         readStart_ = QDateTime::currentDateTimeUtc().addSecs(-1);
@@ -436,7 +437,10 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreWindowRefusedTest,
                 return path;
             } },
         RefusedCase { "PostgresNobodyListens",
-            [](QTemporaryDir&) { return QStringLiteral("postgresql://127.0.0.1:%1/meters").arg(FreePort()); } },
+            [](QTemporaryDir&) {
+                static const RefusingPort nobody;
+                return QStringLiteral("postgresql://%1/meters").arg(nobody.endpoint());
+            } },
         RefusedCase { "PasswordInAddress",
             [](QTemporaryDir&) { return QStringLiteral("postgresql://op:secret@127.0.0.1/meters"); } }),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
