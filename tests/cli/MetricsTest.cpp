@@ -185,12 +185,12 @@ TEST(Metrics, AFleetOfFiftyWithFailuresPassesPromtool)
     ASSERT_EQ(silent.endpoints.size(), 3);
     std::deque<RefusingPort> refusing; // kept refusing until the run is over
     QStringList lines;
-    int g = 0, s = 0, refused = 0;
+    int g = 0, s = 0;
     for (int i = 0; i < 50; ++i) {
         QString endpoint;
         if (i % 16 == 5)
             endpoint = silent.endpoints.value(s++);
-        else if (i % 16 == 9 && ++refused)
+        else if (i % 16 == 9)
             endpoint = refusing.emplace_back().endpoint();
         else
             endpoint = good.endpoints.value(g++);
